@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "KeepLibrariesLoaded.h"
 #include "engine/core/Zelvo3DLog.h"
 #include "platform/os/Forms.h"
 
@@ -73,6 +74,7 @@ protected:
     Form->CreateConsole();
   }
   void TearDown() override {
+    KeepLibrariesLoaded();
     Form.reset();
     Pump();
     Application().Finalize();
