@@ -176,7 +176,8 @@ TSoundListCollection::TSoundListCollection(TComponent* AOwner) : TOwnedCollectio
 }
 
 TModListCollection::TModListCollection(TComponent* AOwner) : TOwnedCollection(AOwner) {
-  if (!dynamic_cast<TOstrelSound3D*>(AOwner)) Raise("TModListCollection may only be created with TOstrelSound3D as owner");
+  if (!dynamic_cast<TOstrelSound3D*>(AOwner))
+    Raise("TModListCollection may only be created with TOstrelSound3D as owner");
 }
 
 // ---- Component ----

@@ -20,7 +20,8 @@ std::string ErrorOfCreating(TComponent& Owner) {
 
 TEST(NoSoundDeviceTest, ComponentsRefuseToBeCreated) {
   TComponent Owner(nullptr);
-  EXPECT_EQ(ErrorOfCreating<TOstrelSound3D>(Owner), "Failed to initialise DirectX Audio. DirectX 8 may not be installed");
+  EXPECT_EQ(ErrorOfCreating<TOstrelSound3D>(Owner),
+            "Failed to initialise DirectX Audio. DirectX 8 may not be installed");
   EXPECT_EQ(ErrorOfCreating<TOstrelMusic>(Owner), "Failed to initialise COM");
   EXPECT_EQ(Owner.ComponentCount(), 0);
   EXPECT_THROW(audio::Output::Shared(), audio::Error);
