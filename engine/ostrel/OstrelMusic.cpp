@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "platform/os/Files.h"
+
 namespace zelvo {
 
 namespace {
@@ -22,7 +24,7 @@ void TSongListItem::LoadFromFile(const std::string& AFileName) {
   Loaded = false;
   auto* Songs = static_cast<TSongListCollection*>(Collection());
   try {
-    Stream = Songs->Output->OpenStream(AFileName);
+    Stream = Songs->Output->OpenStream(ResolvePath(AFileName));
   } catch (const audio::Error&) {
     Raise("Error loading file: " + AFileName);
   }

@@ -1,8 +1,10 @@
 #include "engine/ostrel/OstrelSound3D2.h"
 
 #include <algorithm>
-#include <chrono>
 #include <stdexcept>
+
+#include "platform/os/Clock.h"
+#include "platform/os/Files.h"
 
 namespace zelvo {
 
@@ -12,11 +14,6 @@ namespace {
 constexpr uint32_t StartGraceMs = 250;
 
 [[noreturn]] void Raise(const std::string& Message) { throw std::runtime_error(Message); }
-
-uint32_t SystemMilliseconds() {
-  using namespace std::chrono;
-  return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 audio::PathKind KindOf(TAudioPathType Type) {
   switch (Type) {
@@ -109,7 +106,7 @@ void TSoundListItem::Load() {
   Segment.reset();
   FLoaded = false;
   try {
-    Segment = Sound3D()->Performance->LoadSample(FFileName);
+    Segment = Sound3D()->Performance->LoadSample(ResolvePath(FFileName));
   } catch (const audio::Error&) {
     Raise("Error loading sound: " + FFileName);
   }
@@ -182,7 +179,7 @@ TModListCollection::TModListCollection(TComponent* AOwner) : TOwnedCollection(AO
 
 // ---- Component ----
 
-TOstrelSound3D::TOstrelSound3D(TComponent* AOwner) : TComponent(AOwner), Clock(SystemMilliseconds) {
+TOstrelSound3D::TOstrelSound3D(TComponent* AOwner) : TComponent(AOwner), Clock(TickCount) {
   try {
     Performance = audio::Output::Shared();
   } catch (const audio::Error&) {

@@ -67,6 +67,16 @@ TEST_F(OstrelMusicTest, OnlyAPreparedSongPlays) {
   EXPECT_GT(Render(*Out, Tenth).Level(0), 0.45);
 }
 
+TEST_F(OstrelMusicTest, FileNameMayUseBackslashesAndAnyCase) {
+  Folder.Folder("Music");
+  test::WriteSquare(Folder.File("Music/theme.wav"), MixRate, 4410, {0.5});
+  TSongListItem* Song = Music->Songs()->Add();
+  Song->LoadFromFile(Folder.File("") + "MUSIC\\Theme.wav");
+  Song->Prepare();
+  Song->Play();
+  EXPECT_GT(Render(*Out, 2000).Level(0), 0.45);
+}
+
 TEST_F(OstrelMusicTest, FailedLoadRaisesAndLeavesASilentSong) {
   TSongListItem* Song = Music->Songs()->Add();
   const std::string Name = Folder.File("missing.mp3");

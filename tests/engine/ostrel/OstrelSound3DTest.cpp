@@ -181,15 +181,21 @@ TEST_F(OstrelSound3DTest, UnloadAndReloadGiveTheSoundBack) {
   EXPECT_GT(Render(*Out, 2000).Level(0), 0.1);
 }
 
+TEST_F(OstrelSound3DTest, FileNameMayUseBackslashesAndAnyCase) {
+  Folder.Folder("Sounds");
+  test::WriteSquare(Folder.File("Sounds/select.wav"), MixRate, 2000, {0.5});
+  TSoundListItem* Item = Sound->SoundList()->Add();
+  Item->SetFileName(Folder.File("") + "sounds\\SELECT.wav");
+  Item->SetSoundPosition(0.0f, 0.0f, 1.0f);
+  Item->Play();
+  EXPECT_GT(Render(*Out, 2000).Level(0), 0.1);
+}
+
 TEST_F(OstrelSound3DTest, MissingOrBrokenFileRaisesTheLoadError) {
   for (const std::string Name : {"missing.wav", "broken.wav"}) {
     TSoundListItem* Item = Sound->SoundList()->Add();
     Item->SetFileName(Folder.File(Name));
-    if (Name == "broken.wav") {
-      std::FILE* F = std::fopen(Item->FileName().c_str(), "w");
-      std::fputs("RIFF but no more", F);
-      std::fclose(F);
-    }
+    if (Name == "broken.wav") Folder.Write(Name, "RIFF but no more");
     try {
       Item->Play();
       ADD_FAILURE() << Name << " played";

@@ -1,25 +1,11 @@
 #include "tests/platform/audio/AudioTestKit.h"
 
 #include <sndfile.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <random>
 #include <stdexcept>
 
 namespace zelvo::test {
-
-TempFolder::TempFolder() {
-  std::random_device Seed;
-  Root = std::filesystem::temp_directory_path() /
-         ("zelvo-audio-" + std::to_string(getpid()) + "-" + std::to_string(Seed()));
-  std::filesystem::create_directories(Root);
-}
-
-TempFolder::~TempFolder() {
-  std::error_code Ignored;
-  std::filesystem::remove_all(Root, Ignored);
-}
 
 void WriteSquare(const std::string& FileName, int Rate, int Frames, std::vector<double> Amplitudes) {
   SF_INFO Info{};

@@ -1,24 +1,19 @@
 #pragma once
 // Shared by the sound tests: sound files written on the fly, and levels read from a loopback mix.
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/audio/Audio.h"
+#include "tests/platform/os/TempFolder.h"
 
 namespace zelvo::test {
 
 inline constexpr int MixRate = 44100;
 
-// A folder of its own under the system's temporary folder, removed with the object.
-class TempFolder {
+// A temporary folder that names the files in it.
+class TempFolder : public TTempFolder {
 public:
-  TempFolder();
-  ~TempFolder();
-  std::string File(const std::string& Name) const { return (Root / Name).string(); }
-
-private:
-  std::filesystem::path Root;
+  std::string File(const std::string& Name) const { return Path + "/" + Name; }
 };
 
 // Writes a 16-bit WAV file of a square wave (period 100 frames) of Amplitude in each channel, so that

@@ -193,12 +193,7 @@ TEST_F(PathTest, FreeingASampleOrPathWhileItPlaysIsSafe) {
 
 TEST_F(PathTest, BadInputIsAnError) {
   EXPECT_THROW(Out->LoadSample(Folder.File("missing.wav")), audio::Error);
-  {
-    std::FILE* Text = std::fopen(Folder.File("text.wav").c_str(), "w");
-    std::fputs("not a sound\n", Text);
-    std::fclose(Text);
-  }
-  EXPECT_THROW(Out->LoadSample(Folder.File("text.wav")), audio::Error);
+  EXPECT_THROW(Out->LoadSample(Folder.Write("text.wav", "not a sound\n")), audio::Error);
 
   const std::string Name = Folder.File("kept.wav");
   test::WriteSquare(Name, MixRate, 100, {0.5});
