@@ -83,8 +83,10 @@ class TScriptCall {
 public:
   // Name of the host function being called.
   const std::string& Name() const;
-  // Number of declared parameters.
+  // Number of declared parameters, and the type of each and whether it is a var parameter.
   int ParamCount() const;
+  TScriptType ParamType(int Index) const;
+  bool ParamIsVar(int Index) const;
   // Parameter Index (0-based) of the declared type; a var parameter reads its variable.
   int32_t Integer(int Index) const;
   float Single(int Index) const;
@@ -146,6 +148,7 @@ private:
 class TScriptComponent : public TComponent {
 public:
   explicit TScriptComponent(TComponent* AOwner);
+  // A component freed while its code runs (from a host function) ends that run as Stop does.
   ~TScriptComponent() override;
 
   // The source, one text a line; changes take effect at the next Compile.

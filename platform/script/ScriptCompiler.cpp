@@ -540,7 +540,7 @@ private:
         case TTok::KwProcedure:
         case TTok::KwFunction: ParseRoutine(); break;
         case TTok::KwBegin: return;
-        case TTok::KwType: Error("type declarations are not supported");
+        case TTok::KwType: ParseTypeSection();
         case TTok::KwUses: Error("units are not supported ('uses')");
         case TTok::KwUnit: Error("units are not supported");
         case TTok::KwLabel: Error("labels are not supported");
@@ -548,6 +548,18 @@ private:
         default: Expected("'begin'");
       }
     }
+  }
+
+  // Names the construct a type declaration would need; even an alias is refused.
+  [[noreturn]] void ParseTypeSection() {
+    const TToken& Kw = Tok();
+    Next();
+    if (Is(TTok::Ident) && Peek().Kind == TTok::Equal) {
+      Next();
+      Next();
+      ParseType();
+    }
+    Error(Kw, "type declarations are not supported");
   }
 
   std::unordered_map<std::string, TSymbol>& Scope(bool Global) { return Global ? FGlobals : FLocals; }
@@ -714,7 +726,7 @@ private:
       if (Accept(TTok::KwVar)) ParseVarSection(false);
       else if (Accept(TTok::KwConst)) ParseConstSection(false);
       else if (Is(TTok::KwProcedure) || Is(TTok::KwFunction)) Error("nested procedures and functions are not supported");
-      else if (Is(TTok::KwType)) Error("type declarations are not supported");
+      else if (Is(TTok::KwType)) ParseTypeSection();
       else if (Is(TTok::KwBegin)) break;
       else Expected("'begin'");
     }

@@ -66,6 +66,8 @@ std::string TScriptMessage::MessageToString() const {
 // ------------------------------------------------------------------------------- host calls
 const std::string& TScriptCall::Name() const { return FFunc.Name; }
 int TScriptCall::ParamCount() const { return static_cast<int>(FFunc.Params.size()); }
+TScriptType TScriptCall::ParamType(int Index) const { return FFunc.Params.at(static_cast<size_t>(Index)).Type; }
+bool TScriptCall::ParamIsVar(int Index) const { return FFunc.Params.at(static_cast<size_t>(Index)).IsVar; }
 
 namespace {
 const script::TParam& Param(const script::THostFunction& F, int Index, TScriptType Type, bool Write) {
@@ -160,7 +162,7 @@ TScriptValue TScriptMethod::Call(std::initializer_list<TScriptValue> Args) const
 // ------------------------------------------------------------------------------- component
 TScriptComponent::TScriptComponent(TComponent* AOwner) : TComponent(AOwner) {}
 
-TScriptComponent::~TScriptComponent() = default;
+TScriptComponent::~TScriptComponent() { Stop(); }
 
 bool TScriptComponent::LoadScriptFromFile(const std::string& FileName) {
   std::ifstream In(FileName, std::ios::binary);
@@ -198,9 +200,9 @@ bool TScriptComponent::Compile() {
   Program.Hosts = std::move(FHosts);
   FHosts.clear();
   std::string Source;
-  for (const std::string& Line : FScript) {
-    Source += Line;
-    Source += '\n';
+  for (size_t I = 0; I < FScript.size(); ++I) {
+    if (I) Source += '\n';
+    Source += FScript[I];
   }
   try {
     script::CompileProgram(Source, Program);

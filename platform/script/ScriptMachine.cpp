@@ -211,11 +211,11 @@ bool TRuntime::Exec(const TFunc& Entry, TSlot* R, std::string* S) {
     ++ip;      \
     DISPATCH(); \
   } while (0)
-#define JUMP(Target)                   \
-  do {                                 \
-    ip = Code + (Target);              \
-    if (--Budget < 0) goto L_budget;   \
-    DISPATCH();                        \
+#define JUMP(Target)                 \
+  do {                               \
+    if (--Budget < 0) goto L_budget; \
+    ip = Code + (Target);            \
+    DISPATCH();                      \
   } while (0)
 #define FAIL(Text)     \
   do {                 \

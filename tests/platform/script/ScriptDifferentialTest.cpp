@@ -3,7 +3,6 @@
 // gets them as the locals and body of one procedure per case, all in one program.
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -12,7 +11,7 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "platform/script/Script.h"
+#include "ScriptTestHost.h"
 
 namespace zelvo {
 namespace {
@@ -205,26 +204,10 @@ std::map<size_t, std::vector<std::string>> RunFreePascal() {
 }
 
 std::vector<std::string> RunOurs(const TDiffCase& Case) {
-  std::vector<std::string> Out;
-  TScriptComponent Script(nullptr);
-  std::istringstream Source(std::string(Case.Decls) + "\nbegin\n" + Case.Body + "\nend.\n");
-  for (std::string Line; std::getline(Source, Line);) Script.Script().push_back(Line);
-  Script.OnCompile = [&Out](TScriptComponent* S) {
-    S->AddFunction("procedure PrintI(i: Integer);", [&Out](TScriptCall& C) { Out.push_back("I " + std::to_string(C.Integer(0))); });
-    S->AddFunction("procedure PrintF(x: Double);", [&Out](TScriptCall& C) {
-      char Buf[64];
-      auto End = std::to_chars(Buf, Buf + sizeof Buf, C.Double(0)).ptr;
-      Out.push_back("F " + std::string(Buf, End));
-    });
-    S->AddFunction("procedure PrintB(b: Boolean);", [&Out](TScriptCall& C) { Out.push_back(C.Boolean(0) ? "B TRUE" : "B FALSE"); });
-    S->AddFunction("procedure PrintS(s: string);", [&Out](TScriptCall& C) { Out.push_back("S " + C.String(0)); });
-  };
-  if (!Script.Compile()) {
-    Out.push_back("compile error: " + Script.CompilerMessages(0).MessageToString());
-  } else if (!Script.Execute()) {
-    Out.push_back("run-time error: " + Script.ExecError().MessageToString());
-  }
-  return Out;
+  testing::TRunResult R = testing::RunScript(std::string(Case.Decls) + "\nbegin\n" + Case.Body + "\nend.\n");
+  if (!R.Compiled) R.Lines.push_back("compile error: " + R.Error.MessageToString());
+  else if (!R.Executed) R.Lines.push_back("run-time error: " + R.Error.MessageToString());
+  return R.Lines;
 }
 
 double ParseReal(const std::string& Text) {
