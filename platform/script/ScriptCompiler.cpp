@@ -161,8 +161,9 @@ protected:
   }
   [[noreturn]] void Error(std::string Message) const { Error(Tok(), std::move(Message)); }
   [[noreturn]] void Expected(const std::string& What) const {
-    Error(What + " expected but " + Describe(Tok()) + " found");
+    Error(What + " expected but " + (Is(TTok::EndOfText) ? FEndName : Describe(Tok())) + " found");
   }
+  const char* FEndName = "end of script";
   const TToken& Expect(TTok K) {
     if (!Is(K)) Expected(Describe(K));
     const TToken& T = Tok();
@@ -281,7 +282,7 @@ std::string HeadingText(const TSignature& Sig) {
 
 class TDeclParser : public TParser {
 public:
-  using TParser::TParser;
+  explicit TDeclParser(std::string_view Text) : TParser(Text) { FEndName = "end of declaration"; }
   void Run(TSignature& Out) {
     bool IsFunction = Is(TTok::KwFunction);
     if (!IsFunction && !Is(TTok::KwProcedure)) Expected("'procedure' or 'function'");
@@ -289,7 +290,7 @@ public:
     ParseHeading(Out, IsFunction);
     while (Accept(TTok::Semicolon)) {
     }
-    if (!Is(TTok::EndOfText)) Expected("end of declaration");
+    if (!Is(TTok::EndOfText)) Expected("the end of the declaration");
   }
 };
 
@@ -345,7 +346,7 @@ private:
   uint32_t FStmtReg = 0, FStmtStr = 0;  // where temporaries start in the current statement
   int FLastLabel = -1;
   int FDepth = 0;
-  uint32_t FPosWord = 0;
+  TSourcePos FAt{0, 0};
   struct TLoop {
     std::vector<int> Breaks;
     std::vector<int> Continues;
@@ -363,10 +364,10 @@ private:
 
   // ------------------------------------------------------------------ code and registers
   int Here() const { return static_cast<int>(P.Code.size()); }
-  void At(const TToken& T) { FPosWord = PackPos(T.Line, T.Col); }
+  void At(const TToken& T) { FAt = TSourcePos{T.Line, T.Col}; }
   int Emit(TOp Op, uint32_t A = 0, uint32_t B = 0, uint32_t C = 0, int32_t K = 0, int32_t J = 0) {
     P.Code.push_back(TInstr{Op, static_cast<uint16_t>(A), static_cast<uint16_t>(B), static_cast<uint16_t>(C), K, J});
-    P.Lines.push_back(FPosWord);
+    P.Lines.push_back(FAt);
     return Here() - 1;
   }
   void Label() { FLastLabel = Here(); }

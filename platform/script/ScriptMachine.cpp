@@ -82,8 +82,8 @@ void TRuntime::EnterFrame(const TFunc& F, TSlot* R, std::string* S) {
 }
 
 void TRuntime::Fail(const TInstr* At, std::string Message) {
-  uint32_t Pos = FProg.Lines[static_cast<size_t>(At - FProg.Code.data())];
-  SetError(static_cast<int>(Pos >> 12), static_cast<int>(Pos & 4095), std::move(Message));
+  const TSourcePos& Pos = FProg.Lines[static_cast<size_t>(At - FProg.Code.data())];
+  SetError(Pos.Line, Pos.Col, std::move(Message));
 }
 
 bool TRuntime::RunMain() {

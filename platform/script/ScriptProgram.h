@@ -96,9 +96,14 @@ struct THostFunction : TSignature {
   TScriptHandler Handler;
 };
 
+struct TSourcePos {
+  int32_t Line;
+  int32_t Col;
+};
+
 struct TProgram {
   std::vector<TInstr> Code;
-  std::vector<uint32_t> Lines;  // source position of each instruction: line << 12 | column (clamped)
+  std::vector<TSourcePos> Lines;  // source position of each instruction
   std::vector<TFunc> Funcs;     // Funcs[0] is the main block
   std::vector<std::unique_ptr<THostFunction>> Hosts;
   std::vector<double> Doubles;
@@ -106,12 +111,5 @@ struct TProgram {
   uint16_t NumGlobals = 0;
   uint16_t StrGlobals = 0;
 };
-
-// Packs a source position into one word, as TProgram::Lines holds it.
-inline uint32_t PackPos(int Line, int Col) {
-  uint32_t C = Col < 0 ? 0u : (Col > 4095 ? 4095u : static_cast<uint32_t>(Col));
-  uint32_t L = Line < 0 ? 0u : (Line > 0xFFFFF ? 0xFFFFFu : static_cast<uint32_t>(Line));
-  return L << 12 | C;
-}
 
 }  // namespace zelvo::script

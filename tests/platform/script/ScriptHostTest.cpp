@@ -460,10 +460,10 @@ TEST(ScriptHost, BadRegistrationsFailTheCompileWithTheirText) {
     const char* Message;
   };
   const TRow Rows[] = {
-      {{"procedure Log(s : string"}, "host declaration \"procedure Log(s : string\", column 25: ')' expected but end of script found"},
+      {{"procedure Log(s : string"}, "host declaration \"procedure Log(s : string\", column 25: ')' expected but end of declaration found"},
       {{"function F(a: Integer);"}, "host declaration \"function F(a: Integer);\", column 23: ':' and the result type expected but ';' found"},
       {{"procedure P(a: array of Integer);"}, "host declaration \"procedure P(a: array of Integer);\", column 16: arrays are not supported"},
-      {{"procedure P; begin"}, "host declaration \"procedure P; begin\", column 14: end of declaration expected but 'begin' found"},
+      {{"procedure P; begin"}, "host declaration \"procedure P; begin\", column 14: the end of the declaration expected but 'begin' found"},
       {{"procedure Log(s: string);", "procedure LOG(i: Integer);"}, "host function 'LOG' is declared twice"},
   };
   for (const TRow& Row : Rows) {
