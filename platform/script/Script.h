@@ -11,6 +11,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/os/Classes.h"
@@ -34,6 +35,7 @@ class EScriptError : public std::runtime_error {
 public:
   // Text is the message without position; Line and Col are 1-based, 0 when unknown.
   EScriptError(const std::string& Text, int Line = 0, int Col = 0);
+  // Where in the script's source the error arose.
   int Line() const { return FLine; }
   int Col() const { return FCol; }
 
@@ -45,6 +47,7 @@ private:
 // One value passed between host and script.
 class TScriptValue {
 public:
+  // No value (the result of a procedure), or a value of the type of the argument.
   TScriptValue() = default;
   TScriptValue(int32_t V) : FType(TScriptType::Integer), FInt(V) {}
   TScriptValue(float V) : FType(TScriptType::Single), FSingle(V) {}
@@ -53,6 +56,7 @@ public:
   TScriptValue(std::string V) : FType(TScriptType::String), FString(std::move(V)) {}
   TScriptValue(const char* V) : FType(TScriptType::String), FString(V) {}
 
+  // The value's type; None when empty.
   TScriptType Type() const { return FType; }
   // Each getter accepts its own type and, for numbers, the narrower ones; anything else throws.
   int32_t AsInteger() const;
@@ -125,6 +129,7 @@ using TScriptHandler = std::function<void(TScriptCall& Call)>;
 class TScriptMethod {
 public:
   TScriptMethod() = default;
+  // True when a function was found.
   explicit operator bool() const { return FIndex >= 0; }
   // The function's name as declared, its parameters and its result type (None for a procedure).
   std::string Name() const;
@@ -194,7 +199,7 @@ private:
   std::vector<TScriptMessage> FMessages;
   std::vector<std::unique_ptr<script::THostFunction>> FHosts;
   std::shared_ptr<script::TRuntime> FRuntime;
-  int64_t FMaxSteps = 100'000'000;
+  int64_t FMaxSteps = 10'000'000;
   bool FCompiling = false;
 };
 

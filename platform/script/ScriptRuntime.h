@@ -12,7 +12,7 @@ namespace zelvo::script {
 
 // What one runtime may use; a run that goes beyond ends with a run-time error.
 struct TLimits {
-  int64_t MaxSteps = 100'000'000;  // jumps and calls per run
+  int64_t MaxSteps = 10'000'000;  // jumps and calls per run
   size_t StackSlots = size_t(1) << 17;
   size_t StringSlots = size_t(1) << 14;
   size_t MaxDepth = 4096;  // nested calls

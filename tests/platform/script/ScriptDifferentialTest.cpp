@@ -142,6 +142,20 @@ const TDiffCase Cases[] = {
      "function Wrap(const s: string; n: Integer): string; var i: Integer; begin Result := s; for i := 1 to n do Result := '(' + Result + ')' end;\n"
      "function Len2(a, b: string): Integer; begin Result := Length(a) * 10 + Length(b) end;",
      "PrintS(Wrap('x', 3)); PrintI(Len2(Wrap('', 2), Copy('abcdef', 2, 2))); PrintS(UpperCase(Wrap(IntToStr(Len2('a', 'bc')), 1)));"},
+    {"calls nested in mixed argument lists",
+     "function Mix(a: Integer; s: string; b: Double; t: string): string;\n"
+     "begin Result := s + IntToStr(a) + t + FloatToStr(b) end;\n"
+     "function Id(i: Integer): Integer; begin Result := i end;",
+     "PrintS(Mix(Id(1) + Id(2) * Id(3), Mix(4, 'a', 0.5, 'b'), Id(5) / 2, UpperCase(Mix(Id(6), 'c', Id(7), Copy('xyz', Id(2), Id(1))))));\n"
+     "PrintI(Id(Id(Id(1) + Id(2)) * Id(Id(3) - Id(4)))); PrintB((Id(1) < Id(2)) = (Id(3) > Id(4)));\n"
+     "PrintB(not (Length(Mix(1, 'a', 2, 'b')) <> 6) and (Id(0) = 0) or (Id(1) = 2)); PrintF(Id(3) * 0.5 + Id(1) / Id(4));"},
+    {"exits and breaks inside nested statements",
+     "function Find(n: Integer): Integer; var i, j: Integer;\n"
+     "begin Result := -1; for i := 1 to 10 do for j := 1 to 10 do if i * j = n then begin Result := i * 100 + j; Exit end end;\n"
+     "function Classify(i: Integer): string;\n"
+     "begin case i mod 4 of 0: Exit('zero'); 1: begin if i > 4 then Exit('big one'); Result := 'one' end; else Result := 'more' end end;",
+     "PrintI(Find(12)); PrintI(Find(97)); PrintS(Classify(4)); PrintS(Classify(5)); PrintS(Classify(1)); PrintS(Classify(7));\n"
+     "PrintI(Find(Find(6) div 100 + 20));"},
     {"locals shadow outer variables",
      "var x: Integer;\n"
      "procedure Show; var x: Integer; begin x := 5; PrintI(x) end;",

@@ -37,7 +37,7 @@ struct TRunResult {
 };
 
 // Compiles Source with the printers and runs its main block.
-inline TRunResult RunScript(const std::string& Source, int64_t MaxSteps = 100'000'000) {
+inline TRunResult RunScript(const std::string& Source, int64_t MaxSteps = 10'000'000) {
   TRunResult R;
   TScriptComponent Script(nullptr);
   SetSource(Script, Source);
