@@ -8,7 +8,8 @@ root=$(cd "$here/../../../.." && pwd)
 build="$root/build/fuzz-script"
 seconds=${1:-45}
 CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)"
+jobs=$(nproc); [ "$jobs" -le 4 ] || jobs=4
+cmake --build "$build" -j "$jobs"
 corpus="$build/corpus"
 mkdir -p "$corpus"
 cp "$root"/tests/fixtures/script/fuzz/*.pas "$corpus"/
