@@ -124,6 +124,12 @@ TEST_F(GpuDevice, TexturesNeverSampleEmptyLevels) {
     }
 }
 
+// Pixel centres lie on integer coordinates: a quad whose edges lie half a pixel before them samples
+// texel centres; one on the integer grid samples between four texels, in pixels and in clip space.
+struct THalfPixelCase {
+  bool Pretransformed, Offset;
+};
+
 TEST_F(GpuDevice, HalfPixelOffsetMakesScreenQuadsHitTexelCentres) {
   std::vector<uint32_t> checker(W * H);
   for (int y = 0; y < H; ++y)
@@ -131,19 +137,29 @@ TEST_F(GpuDevice, HalfPixelOffsetMakesScreenQuadsHitTexelCentres) {
   Device->SetTexture(0, MakeTexture(W, H, checker));
   Device->SetSamplerState(0, TSamplerState::MinFilter, texfLinear);
   Device->SetSamplerState(0, TSamplerState::MagFilter, texfLinear);
-  for (float shift : {0.0f, 0.5f}) {
+  const THalfPixelCase cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+  for (const THalfPixelCase& c : cases) {
     Device->Clear(clearTarget, kBlue, 1, 0);
-    // shift 0 puts the quad's edges half a pixel off the pixel edges: every pixel then samples
-    // between four texels.
-    auto quad = ScreenQuad(0, 0, W, H, kWhite);
-    for (auto& v : quad) v.x += shift, v.y += shift;
-    Bind(quad, kScreenFvf);
+    if (c.Pretransformed) {
+      auto quad = ScreenQuad(0, 0, W, H, kWhite);
+      if (!c.Offset)
+        for (auto& v : quad) v.x += 0.5f, v.y += 0.5f;
+      Bind(quad, kScreenFvf);
+    } else {
+      const float dx = c.Offset ? -1.0f / W : 0, dy = c.Offset ? 1.0f / H : 0;
+      Bind(std::vector<TLitVertex>{{-1 + dx, 1 + dy, 0.5f, 0, 0, 0, kWhite, 0, 0},
+                                   {1 + dx, 1 + dy, 0.5f, 0, 0, 0, kWhite, 1, 0},
+                                   {-1 + dx, -1 + dy, 0.5f, 0, 0, 0, kWhite, 0, 1},
+                                   {1 + dx, -1 + dy, 0.5f, 0, 0, 0, kWhite, 1, 1}},
+           kLitFvf);
+    }
     Device->DrawPrimitive(TPrimitiveType::TriangleStrip, 0, 2);
     const std::vector<uint32_t> pixels = BackBufferPixels();
     for (int y = 8; y < 12; ++y)
       for (int x = 8; x < 12; ++x) {
-        const uint32_t want = shift == 0 ? checker[static_cast<size_t>(y * W + x)] : 0xFF808080;
-        EXPECT_TRUE(ColorNear(pixels[static_cast<size_t>(y * W + x)], want, 4)) << x << "," << y << " shift " << shift;
+        const uint32_t want = c.Offset ? checker[static_cast<size_t>(y * W + x)] : 0xFF808080;
+        EXPECT_TRUE(ColorNear(pixels[static_cast<size_t>(y * W + x)], want, 4))
+            << x << "," << y << " pretransformed " << c.Pretransformed << " offset " << c.Offset;
       }
   }
 }
@@ -188,6 +204,7 @@ TEST_F(GpuDevice, ClearWritesDepthWhateverTheWriteMask) {
   Device->Clear(clearTarget | clearZBuffer, kBlack, 1, 0);
   DrawScreenQuad(0, 0, W, H, kRed, 0.2f);
   Device->SetRenderState(TRenderState::ZWriteEnable, 0);
+  DrawScreenQuad(0, 0, 1, 1, kRed, 0.9f);  // the write mask is now off in the pipeline too
   Device->Clear(clearZBuffer, 0, 1, 0);
   DrawScreenQuad(0, 0, W, H, kGreen, 0.6f);
   EXPECT_TRUE(ColorNear(Pixel(30, 30), kGreen));
