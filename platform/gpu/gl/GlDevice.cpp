@@ -73,9 +73,8 @@ TGlDevice::~TGlDevice() {
     r->Orphan();
   }
   FResources.clear();
-  for (auto& [key, prog] : FPrograms) glDeleteProgram(prog);
+  for (auto& [key, prog] : FPrograms) glDeleteProgram(prog.Name);
   glDeleteSamplers(kMaxStages, FSamplers);
-  glDeleteBuffers(1, &FUniformBuffer);
   glDeleteVertexArrays(1, &FVao);
   glDeleteFramebuffers(1, &FBlitFbo);
   DestroyBackBuffer();
@@ -110,10 +109,6 @@ THResult TGlDevice::Initialize(TPresentParameters& Params) {
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &FMaxAnisotropy);
   glGenVertexArrays(1, &FVao);
   glBindVertexArray(FVao);
-  glGenBuffers(1, &FUniformBuffer);
-  glBindBuffer(GL_UNIFORM_BUFFER, FUniformBuffer);
-  glBufferData(GL_UNIFORM_BUFFER, sizeof(TGlUniforms), nullptr, GL_DYNAMIC_DRAW);
-  glBindBufferBase(GL_UNIFORM_BUFFER, 0, FUniformBuffer);
   glGenSamplers(kMaxStages, FSamplers);
   for (GLuint i = 0; i < kMaxStages; ++i) {
     glSamplerParameteri(FSamplers[i], GL_TEXTURE_WRAP_S, GL_REPEAT);

@@ -119,9 +119,12 @@ public:
   void ReleaseGl() override;
   GLuint Name() const { return FName; }
   bool Create();
+  // A draw read the buffer: the next write gives the buffer new storage instead of waiting for it.
+  void MarkDrawn() { FDrawn = true; }
 
 private:
   std::vector<uint8_t> FData;
+  bool FDrawn = false;
   uint32_t FFvf;
   GLuint FName = 0;
   bool FLocked = false;
@@ -255,11 +258,17 @@ private:
 
   // What OpenGL holds.
   uint32_t FDirty = dirtyAll;
-  std::unordered_map<TProgramKey, GLuint, TProgramKeyHash> FPrograms;
+  struct TGlProgram {
+    GLuint Name = 0;
+    GLint Locations[4] = {-1, -1, -1, -1};  // first vector of each uniform group
+    uint64_t Serial = 0;                    // uniform changes this program has received
+  };
+  std::unordered_map<TProgramKey, TGlProgram, TProgramKeyHash> FPrograms;
   TProgramKey FKey{};
-  GLuint FProgram = 0;
-  GLuint FUniformBuffer = 0;
+  TGlProgram* FProgram = nullptr;
   TGlUniforms FUniforms{};
+  uint64_t FUniformSerial = 0;
+  uint64_t FGroupSerial[4] = {};
   GLuint FVao = 0;
   GLuint FSamplers[kMaxStages] = {};
   GLuint FBoundTextures[kMaxStages] = {};

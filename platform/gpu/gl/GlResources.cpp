@@ -234,7 +234,13 @@ THResult TGlVertexBuffer::Unlock() {
   if (FReadOnly || !FDevice || !FName || FLockSize == 0) return hrOk;
   FDevice->MakeCurrent();
   glBindBuffer(GL_COPY_WRITE_BUFFER, FName);
-  glBufferSubData(GL_COPY_WRITE_BUFFER, FLockOffset, FLockSize, FData.data() + FLockOffset);
+  if (FDrawn) {
+    // Drawn from since the last write: new storage with the whole copy costs less than a wait.
+    glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(FData.size()), FData.data(), GL_DYNAMIC_DRAW);
+    FDrawn = false;
+  } else {
+    glBufferSubData(GL_COPY_WRITE_BUFFER, FLockOffset, FLockSize, FData.data() + FLockOffset);
+  }
   return hrOk;
 }
 

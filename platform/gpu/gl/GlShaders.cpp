@@ -18,22 +18,43 @@ size_t TProgramKeyHash::operator()(const TProgramKey& k) const {
 
 namespace {
 
-const char* kUniformBlock = R"(
-layout(std140) uniform FixedFunction {
-  mat4 WorldViewProj;
-  mat4 WorldView;
-  mat4 NormalMatrix;
-  vec4 Target;
-  vec4 MatDiffuse, MatAmbient, MatSpecular, MatEmissive, MatPower;
-  vec4 GlobalAmbient;
-  vec4 LightDiffuse[8], LightSpecular[8], LightAmbient[8];
-  vec4 LightPosition[8], LightDirection[8], LightAtten[8], LightCone[8];
-  vec4 FogColor, FogParams;
-  vec4 TFactor, AlphaRef;
-  vec4 BumpMat[8], BumpLum[8];
-};
-vec3 SafeNormalize(vec3 v) { float l = length(v); return l > 0.0 ? v / l : vec3(0.0); }
-)";
+std::string UniformDeclarations() {
+  auto at = [](size_t offset) { return std::to_string(offset / 16); };
+  std::string s = "uniform vec4 FF[" + std::to_string(kUniformVectors) + "];\n";
+  auto matrix = [&](const char* name, size_t offset) {
+    const size_t i = offset / 16;
+    s += std::string("#define ") + name + " mat4(FF[" + std::to_string(i) + "], FF[" + std::to_string(i + 1) +
+         "], FF[" + std::to_string(i + 2) + "], FF[" + std::to_string(i + 3) + "])\n";
+  };
+  auto vector = [&](const char* name, size_t offset) { s += std::string("#define ") + name + " FF[" + at(offset) + "]\n"; };
+  auto array = [&](const char* name, size_t offset) {
+    s += std::string("#define ") + name + "(i) FF[" + at(offset) + " + (i)]\n";
+  };
+  matrix("WorldViewProj", offsetof(TGlUniforms, WorldViewProj));
+  matrix("WorldView", offsetof(TGlUniforms, WorldView));
+  matrix("NormalMatrix", offsetof(TGlUniforms, NormalMatrix));
+  vector("Target", offsetof(TGlUniforms, Target));
+  vector("MatDiffuse", offsetof(TGlUniforms, MatDiffuse));
+  vector("MatAmbient", offsetof(TGlUniforms, MatAmbient));
+  vector("MatSpecular", offsetof(TGlUniforms, MatSpecular));
+  vector("MatEmissive", offsetof(TGlUniforms, MatEmissive));
+  vector("MatPower", offsetof(TGlUniforms, MatPower));
+  vector("GlobalAmbient", offsetof(TGlUniforms, GlobalAmbient));
+  array("LightDiffuse", offsetof(TGlUniforms, LightDiffuse));
+  array("LightSpecular", offsetof(TGlUniforms, LightSpecular));
+  array("LightAmbient", offsetof(TGlUniforms, LightAmbient));
+  array("LightPosition", offsetof(TGlUniforms, LightPosition));
+  array("LightDirection", offsetof(TGlUniforms, LightDirection));
+  array("LightAtten", offsetof(TGlUniforms, LightAtten));
+  array("LightCone", offsetof(TGlUniforms, LightCone));
+  vector("FogColor", offsetof(TGlUniforms, FogColor));
+  vector("FogParams", offsetof(TGlUniforms, FogParams));
+  vector("TFactor", offsetof(TGlUniforms, TFactor));
+  vector("AlphaRef", offsetof(TGlUniforms, AlphaRef));
+  array("BumpMat", offsetof(TGlUniforms, BumpMat));
+  array("BumpLum", offsetof(TGlUniforms, BumpLum));
+  return s + "vec3 SafeNormalize(vec3 v) { float l = length(v); return l > 0.0 ? v / l : vec3(0.0); }\n";
+}
 
 std::string Num(int i) { return std::to_string(i); }
 
@@ -51,27 +72,27 @@ std::string LightCode(const TProgramKey& k, int i) {
   const std::string n = Num(i);
   std::string s = "  {\n    vec3 L; float att = 1.0;\n";
   if (k.LightTypes[i] == lightDirectional) {
-    s += "    L = -LightDirection[" + n + "].xyz;\n";
+    s += "    L = -LightDirection(" + n + ").xyz;\n";
   } else {
-    s += "    vec3 d = LightPosition[" + n + "].xyz - camPos; float dist = length(d);\n"
+    s += "    vec3 d = LightPosition(" + n + ").xyz - camPos; float dist = length(d);\n"
          "    L = dist > 0.0 ? d / dist : vec3(0.0);\n"
-         "    vec3 a = LightAtten[" + n + "].xyz;\n"
-         "    att = dist > LightPosition[" + n + "].w ? 0.0 : 1.0 / max(a.x + a.y * dist + a.z * dist * dist, 1e-30);\n";
+         "    vec3 a = LightAtten(" + n + ").xyz;\n"
+         "    att = dist > LightPosition(" + n + ").w ? 0.0 : 1.0 / max(a.x + a.y * dist + a.z * dist * dist, 1e-30);\n";
     if (k.LightTypes[i] == lightSpot)
-      s += "    float rho = dot(-L, LightDirection[" + n + "].xyz);\n"
-           "    float cosIn = LightAtten[" + n + "].w, cosOut = LightCone[" + n + "].x;\n"
+      s += "    float rho = dot(-L, LightDirection(" + n + ").xyz);\n"
+           "    float cosIn = LightAtten(" + n + ").w, cosOut = LightCone(" + n + ").x;\n"
            "    if (rho <= cosOut) att = 0.0;\n"
-           "    else if (rho <= cosIn) att *= pow((rho - cosOut) / max(cosIn - cosOut, 1e-30), LightDirection[" +
-           n + "].w);\n";
+           "    else if (rho <= cosIn) att *= pow((rho - cosOut) / max(cosIn - cosOut, 1e-30), LightDirection(" +
+           n + ").w);\n";
   }
   s += "    float ndl = max(dot(N, L), 0.0);\n"
-       "    dsum += LightDiffuse[" + n + "].rgb * (ndl * att);\n"
-       "    asum += LightAmbient[" + n + "].rgb * att;\n";
+       "    dsum += LightDiffuse(" + n + ").rgb * (ndl * att);\n"
+       "    asum += LightAmbient(" + n + ").rgb * att;\n";
   if (k.SpecularEnable) {
     s += k.LocalViewer ? "    vec3 V = SafeNormalize(-camPos);\n" : "    vec3 V = vec3(0.0, 0.0, -1.0);\n";
     s += "    float ndh = max(dot(N, SafeNormalize(L + V)), 0.0);\n"
          "    float sp = MatPower.x == 0.0 ? 1.0 : (ndh > 0.0 ? pow(ndh, MatPower.x) : 0.0);\n"
-         "    ssum += LightSpecular[" + n + "].rgb * (sp * att);\n";
+         "    ssum += LightSpecular(" + n + ").rgb * (sp * att);\n";
   }
   return s + "  }\n";
 }
@@ -96,7 +117,7 @@ std::string TexCoordCode(const TProgramKey& k, int s) {
 
 std::string VertexShaderSource(const TProgramKey& k) {
   std::string s = "#version 330 core\n";
-  s += kUniformBlock;
+  s += UniformDeclarations();
   s += "layout(location = 0) in vec4 aPosition;\n";
   if (k.HasNormal) s += "layout(location = 1) in vec3 aNormal;\n";
   if (k.HasDiffuse) s += "layout(location = 2) in vec4 aDiffuse;\n";
@@ -227,14 +248,14 @@ std::string StageCode(const TProgramKey& k, int s) {
       // coordinates through its matrix; the luminance form also scales this stage's texel.
       const std::string b = Num(s - 1);
       code += "    vec3 bump = texture(uTex" + b + ", vTex" + b + ").rgb * vec3(2.0, 2.0, 1.0) - vec3(1.0, 1.0, 0.0);\n"
-              "    vec2 coord = " + coord + " + vec2(bump.x * BumpMat[" + b + "].x + bump.y * BumpMat[" + b + "].z,\n"
-              "                                  bump.x * BumpMat[" + b + "].y + bump.y * BumpMat[" + b + "].w);\n";
+              "    vec2 coord = " + coord + " + vec2(bump.x * BumpMat(" + b + ").x + bump.y * BumpMat(" + b + ").z,\n"
+              "                                  bump.x * BumpMat(" + b + ").y + bump.y * BumpMat(" + b + ").w);\n";
       coord = "coord";
     }
     code += "    vec4 tex" + n + " = texture(uTex" + n + ", " + coord + ");\n";
     if (s > 0 && k.Stages[s - 1].ColorOp == topBumpEnvMapLuminance) {
       const std::string b = Num(s - 1);
-      code += "    tex" + n + ".rgb *= clamp(bump.z * BumpLum[" + b + "].x + BumpLum[" + b + "].y, 0.0, 1.0);\n";
+      code += "    tex" + n + ".rgb *= clamp(bump.z * BumpLum(" + b + ").x + BumpLum(" + b + ").y, 0.0, 1.0);\n";
     }
   }
   if (IsBump(st.ColorOp)) return code + "  }\n";  // a bump stage's result is the current colour
@@ -273,7 +294,7 @@ const char* AlphaCompare(uint8_t Func) {
 
 std::string FragmentShaderSource(const TProgramKey& k) {
   std::string s = "#version 330 core\n";
-  s += kUniformBlock;
+  s += UniformDeclarations();
   const char* flat = k.Flat ? "flat " : "";
   s += std::string(flat) + "in vec4 vDiffuse;\n" + flat + "in vec4 vSpecular;\nin float vFog;\n";
   for (int i = 0; i < k.StageCount; ++i) s += "in vec2 vTex" + Num(i) + ";\nuniform sampler2D uTex" + Num(i) + ";\n";
@@ -308,7 +329,7 @@ GLuint Compile(GLenum Type, const std::string& Source, std::string& Error) {
 
 }  // namespace
 
-GLuint BuildProgram(const TProgramKey& Key, std::string& Error) {
+GLuint BuildProgram(const TProgramKey& Key, std::string& Error, GLint& Location) {
   const GLuint vs = Compile(GL_VERTEX_SHADER, VertexShaderSource(Key), Error);
   if (!vs) return 0;
   const GLuint fs = Compile(GL_FRAGMENT_SHADER, FragmentShaderSource(Key), Error);
@@ -331,8 +352,7 @@ GLuint BuildProgram(const TProgramKey& Key, std::string& Error) {
     glDeleteProgram(prog);
     return 0;
   }
-  const GLuint block = glGetUniformBlockIndex(prog, "FixedFunction");
-  if (block != GL_INVALID_INDEX) glUniformBlockBinding(prog, block, 0);
+  Location = glGetUniformLocation(prog, "FF");
   glUseProgram(prog);
   for (int i = 0; i < Key.StageCount; ++i) {
     const GLint loc = glGetUniformLocation(prog, ("uTex" + Num(i)).c_str());

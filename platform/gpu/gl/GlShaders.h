@@ -43,8 +43,9 @@ struct TProgramKeyHash {
   size_t operator()(const TProgramKey& k) const;
 };
 
-// The uniform block every program shares (std140; vec4 and mat4 only, matrices as stored row-major,
-// which the shaders read as their transposes).
+// The uniforms of every program, as one array of vec4 (matrices stored row-major, which the shaders
+// read as their transposes). Plain uniforms are copied with each draw, so changing them per draw
+// never waits for earlier draws.
 struct TGlUniforms {
   float WorldViewProj[16];
   float WorldView[16];
@@ -63,8 +64,13 @@ struct TGlUniforms {
   float TFactor[4], AlphaRef[4];
   float BumpMat[kMaxStages][4], BumpLum[kMaxStages][4];
 };
-constexpr size_t kUniformsTransformEnd = offsetof(TGlUniforms, MatDiffuse);
-constexpr size_t kUniformsLightsEnd = offsetof(TGlUniforms, FogColor);
+
+constexpr int kUniformVectors = sizeof(TGlUniforms) / 16;
+// The groups of the array that change together: [begin, end) in vec4 units.
+constexpr int kTransformsBegin = 0, kTransformsEnd = offsetof(TGlUniforms, MatDiffuse) / 16;
+constexpr int kMaterialEnd = offsetof(TGlUniforms, LightDiffuse) / 16;
+constexpr int kLightsEnd = offsetof(TGlUniforms, FogColor) / 16;
+constexpr int kConstantsEnd = kUniformVectors;
 
 // Vertex attribute locations.
 enum TAttribute : GLuint { attrPosition = 0, attrNormal = 1, attrDiffuse = 2, attrSpecular = 3, attrTex0 = 4 };
@@ -72,7 +78,8 @@ enum TAttribute : GLuint { attrPosition = 0, attrNormal = 1, attrDiffuse = 2, at
 // The vertex and fragment shader sources for a key.
 std::string VertexShaderSource(const TProgramKey& Key);
 std::string FragmentShaderSource(const TProgramKey& Key);
-// Compiles and links a program for a key; 0 on failure, with the compiler's text in Error.
-GLuint BuildProgram(const TProgramKey& Key, std::string& Error);
+// Compiles and links a program for a key; 0 on failure, with the compiler's text in Error. Location
+// receives the place of the uniform array.
+GLuint BuildProgram(const TProgramKey& Key, std::string& Error, GLint& Location);
 
 }  // namespace zelvo::gpu

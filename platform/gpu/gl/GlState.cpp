@@ -401,20 +401,24 @@ bool TGlDevice::PrepareProgram() {
   if (FDirty & dirtyKey) {
     FDirty &= ~static_cast<uint32_t>(dirtyKey);
     FKey = BuildKey();
-    GLuint prog = 0;
     auto it = FPrograms.find(FKey);
-    if (it != FPrograms.end()) {
-      prog = it->second;
-    } else {
+    if (it == FPrograms.end()) {
+      TGlProgram prog;
       std::string error;
-      prog = BuildProgram(FKey, error);
-      if (!prog) Log("A fixed-function program did not build: " + error);
-      FPrograms.emplace(FKey, prog);
+      GLint location = -1;
+      prog.Name = BuildProgram(FKey, error, location);
+      if (!prog.Name) Log("A fixed-function program did not build: " + error);
+      const int begins[4] = {kTransformsBegin, kTransformsEnd, kMaterialEnd, kLightsEnd};
+      for (int g = 0; g < 4 && prog.Name; ++g)
+        prog.Locations[g] = glGetUniformLocation(prog.Name, ("FF[" + std::to_string(begins[g]) + "]").c_str());
+      it = FPrograms.emplace(FKey, prog).first;
+      glUseProgram(0);
+      FProgram = nullptr;
     }
-    if (prog != FProgram) glUseProgram(prog);
-    FProgram = prog;
+    if (&it->second != FProgram) glUseProgram(it->second.Name);
+    FProgram = &it->second;
   }
-  return FProgram != 0;
+  return FProgram && FProgram->Name != 0;
 }
 
 // ---- uniforms
@@ -492,24 +496,35 @@ void TGlDevice::FillConstantUniforms() {
 }
 
 void TGlDevice::UploadUniforms() {
-  const auto* base = reinterpret_cast<const uint8_t*>(&FUniforms);
-  glBindBuffer(GL_UNIFORM_BUFFER, FUniformBuffer);
-  if (FDirty & dirtyTransforms) {
-    FillTransformUniforms();
-    glBufferSubData(GL_UNIFORM_BUFFER, 0, kUniformsTransformEnd, base);
+  const uint32_t groups = dirtyTransforms | dirtyLights | dirtyMaterial | dirtyConstants;
+  if (FDirty & groups) {
+    ++FUniformSerial;
+    if (FDirty & dirtyTransforms) {
+      FillTransformUniforms();
+      FGroupSerial[0] = FUniformSerial;
+    }
+    if (FDirty & (dirtyMaterial | dirtyLights)) {
+      FillMaterialUniforms();
+      FGroupSerial[1] = FUniformSerial;
+    }
+    if (FDirty & dirtyLights) {
+      FillLightUniforms();
+      FGroupSerial[2] = FUniformSerial;
+    }
+    if (FDirty & dirtyConstants) {
+      FillConstantUniforms();
+      FGroupSerial[3] = FUniformSerial;
+    }
+    FDirty &= ~groups;
   }
-  if (FDirty & (dirtyLights | dirtyMaterial)) {
-    FillLightUniforms();
-    FillMaterialUniforms();
-    glBufferSubData(GL_UNIFORM_BUFFER, kUniformsTransformEnd, kUniformsLightsEnd - kUniformsTransformEnd,
-                    base + kUniformsTransformEnd);
-  }
-  if (FDirty & dirtyConstants) {
-    FillConstantUniforms();
-    glBufferSubData(GL_UNIFORM_BUFFER, kUniformsLightsEnd, sizeof(TGlUniforms) - kUniformsLightsEnd,
-                    base + kUniformsLightsEnd);
-  }
-  FDirty &= ~static_cast<uint32_t>(dirtyTransforms | dirtyLights | dirtyMaterial | dirtyConstants);
+  if (FProgram->Serial == FUniformSerial) return;
+  // Each program holds its own uniforms: it gets the groups that changed since it last drew.
+  const int begins[5] = {kTransformsBegin, kTransformsEnd, kMaterialEnd, kLightsEnd, kConstantsEnd};
+  const auto* data = reinterpret_cast<const float*>(&FUniforms);
+  for (int g = 0; g < 4; ++g)
+    if (FGroupSerial[g] > FProgram->Serial && FProgram->Locations[g] >= 0)
+      glUniform4fv(FProgram->Locations[g], begins[g + 1] - begins[g], data + begins[g] * 4);
+  FProgram->Serial = FUniformSerial;
 }
 
 // ---- pipeline state
@@ -626,6 +641,7 @@ THResult TGlDevice::DrawPrimitive(TPrimitiveType Type, uint32_t StartVertex, uin
   if (FDirty & dirtySamplers) ApplySamplers();
   BindTextures(FKey);
   BindVertexInput();
+  FStream->MarkDrawn();
   glDrawArrays(mode, static_cast<GLint>(StartVertex), static_cast<GLsizei>(vertices));
   return hrOk;
 }
