@@ -2,6 +2,8 @@
 #include "platform/gpu/gl/GlDevice.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +17,19 @@ constexpr GLuint kUploadUnit = kMaxStages;  // texture unit for uploads, beside 
 
 TFormat DesktopFormat(const SDL_DisplayMode& Mode) {
   return SDL_BITSPERPIXEL(Mode.format) == 16 ? TFormat::R5G6B5 : TFormat::X8R8G8B8;
+}
+
+// The GL driver's own modules stay loaded until the process ends: SDL would unload them with the
+// last window, which gains nothing for a process that draws, and leaves the driver's leak reports
+// without the module names that the sanitizer suppressions go by.
+int KeepModuleLoaded(dl_phdr_info* Info, size_t, void*) {
+  const std::string name = Info->dlpi_name ? Info->dlpi_name : "";
+  for (const char* part : {"_dri.so", "libgallium", "libLLVM", "libglapi", "_mesa.so"})
+    if (name.find(part) != std::string::npos) {
+      if (void* h = dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(h);
+      break;
+    }
+  return 0;
 }
 
 bool IsBackBufferFormat(TFormat f) {
@@ -98,6 +113,7 @@ THResult TGlDevice::Initialize(TPresentParameters& Params) {
     return hrNotAvailable;
   }
   MakeCurrent();
+  dl_iterate_phdr(KeepModuleLoaded, nullptr);
   if (epoxy_gl_version() < 33) {
     Log("OpenGL 3.3 is needed");
     return hrNotAvailable;
