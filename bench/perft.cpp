@@ -1,0 +1,43 @@
+// perft board FEN DEPTH: leaf nodes of the legal move tree through the board component.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench/BoardPerft.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: perft board FEN DEPTH\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) return Usage();
+  const std::string Mode = argv[1];
+  const auto Position = zelvo::bench::ParseFen(argv[2]);
+  if (!Position) {
+    std::fprintf(stderr, "perft: cannot read the FEN \"%s\"\n", argv[2]);
+    return 2;
+  }
+  char* End = nullptr;
+  const long Depth = std::strtol(argv[3], &End, 10);
+  if (*End != '\0' || Depth < 0 || Depth > 12) return Usage();
+
+  uint64_t Nodes = 0;
+  const auto Start = std::chrono::steady_clock::now();
+  if (Mode == "board") {
+    zelvo::TChessBrd Board(nullptr);
+    zelvo::ChessBrdAccess::Setup(Board, *Position);
+    Nodes = zelvo::BoardPerft(Board, static_cast<int>(Depth));
+  } else {
+    return Usage();
+  }
+  const double Ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+  const double Nps = Ms > 0 ? Nodes / (Ms / 1000.0) : 0.0;
+  std::printf("nodes=%llu ms=%.0f nps=%.0f\n", static_cast<unsigned long long>(Nodes), Ms, Nps);
+  return 0;
+}
