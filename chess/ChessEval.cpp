@@ -113,35 +113,42 @@ void TChessEval::FoldKing(int c, int KingSquare, int EnemyMaterial) {
 }
 
 int TChessEval::Evaluate() const {
-  int Total[2] = {0, 0};
   // Slot f + 1 counts the pawns on file f; slots 0 and 9 stay empty neighbours of the edge files.
   int Pawns[2][10] = {};
-  int Structure[64];  // pawns and rooks, scored once every file is counted
-  int Count = 0;
-  for (int q = 0; q < 64; ++q) {
-    const int c = Colour[q];
-    if (c == cpEmpty) continue;
-    const int p = Piece[q];
-    Total[c] += Folded[c][p][q];
-    if (p == cpPawn) ++Pawns[c][q % 8 + 1];
-    if (p == cpPawn || p == cpRook) Structure[Count++] = q;
-  }
-  for (int i = 0; i < Count; ++i) {
-    const int q = Structure[i];
-    const int c = Colour[q], o = c ^ 1, f = q % 8 + 1;
-    const int* Own = Pawns[c];
-    const int* Their = Pawns[o];
-    if (Piece[q] == cpPawn) {
-      if (Own[f] > 1) Total[c] -= 5;
-      if (Own[f - 1] == 0 && Own[f + 1] == 0) {
-        Total[c] -= 20;
-        if (Their[f] == 0) Total[c] -= 10;
-      }
-      if (Their[f - 1] == 0 && Their[f] == 0 && Their[f + 1] == 0) Total[c] += 2 * Folded[c][cpPawn][q];
-    } else if (Own[f] == 0) {
-      Total[c] += 10;
-      if (Their[f] == 0) Total[c] += 5;
+  int Total[2];
+  int Structure[2][64];  // pawns and rooks, scored once every file is counted
+  int Count[2] = {0, 0};
+  for (int c = ccWhite; c <= ccBlack; ++c) {
+    int Sum = 0;
+    for (uint64_t Pieces = FOccupied[c]; Pieces; Pieces &= Pieces - 1) {
+      const int q = __builtin_ctzll(Pieces);
+      const int p = Piece[q];
+      Sum += Folded[c][p][q];
+      if (p == cpPawn) ++Pawns[c][q % 8 + 1];
+      if (p == cpPawn || p == cpRook) Structure[c][Count[c]++] = q;
     }
+    Total[c] = Sum;
+  }
+  for (int c = ccWhite; c <= ccBlack; ++c) {
+    const int* Own = Pawns[c];
+    const int* Their = Pawns[c ^ 1];
+    int Sum = 0;
+    for (int i = 0; i < Count[c]; ++i) {
+      const int q = Structure[c][i];
+      const int f = q % 8 + 1;
+      if (Piece[q] == cpPawn) {
+        if (Own[f] > 1) Sum -= 5;
+        if (Own[f - 1] == 0 && Own[f + 1] == 0) {
+          Sum -= 20;
+          if (Their[f] == 0) Sum -= 10;
+        }
+        if (Their[f - 1] == 0 && Their[f] == 0 && Their[f + 1] == 0) Sum += 2 * Folded[c][cpPawn][q];
+      } else if (Own[f] == 0) {
+        Sum += 10;
+        if (Their[f] == 0) Sum += 5;
+      }
+    }
+    Total[c] += Sum;
   }
   return Total[Side] - Total[Opponent];
 }

@@ -4,47 +4,9 @@
 
 namespace zelvo {
 
+using namespace mailbox;
+
 namespace {
-
-// -1 on the border; the 64 squares row by row inside, so that no step can leave the board.
-constexpr int kMailbox[120] = {
-    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-    -1, 0,  1,  2,  3,  4,  5,  6,  7,  -1,
-    -1, 8,  9,  10, 11, 12, 13, 14, 15, -1,
-    -1, 16, 17, 18, 19, 20, 21, 22, 23, -1,
-    -1, 24, 25, 26, 27, 28, 29, 30, 31, -1,
-    -1, 32, 33, 34, 35, 36, 37, 38, 39, -1,
-    -1, 40, 41, 42, 43, 44, 45, 46, 47, -1,
-    -1, 48, 49, 50, 51, 52, 53, 54, 55, -1,
-    -1, 56, 57, 58, 59, 60, 61, 62, 63, -1,
-    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-
-constexpr int Mailbox64(int Square) { return 21 + 10 * (Square / 8) + Square % 8; }
-
-constexpr bool kSlide[6] = {false, false, true, true, true, false};
-constexpr int kDirections[6] = {0, 8, 4, 4, 8, 8};
-constexpr int kStep[6][8] = {{0, 0, 0, 0, 0, 0, 0, 0},
-                             {-21, -19, -12, -8, 8, 12, 19, 21},
-                             {-11, -9, 9, 11, 0, 0, 0, 0},
-                             {-10, -1, 1, 10, 0, 0, 0, 0},
-                             {-11, -10, -9, -1, 1, 9, 10, 11},
-                             {-11, -10, -9, -1, 1, 9, 10, 11}};
-
-// A king or rook leaving, or anything arriving on, these squares takes their rights away.
-constexpr int kCastleMask[64] = {
-    7,  15, 15, 15, 3,  15, 15, 11,
-    15, 15, 15, 15, 15, 15, 15, 15,
-    15, 15, 15, 15, 15, 15, 15, 15,
-    15, 15, 15, 15, 15, 15, 15, 15,
-    15, 15, 15, 15, 15, 15, 15, 15,
-    15, 15, 15, 15, 15, 15, 15, 15,
-    15, 15, 15, 15, 15, 15, 15, 15,
-    13, 15, 15, 15, 12, 15, 15, 14};
-
-enum : int { A8 = 0, B8 = 1, C8 = 2, D8 = 3, E8 = 4, F8 = 5, G8 = 6, H8 = 7,
-             A1 = 56, B1 = 57, C1 = 58, D1 = 59, E1 = 60, F1 = 61, G1 = 62, H1 = 63 };
 
 // The most moves one piece can add: a queen's 27 (a pawn's four promotions on three targets are 12).
 constexpr int kMaxPieceMoves = 27;
@@ -82,6 +44,9 @@ void TChessMailbox::SetUp(const char* Squares64, bool WhiteToMove, int CastlingB
     if (Colour[q] == cpEmpty || Piece[q] == cpEmpty) Colour[q] = Piece[q] = cpEmpty;
     if (Piece[q] == cpKing) ++Kings[Colour[q]];
   }
+  FOccupied[ccWhite] = FOccupied[ccBlack] = 0;
+  for (int q = 0; q < 64; ++q)
+    if (Colour[q] != cpEmpty) FOccupied[Colour[q]] |= Bit(q);
   Side = WhiteToMove ? ccWhite : ccBlack;
   Opponent = Side ^ 1;
   FScanKings = Kings[ccWhite] > 1 || Kings[ccBlack] > 1;
@@ -107,6 +72,7 @@ void TChessMailbox::SetUp(const char* Squares64, bool WhiteToMove, int CastlingB
   Fifty = 0;
   Ply = 0;
   First[0] = 0;
+  FChecked[0] = -1;
 }
 
 int TChessMailbox::FirstKing(int S) const {
@@ -173,8 +139,8 @@ void TChessMailbox::GenerateEnPassant() {
 template <bool CapturesOnly>
 void TChessMailbox::Generate() {
   End[Ply] = First[Ply];
-  for (int q = 0; q < 64; ++q) {
-    if (Colour[q] != Side) continue;
+  for (uint64_t Pieces = FOccupied[Side]; Pieces; Pieces &= Pieces - 1) {
+    const int q = __builtin_ctzll(Pieces);
     // A full list ends the generation rather than writing past it.
     if (End[Ply] > kMoveListSize - kMaxPieceMoves) break;
     const int p = Piece[q];
@@ -215,134 +181,5 @@ void TChessMailbox::Generate() {
 
 void TChessMailbox::GenerateMoves() { Generate<false>(); }
 void TChessMailbox::GenerateCaptures() { Generate<true>(); }
-
-bool TChessMailbox::Attack(int Square, int S) const {
-  const int m = Mailbox64(Square);
-  // The squares a pawn of S would attack Square from.
-  const int PawnFrom[2][2] = {{9, 11}, {-9, -11}};
-  for (int Step : PawnFrom[S]) {
-    int t = kMailbox[m + Step];
-    if (t >= 0 && Colour[t] == S && Piece[t] == cpPawn) return true;
-  }
-  for (int Step : kStep[cpKnight]) {
-    int t = kMailbox[m + Step];
-    if (t >= 0 && Colour[t] == S && Piece[t] == cpKnight) return true;
-  }
-  for (int Step : kStep[cpKing]) {
-    int t = kMailbox[m + Step];
-    if (t >= 0 && Colour[t] == S && Piece[t] == cpKing) return true;
-  }
-  // Walk outward to the first piece: a slider of S of the matching kind attacks along the line.
-  for (int d = 0; d < 8; ++d) {
-    const int Step = kStep[cpQueen][d];
-    const bool Diagonal = Step == -11 || Step == -9 || Step == 9 || Step == 11;
-    for (int n = m + Step;; n += Step) {
-      const int t = kMailbox[n];
-      if (t < 0) break;
-      if (Colour[t] == cpEmpty) continue;
-      if (Colour[t] == S &&
-          (Piece[t] == cpQueen || Piece[t] == (Diagonal ? cpBishop : cpRook)))
-        return true;
-      break;
-    }
-  }
-  return false;
-}
-
-bool TChessMailbox::InCheck(int S) const {
-  const int k = FScanKings ? FirstKing(S) : FKing[S];
-  return k >= 0 && Attack(k, S ^ 1);
-}
-
-bool TChessMailbox::CastleAllowed(int To) const {
-  if (InCheck(Side)) return false;
-  auto Free = [&](int q) { return Colour[q] == cpEmpty; };
-  switch (To) {
-    case G1: return Free(F1) && Free(G1) && !Attack(F1, Opponent) && !Attack(G1, Opponent);
-    case C1: return Free(B1) && Free(C1) && Free(D1) && !Attack(C1, Opponent) && !Attack(D1, Opponent);
-    case G8: return Free(F8) && Free(G8) && !Attack(F8, Opponent) && !Attack(G8, Opponent);
-    case C8: return Free(B8) && Free(C8) && Free(D8) && !Attack(C8, Opponent) && !Attack(D8, Opponent);
-    default: return false;
-  }
-}
-
-void TChessMailbox::MoveRook(int From, int To, int S) {
-  Colour[To] = S;
-  Piece[To] = cpRook;
-  Colour[From] = Piece[From] = cpEmpty;
-}
-
-bool TChessMailbox::MakeMove(TChessMove Move) {
-  const int From = Move.From, To = Move.To, Bits = Move.Bits;
-  if (Bits & mbCastle) {
-    if (!CastleAllowed(To)) return false;
-    switch (To) {
-      case G1: MoveRook(H1, F1, Side); break;
-      case C1: MoveRook(A1, D1, Side); break;
-      case G8: MoveRook(H8, F8, Side); break;
-      case C8: MoveRook(A8, D8, Side); break;
-    }
-  }
-  TUndo& Undo = FUndo[Ply];
-  Undo.Move = Move;
-  Undo.Captured = Piece[To];
-  Undo.Castle = Castle;
-  Undo.EnPassant = EnPassant;
-  Undo.Fifty = Fifty;
-  ++Ply;
-  Castle &= kCastleMask[From] & kCastleMask[To];
-  EnPassant = (Bits & mbDouble) ? (Side == ccWhite ? To + 8 : To - 8) : -1;
-  Fifty = (Bits & (mbCapture | mbPawn)) ? 0 : Fifty + 1;
-  Colour[To] = Side;
-  Piece[To] = (Bits & mbPromote) ? Move.Promote : Piece[From];
-  Colour[From] = Piece[From] = cpEmpty;
-  if (Bits & mbEnPassant) {
-    const int Behind = Side == ccWhite ? To + 8 : To - 8;
-    Colour[Behind] = Piece[Behind] = cpEmpty;
-  }
-  if (Piece[To] == cpKing) FKing[Side] = To;
-  if (Undo.Captured == cpKing) FKing[Opponent] = -1;
-  Side ^= 1;
-  Opponent ^= 1;
-  if (InCheck(Opponent)) {
-    TakeBack();
-    return false;
-  }
-  return true;
-}
-
-void TChessMailbox::TakeBack() {
-  Side ^= 1;
-  Opponent ^= 1;
-  --Ply;
-  const TUndo& Undo = FUndo[Ply];
-  const int From = Undo.Move.From, To = Undo.Move.To, Bits = Undo.Move.Bits;
-  Castle = Undo.Castle;
-  EnPassant = Undo.EnPassant;
-  Fifty = Undo.Fifty;
-  Colour[From] = Side;
-  Piece[From] = (Bits & mbPromote) ? cpPawn : Piece[To];
-  if (Undo.Captured == cpEmpty) {
-    Colour[To] = Piece[To] = cpEmpty;
-  } else {
-    Colour[To] = Opponent;
-    Piece[To] = Undo.Captured;
-  }
-  if (Bits & mbCastle) {
-    switch (To) {
-      case G1: MoveRook(F1, H1, Side); break;
-      case C1: MoveRook(D1, A1, Side); break;
-      case G8: MoveRook(F8, H8, Side); break;
-      case C8: MoveRook(D8, A8, Side); break;
-    }
-  }
-  if (Bits & mbEnPassant) {
-    const int Behind = Side == ccWhite ? To + 8 : To - 8;
-    Colour[Behind] = Opponent;
-    Piece[Behind] = cpPawn;
-  }
-  if (Piece[From] == cpKing) FKing[Side] = From;
-  if (Undo.Captured == cpKing) FKing[Opponent] = To;
-}
 
 }  // namespace zelvo

@@ -30,10 +30,69 @@ struct TChessMoveEntry {
   int32_t Score = 0;
 };
 
+// Fixed tables of the mailbox walks.
+namespace mailbox {
+
+// -1 on the border; the 64 squares row by row inside, so that no step can leave the board.
+inline constexpr int kMailbox[120] = {
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+    -1, 0,  1,  2,  3,  4,  5,  6,  7,  -1,
+    -1, 8,  9,  10, 11, 12, 13, 14, 15, -1,
+    -1, 16, 17, 18, 19, 20, 21, 22, 23, -1,
+    -1, 24, 25, 26, 27, 28, 29, 30, 31, -1,
+    -1, 32, 33, 34, 35, 36, 37, 38, 39, -1,
+    -1, 40, 41, 42, 43, 44, 45, 46, 47, -1,
+    -1, 48, 49, 50, 51, 52, 53, 54, 55, -1,
+    -1, 56, 57, 58, 59, 60, 61, 62, 63, -1,
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+inline constexpr int Mailbox64(int Square) { return 21 + 10 * (Square / 8) + Square % 8; }
+
+// The mailbox step from one square towards another on the same line, 0 when they share none.
+struct TLineTable {
+  int8_t Step[64][64] = {};
+  constexpr TLineTable() {
+    for (int a = 0; a < 64; ++a)
+      for (int b = 0; b < 64; ++b) {
+        const int Rows = b / 8 - a / 8, Files = b % 8 - a % 8;
+        if (a == b || (Rows != 0 && Files != 0 && Rows != Files && Rows != -Files)) continue;
+        Step[a][b] = static_cast<int8_t>(10 * ((Rows > 0) - (Rows < 0)) + ((Files > 0) - (Files < 0)));
+      }
+  }
+};
+inline constexpr TLineTable kLine;
+
+inline constexpr bool kSlide[6] = {false, false, true, true, true, false};
+inline constexpr int kDirections[6] = {0, 8, 4, 4, 8, 8};
+inline constexpr int kStep[6][8] = {{0, 0, 0, 0, 0, 0, 0, 0},
+                             {-21, -19, -12, -8, 8, 12, 19, 21},
+                             {-11, -9, 9, 11, 0, 0, 0, 0},
+                             {-10, -1, 1, 10, 0, 0, 0, 0},
+                             {-11, -10, -9, -1, 1, 9, 10, 11},
+                             {-11, -10, -9, -1, 1, 9, 10, 11}};
+
+// A king or rook leaving, or anything arriving on, these squares takes their rights away.
+inline constexpr int kCastleMask[64] = {
+    7,  15, 15, 15, 3,  15, 15, 11,
+    15, 15, 15, 15, 15, 15, 15, 15,
+    15, 15, 15, 15, 15, 15, 15, 15,
+    15, 15, 15, 15, 15, 15, 15, 15,
+    15, 15, 15, 15, 15, 15, 15, 15,
+    15, 15, 15, 15, 15, 15, 15, 15,
+    15, 15, 15, 15, 15, 15, 15, 15,
+    13, 15, 15, 15, 12, 15, 15, 14};
+
+}  // namespace mailbox
+
 class TChessMailbox {
 public:
   static constexpr int kMaxPly = 64;
   static constexpr int kMoveListSize = 4096;
+  // The squares castling looks at.
+  enum : int { A8 = 0, B8 = 1, C8 = 2, D8 = 3, E8 = 4, F8 = 5, G8 = 6, H8 = 7,
+               A1 = 56, B1 = 57, C1 = 58, D1 = 59, E1 = 60, F1 = 61, G1 = 62, H1 = 63 };
 
   TChessMailbox();
 
@@ -54,6 +113,8 @@ public:
   bool Attack(int Square, int Side) const;
   // Whether Side's king (the first in square order) is attacked.
   bool InCheck(int Side) const;
+  // InCheck of the side to move, worked out once per position.
+  bool SideInCheck();
 
   // Board state.
   int32_t Colour[64] = {};
@@ -75,6 +136,10 @@ public:
 
 protected:
   void PushMove(int From, int To, int Bits);
+  static constexpr uint64_t Bit(int Square) { return uint64_t{1} << Square; }
+
+  // The squares each colour occupies, so that walks over the pieces skip the empty squares.
+  uint64_t FOccupied[2] = {};
   void PushPromotions(int From, int To, int Bits);
 
 private:
@@ -88,15 +153,183 @@ private:
   template <bool CapturesOnly> void Generate();
   void GeneratePawn(int Square, bool CapturesOnly);
   void GenerateEnPassant();
-  bool CastleAllowed(int To) const;
+  bool CastleAllowed(int To);
   void MoveRook(int From, int To, int S);
   int FirstKing(int Side) const;
+  bool KingExposed(int From, int Bits);
+
 
   TUndo FUndo[kMaxPly] = {};
   // King squares kept through make and take back (-1 when gone); a side that started with more
   // than one king is looked up by scanning instead.
   int32_t FKing[2] = {-1, -1};
   bool FScanKings = false;
+  // Per ply: -1 not yet known, else whether the side to move is in check.
+  int8_t FChecked[kMaxPly + 1] = {};
 };
+
+// The hot path of the search, inline for its callers.
+inline bool TChessMailbox::Attack(int Square, int S) const {
+  const int m = mailbox::Mailbox64(Square);
+  // The squares a pawn of S would attack Square from.
+  const int PawnFrom[2][2] = {{9, 11}, {-9, -11}};
+  for (int Step : PawnFrom[S]) {
+    int t = mailbox::kMailbox[m + Step];
+    if (t >= 0 && Colour[t] == S && Piece[t] == cpPawn) return true;
+  }
+  for (int Step : mailbox::kStep[cpKnight]) {
+    int t = mailbox::kMailbox[m + Step];
+    if (t >= 0 && Colour[t] == S && Piece[t] == cpKnight) return true;
+  }
+  for (int Step : mailbox::kStep[cpKing]) {
+    int t = mailbox::kMailbox[m + Step];
+    if (t >= 0 && Colour[t] == S && Piece[t] == cpKing) return true;
+  }
+  // Walk outward to the first piece: a slider of S of the matching kind attacks along the line.
+  for (int d = 0; d < 8; ++d) {
+    const int Step = mailbox::kStep[cpQueen][d];
+    const bool Diagonal = Step == -11 || Step == -9 || Step == 9 || Step == 11;
+    for (int n = m + Step;; n += Step) {
+      const int t = mailbox::kMailbox[n];
+      if (t < 0) break;
+      if (Colour[t] == cpEmpty) continue;
+      if (Colour[t] == S &&
+          (Piece[t] == cpQueen || Piece[t] == (Diagonal ? cpBishop : cpRook)))
+        return true;
+      break;
+    }
+  }
+  return false;
+}
+
+inline bool TChessMailbox::InCheck(int S) const {
+  const int k = FScanKings ? FirstKing(S) : FKing[S];
+  return k >= 0 && Attack(k, S ^ 1);
+}
+
+inline bool TChessMailbox::SideInCheck() {
+  if (FChecked[Ply] < 0) FChecked[Ply] = InCheck(Side);
+  return FChecked[Ply];
+}
+
+inline bool TChessMailbox::CastleAllowed(int To) {
+  if (SideInCheck()) return false;
+  auto Free = [&](int q) { return Colour[q] == cpEmpty; };
+  switch (To) {
+    case G1: return Free(F1) && Free(G1) && !Attack(F1, Opponent) && !Attack(G1, Opponent);
+    case C1: return Free(B1) && Free(C1) && Free(D1) && !Attack(C1, Opponent) && !Attack(D1, Opponent);
+    case G8: return Free(F8) && Free(G8) && !Attack(F8, Opponent) && !Attack(G8, Opponent);
+    case C8: return Free(B8) && Free(C8) && Free(D8) && !Attack(C8, Opponent) && !Attack(D8, Opponent);
+    default: return false;
+  }
+}
+
+inline void TChessMailbox::MoveRook(int From, int To, int S) {
+  Colour[To] = S;
+  Piece[To] = cpRook;
+  Colour[From] = Piece[From] = cpEmpty;
+  FOccupied[S] ^= Bit(From) | Bit(To);
+}
+
+inline bool TChessMailbox::MakeMove(TChessMove Move) {
+  const int From = Move.From, To = Move.To, Bits = Move.Bits;
+  SideInCheck();  // known before the move, so that most moves need only one line looked at after it
+  if (Bits & mbCastle) {
+    if (!CastleAllowed(To)) return false;
+    switch (To) {
+      case G1: MoveRook(H1, F1, Side); break;
+      case C1: MoveRook(A1, D1, Side); break;
+      case G8: MoveRook(H8, F8, Side); break;
+      case C8: MoveRook(A8, D8, Side); break;
+    }
+  }
+  TUndo& Undo = FUndo[Ply];
+  Undo.Move = Move;
+  Undo.Captured = Piece[To];
+  Undo.Castle = Castle;
+  Undo.EnPassant = EnPassant;
+  Undo.Fifty = Fifty;
+  ++Ply;
+  Castle &= mailbox::kCastleMask[From] & mailbox::kCastleMask[To];
+  EnPassant = (Bits & mbDouble) ? (Side == ccWhite ? To + 8 : To - 8) : -1;
+  Fifty = (Bits & (mbCapture | mbPawn)) ? 0 : Fifty + 1;
+  Colour[To] = Side;
+  Piece[To] = (Bits & mbPromote) ? Move.Promote : Piece[From];
+  Colour[From] = Piece[From] = cpEmpty;
+  FOccupied[Side] ^= Bit(From) | Bit(To);
+  if (Undo.Captured != cpEmpty) FOccupied[Opponent] &= ~Bit(To);
+  if (Bits & mbEnPassant) {
+    const int Behind = Side == ccWhite ? To + 8 : To - 8;
+    Colour[Behind] = Piece[Behind] = cpEmpty;
+    FOccupied[Opponent] &= ~Bit(Behind);
+  }
+  if (Piece[To] == cpKing) FKing[Side] = To;
+  if (Undo.Captured == cpKing) FKing[Opponent] = -1;
+  Side ^= 1;
+  Opponent ^= 1;
+  FChecked[Ply] = -1;
+  if (KingExposed(From, Bits)) {
+    TakeBack();
+    return false;
+  }
+  return true;
+}
+
+// InCheck of the side that just moved. Out of check, a move of another piece than the king can
+// expose it only along the line through the square it left.
+inline bool TChessMailbox::KingExposed(int From, int Bits) {
+  const int Mover = Opponent;
+  const int k = FKing[Mover];
+  if (FScanKings || FChecked[Ply - 1] != 0 || k == FUndo[Ply - 1].Move.To || (Bits & (mbEnPassant | mbCastle)))
+    return InCheck(Mover);
+  if (k < 0) return false;
+  const int Step = mailbox::kLine.Step[k][From];
+  if (Step == 0) return false;
+  for (int n = mailbox::Mailbox64(k) + Step;; n += Step) {
+    const int t = mailbox::kMailbox[n];
+    if (t < 0) return false;
+    if (Colour[t] == cpEmpty) continue;
+    if (Colour[t] == Mover) return false;
+    const bool Diagonal = Step == -11 || Step == -9 || Step == 9 || Step == 11;
+    return Piece[t] == cpQueen || Piece[t] == (Diagonal ? cpBishop : cpRook);
+  }
+}
+
+inline void TChessMailbox::TakeBack() {
+  Side ^= 1;
+  Opponent ^= 1;
+  --Ply;
+  const TUndo& Undo = FUndo[Ply];
+  const int From = Undo.Move.From, To = Undo.Move.To, Bits = Undo.Move.Bits;
+  Castle = Undo.Castle;
+  EnPassant = Undo.EnPassant;
+  Fifty = Undo.Fifty;
+  Colour[From] = Side;
+  Piece[From] = (Bits & mbPromote) ? cpPawn : Piece[To];
+  FOccupied[Side] ^= Bit(From) | Bit(To);
+  if (Undo.Captured == cpEmpty) {
+    Colour[To] = Piece[To] = cpEmpty;
+  } else {
+    Colour[To] = Opponent;
+    Piece[To] = Undo.Captured;
+    FOccupied[Opponent] |= Bit(To);
+  }
+  if (Bits & mbCastle) {
+    switch (To) {
+      case G1: MoveRook(F1, H1, Side); break;
+      case C1: MoveRook(D1, A1, Side); break;
+      case G8: MoveRook(F8, H8, Side); break;
+      case C8: MoveRook(D8, A8, Side); break;
+    }
+  }
+  if (Bits & mbEnPassant) {
+    const int Behind = Side == ccWhite ? To + 8 : To - 8;
+    Colour[Behind] = Opponent;
+    Piece[Behind] = cpPawn;
+    FOccupied[Opponent] |= Bit(Behind);
+  }
+  if (Piece[From] == cpKing) FKing[Side] = From;
+  if (Undo.Captured == cpKing) FKing[Opponent] = To;
+}
 
 }  // namespace zelvo

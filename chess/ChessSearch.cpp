@@ -46,7 +46,7 @@ int TChessSearch::Search(int Alpha, int Beta, int Depth) {
   if (Depth == 0) return Quiesce(Alpha, Beta);
   PvLength[Ply] = Ply;
   if (Ply >= kLastPly) return Evaluate();
-  const bool Checked = InCheck(Side);
+  const bool Checked = SideInCheck();
   // The extension stops where the extended line would run past the tables.
   if (Checked && Ply + Depth < kLastPly) ++Depth;
   GenerateMoves();
@@ -75,7 +75,7 @@ int TChessSearch::Quiesce(int Alpha, int Beta) {
   ++Nodes;
   PvLength[Ply] = Ply;
   if (Ply >= kLastPly) return Evaluate();
-  const bool Checked = InCheck(Side);
+  const bool Checked = SideInCheck();
   if (Checked) {
     GenerateMoves();
   } else {
