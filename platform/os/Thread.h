@@ -9,10 +9,9 @@
 #include <thread>
 
 #include "platform/os/Classes.h"
+#include "platform/os/ThreadPriority.h"
 
 namespace zelvo {
-
-enum class TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
 class TThread : public TObject {
 public:
