@@ -33,6 +33,7 @@ int ColourOfLetter(char Letter) {
 
 TChessMailbox::TChessMailbox() {
   for (int q = 0; q < 64; ++q) Colour[q] = Piece[q] = cpEmpty;
+  for (int8_t& Known : FChecked) Known = -1;
 }
 
 void TChessMailbox::SetUp(const char* Squares64, bool WhiteToMove, int CastlingBits, int EnPassantSquare) {
