@@ -82,71 +82,72 @@ int TChessMailbox::FirstKing(int S) const {
   return -1;
 }
 
-void TChessMailbox::PushMove(int From, int To, int Bits) {
-  if ((Bits & mbPawn) && (Side == ccWhite ? To <= 7 : To >= 56)) {
-    PushPromotions(From, To, Bits);
-    return;
-  }
-  TChessMoveEntry& Entry = Moves[End[Ply]++];
-  Entry.Move = TChessMove{static_cast<uint8_t>(From), static_cast<uint8_t>(To), 0, static_cast<uint8_t>(Bits)};
-  Entry.Score = (Bits & mbCapture) ? 1000000 + 10 * Piece[To] - Piece[From] : History[From][To];
+// The generator writes through a local cursor, which stays in a register: stores of the byte-sized
+// move fields could otherwise alias End[Ply].
+TChessMoveEntry* TChessMailbox::PushMove(TChessMoveEntry* Out, int From, int To, int Bits) const {
+  if ((Bits & mbPawn) && (Side == ccWhite ? To <= 7 : To >= 56)) return PushPromotions(Out, From, To, Bits);
+  Out->Move = TChessMove{static_cast<uint8_t>(From), static_cast<uint8_t>(To), 0, static_cast<uint8_t>(Bits)};
+  Out->Score = (Bits & mbCapture) ? 1000000 + 10 * Piece[To] - Piece[From] : History[From][To];
+  return Out + 1;
 }
 
-void TChessMailbox::PushPromotions(int From, int To, int Bits) {
-  for (int i = cpKnight; i <= cpQueen; ++i) {
-    TChessMoveEntry& Entry = Moves[End[Ply]++];
-    Entry.Move = TChessMove{static_cast<uint8_t>(From), static_cast<uint8_t>(To), static_cast<uint8_t>(i),
-                            static_cast<uint8_t>(Bits | mbPromote)};
-    Entry.Score = 1000000 + 10 * i;
+TChessMoveEntry* TChessMailbox::PushPromotions(TChessMoveEntry* Out, int From, int To, int Bits) const {
+  for (int i = cpKnight; i <= cpQueen; ++i, ++Out) {
+    Out->Move = TChessMove{static_cast<uint8_t>(From), static_cast<uint8_t>(To), static_cast<uint8_t>(i),
+                           static_cast<uint8_t>(Bits | mbPromote)};
+    Out->Score = 1000000 + 10 * i;
   }
+  return Out;
 }
 
-void TChessMailbox::GeneratePawn(int q, bool CapturesOnly) {
+template <bool CapturesOnly>
+TChessMoveEntry* TChessMailbox::GeneratePawn(TChessMoveEntry* Out, int q) const {
   const int m = Mailbox64(q);
-  // White moves up the mailbox (negative steps), Black down.
-  const int Up = Side == ccWhite ? -10 : 10;
-  // Generation order: the capture towards the a-file first for White, towards the a-file (q + 7) for Black.
-  const int Left = Side == ccWhite ? -11 : 9;
-  const int Right = Side == ccWhite ? -9 : 11;
+  const bool White = Side == ccWhite;
+  // White moves up the mailbox (negative steps), Black down; the capture towards the a-file first.
+  const int Up = White ? -10 : 10;
+  const int Left = White ? -11 : 9;
+  const int Right = White ? -9 : 11;
   int t = kMailbox[m + Left];
-  if (t >= 0 && Colour[t] == Opponent) PushMove(q, t, mbCapture | mbPawn);
+  if (t >= 0 && Colour[t] == Opponent) Out = PushMove(Out, q, t, mbCapture | mbPawn);
   t = kMailbox[m + Right];
-  if (t >= 0 && Colour[t] == Opponent) PushMove(q, t, mbCapture | mbPawn);
+  if (t >= 0 && Colour[t] == Opponent) Out = PushMove(Out, q, t, mbCapture | mbPawn);
   t = kMailbox[m + Up];
-  if (t < 0 || Colour[t] != cpEmpty) return;
+  if (t < 0 || Colour[t] != cpEmpty) return Out;
   if (CapturesOnly) {
-    if (Side == ccWhite ? q <= 15 : q >= 48) PushMove(q, t, mbPawn);
-    return;
+    if (White ? q <= 15 : q >= 48) Out = PushMove(Out, q, t, mbPawn);
+    return Out;
   }
-  PushMove(q, t, mbPawn);
-  if (Side == ccWhite) {
-    if (q >= 48 && Colour[q - 16] == cpEmpty) PushMove(q, q - 16, mbPawn | mbDouble);
-  } else {
-    if (q <= 15 && Colour[q + 16] == cpEmpty) PushMove(q, q + 16, mbPawn | mbDouble);
+  Out = PushMove(Out, q, t, mbPawn);
+  if (White ? q >= 48 : q <= 15) {
+    const int Two = White ? q - 16 : q + 16;
+    if (Colour[Two] == cpEmpty) Out = PushMove(Out, q, Two, mbPawn | mbDouble);
   }
+  return Out;
 }
 
-void TChessMailbox::GenerateEnPassant() {
-  if (EnPassant < 0) return;
+TChessMoveEntry* TChessMailbox::GenerateEnPassant(TChessMoveEntry* Out) const {
+  if (EnPassant < 0) return Out;
   const int m = Mailbox64(EnPassant);
   const int Steps[2][2] = {{9, 11}, {-11, -9}};
   for (int Step : Steps[Side]) {
     int t = kMailbox[m + Step];
     if (t >= 0 && Colour[t] == Side && Piece[t] == cpPawn)
-      PushMove(t, EnPassant, mbCapture | mbEnPassant | mbPawn);
+      Out = PushMove(Out, t, EnPassant, mbCapture | mbEnPassant | mbPawn);
   }
+  return Out;
 }
 
 template <bool CapturesOnly>
 void TChessMailbox::Generate() {
-  End[Ply] = First[Ply];
-  for (uint64_t Pieces = FOccupied[Side]; Pieces; Pieces &= Pieces - 1) {
+  TChessMoveEntry* Out = Moves + First[Ply];
+  // A full list ends the generation rather than writing past it.
+  const TChessMoveEntry* const Full = Moves + kMoveListSize - kMaxPieceMoves;
+  for (uint64_t Pieces = FOccupied[Side]; Pieces && Out <= Full; Pieces &= Pieces - 1) {
     const int q = __builtin_ctzll(Pieces);
-    // A full list ends the generation rather than writing past it.
-    if (End[Ply] > kMoveListSize - kMaxPieceMoves) break;
     const int p = Piece[q];
     if (p == cpPawn) {
-      GeneratePawn(q, CapturesOnly);
+      Out = GeneratePawn<CapturesOnly>(Out, q);
       continue;
     }
     const int m = Mailbox64(q);
@@ -157,26 +158,27 @@ void TChessMailbox::Generate() {
         const int t = kMailbox[n];
         if (t < 0) break;
         if (Colour[t] != cpEmpty) {
-          if (Colour[t] == Opponent) PushMove(q, t, mbCapture);
+          if (Colour[t] == Opponent) Out = PushMove(Out, q, t, mbCapture);
           break;
         }
-        if (!CapturesOnly) PushMove(q, t, 0);
+        if (!CapturesOnly) Out = PushMove(Out, q, t, 0);
         if (!Slides) break;
       }
     }
   }
-  if (End[Ply] <= kMoveListSize - 4) {
+  if (Out <= Full) {
     if (!CapturesOnly) {
       if (Side == ccWhite) {
-        if (Castle & cbWhiteKing) PushMove(E1, G1, mbCastle);
-        if (Castle & cbWhiteQueen) PushMove(E1, C1, mbCastle);
+        if (Castle & cbWhiteKing) Out = PushMove(Out, E1, G1, mbCastle);
+        if (Castle & cbWhiteQueen) Out = PushMove(Out, E1, C1, mbCastle);
       } else {
-        if (Castle & cbBlackKing) PushMove(E8, G8, mbCastle);
-        if (Castle & cbBlackQueen) PushMove(E8, C8, mbCastle);
+        if (Castle & cbBlackKing) Out = PushMove(Out, E8, G8, mbCastle);
+        if (Castle & cbBlackQueen) Out = PushMove(Out, E8, C8, mbCastle);
       }
     }
-    GenerateEnPassant();
+    Out = GenerateEnPassant(Out);
   }
+  End[Ply] = static_cast<int32_t>(Out - Moves);
   First[Ply + 1] = End[Ply];
 }
 

@@ -135,12 +135,14 @@ public:
   int32_t History[64][64] = {};
 
 protected:
-  void PushMove(int From, int To, int Bits);
+  // Append one move at Out with its ordering score (a pawn move onto the last rank as its four
+  // promotions); return the entry after the last one written.
+  TChessMoveEntry* PushMove(TChessMoveEntry* Out, int From, int To, int Bits) const;
+  TChessMoveEntry* PushPromotions(TChessMoveEntry* Out, int From, int To, int Bits) const;
   static constexpr uint64_t Bit(int Square) { return uint64_t{1} << Square; }
 
   // The squares each colour occupies, so that walks over the pieces skip the empty squares.
   uint64_t FOccupied[2] = {};
-  void PushPromotions(int From, int To, int Bits);
 
 private:
   struct TUndo {
@@ -151,8 +153,8 @@ private:
     int32_t Fifty = 0;
   };
   template <bool CapturesOnly> void Generate();
-  void GeneratePawn(int Square, bool CapturesOnly);
-  void GenerateEnPassant();
+  template <bool CapturesOnly> TChessMoveEntry* GeneratePawn(TChessMoveEntry* Out, int Square) const;
+  TChessMoveEntry* GenerateEnPassant(TChessMoveEntry* Out) const;
   bool CastleAllowed(int To);
   void MoveRook(int From, int To, int S);
   int FirstKing(int Side) const;
@@ -231,7 +233,7 @@ inline void TChessMailbox::MoveRook(int From, int To, int S) {
   FOccupied[S] ^= Bit(From) | Bit(To);
 }
 
-inline bool TChessMailbox::MakeMove(TChessMove Move) {
+[[gnu::always_inline]] inline bool TChessMailbox::MakeMove(TChessMove Move) {
   const int From = Move.From, To = Move.To, Bits = Move.Bits;
   SideInCheck();  // known before the move, so that most moves need only one line looked at after it
   if (Bits & mbCastle) {
@@ -295,7 +297,7 @@ inline bool TChessMailbox::KingExposed(int From, int Bits) {
   }
 }
 
-inline void TChessMailbox::TakeBack() {
+[[gnu::always_inline]] inline void TChessMailbox::TakeBack() {
   Side ^= 1;
   Opponent ^= 1;
   --Ply;
