@@ -50,19 +50,32 @@ inline constexpr int kMailbox[120] = {
 
 inline constexpr int Mailbox64(int Square) { return 21 + 10 * (Square / 8) + Square % 8; }
 
-// The mailbox step from one square towards another on the same line, 0 when they share none.
+// The eight lines out of every square, in the order of the queen's steps (-11, -10, -9, -1, 1,
+// 9, 10, 11): the squares along each as a set, and for two squares the line that joins them.
+// They find the first piece along a line without walking it.
 struct TLineTable {
-  int8_t Step[64][64] = {};
+  uint64_t Ray[64][8] = {};
+  int8_t Direction[64][64] = {};
   constexpr TLineTable() {
-    for (int a = 0; a < 64; ++a)
-      for (int b = 0; b < 64; ++b) {
-        const int Rows = b / 8 - a / 8, Files = b % 8 - a % 8;
-        if (a == b || (Rows != 0 && Files != 0 && Rows != Files && Rows != -Files)) continue;
-        Step[a][b] = static_cast<int8_t>(10 * ((Rows > 0) - (Rows < 0)) + ((Files > 0) - (Files < 0)));
-      }
+    constexpr int Rows[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+    constexpr int Files[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+    for (int a = 0; a < 64; ++a) {
+      for (int b = 0; b < 64; ++b) Direction[a][b] = -1;
+      for (int d = 0; d < 8; ++d)
+        for (int r = a / 8 + Rows[d], f = a % 8 + Files[d]; r >= 0 && r < 8 && f >= 0 && f < 8;
+             r += Rows[d], f += Files[d]) {
+          Ray[a][d] |= uint64_t{1} << (r * 8 + f);
+          Direction[a][r * 8 + f] = static_cast<int8_t>(d);
+        }
+    }
   }
 };
 inline constexpr TLineTable kLine;
+
+inline constexpr bool IsDiagonal(int Direction) { return Direction == 0 || Direction == 2 || Direction == 5 || Direction == 7; }
+
+// The first square of Set along direction d from the square the line starts at (Set not empty).
+inline int Nearest(uint64_t Set, int d) { return d >= 4 ? __builtin_ctzll(Set) : 63 - __builtin_clzll(Set); }
 
 inline constexpr bool kSlide[6] = {false, false, true, true, true, false};
 inline constexpr int kDirections[6] = {0, 8, 4, 4, 8, 8};
@@ -187,19 +200,14 @@ inline bool TChessMailbox::Attack(int Square, int S) const {
     int t = mailbox::kMailbox[m + Step];
     if (t >= 0 && Colour[t] == S && Piece[t] == cpKing) return true;
   }
-  // Walk outward to the first piece: a slider of S of the matching kind attacks along the line.
+  // The first piece along each line: a slider of S of the matching kind attacks through it.
+  const uint64_t Occupied = FOccupied[ccWhite] | FOccupied[ccBlack];
   for (int d = 0; d < 8; ++d) {
-    const int Step = mailbox::kStep[cpQueen][d];
-    const bool Diagonal = Step == -11 || Step == -9 || Step == 9 || Step == 11;
-    for (int n = m + Step;; n += Step) {
-      const int t = mailbox::kMailbox[n];
-      if (t < 0) break;
-      if (Colour[t] == cpEmpty) continue;
-      if (Colour[t] == S &&
-          (Piece[t] == cpQueen || Piece[t] == (Diagonal ? cpBishop : cpRook)))
-        return true;
-      break;
-    }
+    const uint64_t Blockers = mailbox::kLine.Ray[Square][d] & Occupied;
+    if (!Blockers) continue;
+    const int t = mailbox::Nearest(Blockers, d);
+    if (Colour[t] == S && (Piece[t] == cpQueen || Piece[t] == (mailbox::IsDiagonal(d) ? cpBishop : cpRook)))
+      return true;
   }
   return false;
 }
@@ -285,16 +293,12 @@ inline bool TChessMailbox::KingExposed(int From, int Bits) {
   if (FScanKings || FChecked[Ply - 1] != 0 || k == FUndo[Ply - 1].Move.To || (Bits & (mbEnPassant | mbCastle)))
     return InCheck(Mover);
   if (k < 0) return false;
-  const int Step = mailbox::kLine.Step[k][From];
-  if (Step == 0) return false;
-  for (int n = mailbox::Mailbox64(k) + Step;; n += Step) {
-    const int t = mailbox::kMailbox[n];
-    if (t < 0) return false;
-    if (Colour[t] == cpEmpty) continue;
-    if (Colour[t] == Mover) return false;
-    const bool Diagonal = Step == -11 || Step == -9 || Step == 9 || Step == 11;
-    return Piece[t] == cpQueen || Piece[t] == (Diagonal ? cpBishop : cpRook);
-  }
+  const int d = mailbox::kLine.Direction[k][From];
+  if (d < 0) return false;
+  const uint64_t Blockers = mailbox::kLine.Ray[k][d] & (FOccupied[ccWhite] | FOccupied[ccBlack]);
+  if (!Blockers) return false;
+  const int t = mailbox::Nearest(Blockers, d);
+  return Colour[t] != Mover && (Piece[t] == cpQueen || Piece[t] == (mailbox::IsDiagonal(d) ? cpBishop : cpRook));
 }
 
 [[gnu::always_inline]] inline void TChessMailbox::TakeBack() {
