@@ -1,7 +1,7 @@
 #pragma once
 // Root object and owned components, as the window toolkit's class library has them.
-#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zelvo {
@@ -18,32 +18,58 @@ public:
 enum class TOperation { opInsert, opRemove };
 
 // A component with an owner: the owner keeps its components in creation order, frees them with
-// itself and tells each of them when one is added or removed.
+// itself (newest first) and notifies itself and everything it owns when one is added or removed.
 class TComponent : public TObject {
 public:
+  // Joins AOwner's list without notifying: the derived parts are not built yet, so nobody could
+  // tell what the new component is. NewComponent sends the notification once they are.
   explicit TComponent(TComponent* AOwner);
   ~TComponent() override;
 
+  // The owner, or nullptr.
   TComponent* Owner() const { return FOwner; }
+  // Number of owned components.
   int ComponentCount() const { return static_cast<int>(FComponents.size()); }
+  // Owned component by index, in creation order.
   TComponent* Components(int Index) const { return FComponents.at(static_cast<size_t>(Index)); }
+  // Position in the owner's list, -1 without owner.
+  int ComponentIndex() const;
+  // The component's name.
   const std::string& Name() const { return FName; }
+  // Renames the component.
   void SetName(const std::string& Value) { FName = Value; }
+  // True while the destructor runs.
+  bool Destroying() const { return FDestroying; }
 
-  // Takes a component into this owner's list (called by the component's constructor).
+  // Takes a component into this owner's list (leaving its former owner) and notifies.
   void InsertComponent(TComponent* AComponent);
-  // Takes a component out of this owner's list without freeing it.
+  // Notifies and takes a component out of this owner's list without freeing it.
   void RemoveComponent(TComponent* AComponent);
+  // Sends the insertion notification for a component built with this owner.
+  void NotifyInserted(TComponent* AComponent) { Notification(AComponent, TOperation::opInsert); }
 
 protected:
-  // Called on every component of an owner when one of them is added or removed.
+  // Called when a component is added to or removed from this owner or, through this base
+  // implementation, from any owner above it; overrides call it first.
   virtual void Notification(TComponent* AComponent, TOperation Operation);
 
 private:
+  void Insert(TComponent* AComponent);
+  void Remove(TComponent* AComponent);
+
   TComponent* FOwner = nullptr;
   std::vector<TComponent*> FComponents;
   std::string FName;
   bool FDestroying = false;
 };
+
+// Builds a component owned by Owner and, once it is whole, notifies the owner's components of it.
+// The owner frees it; without an owner the caller does.
+template <class T, class... Args>
+T* NewComponent(TComponent* Owner, Args&&... A) {
+  T* Component = new T(Owner, std::forward<Args>(A)...);
+  if (Owner) Owner->NotifyInserted(Component);
+  return Component;
+}
 
 }  // namespace zelvo

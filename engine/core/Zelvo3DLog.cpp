@@ -1,0 +1,88 @@
+#include "engine/core/Zelvo3DLog.h"
+
+#include "engine/core/Zelvo3DLogWindow.h"
+#include "platform/os/Dialogs.h"
+#include "platform/os/Forms.h"
+
+namespace zelvo {
+
+TZelvo3DLogForm* Zelvo3DLogForm = nullptr;
+
+void WriteLog(const std::string& Text) {
+  // Units may log while the library starts or after it stopped; those lines have nowhere to go.
+  if (Zelvo3DLogForm) Zelvo3DLogForm->Log(Text);
+}
+
+TZelvo3DLogForm::TZelvo3DLogForm() {
+  // What the form's creation does: the design-time memo line goes, debug lines stay off.
+  Memo1.clear();
+  DebugEnabled = false;
+}
+
+TZelvo3DLogForm::~TZelvo3DLogForm() {
+  FWindow.reset();
+  if (Zelvo3DLogForm == this) Zelvo3DLogForm = nullptr;
+}
+
+void TZelvo3DLogForm::CreateWindowHandle() {
+  if (FWindow) return;
+  auto Window = std::make_unique<TZelvo3DLogWindow>(*this);
+  std::string Reason;
+  if (!Window->Open(Reason)) {
+    Error("The log window cannot be shown: " + Reason);
+    return;
+  }
+  FWindow = std::move(Window);
+  if (FVisible) FWindow->ShowWindow();
+}
+
+void TZelvo3DLogForm::Log(const std::string& Text) { AddLine("LOG> " + Text); }
+
+void TZelvo3DLogForm::Error(const std::string& Text) { AddLine("ERROR> " + Text); }
+
+void TZelvo3DLogForm::Debug(const std::string& Text) {
+  if (DebugEnabled) AddLine("DEBUG> " + Text);
+}
+
+void TZelvo3DLogForm::Critical(const std::string& Text) {
+  ShowErrorDialog("Critical error: " + Text);
+  Application().Terminate();
+}
+
+void TZelvo3DLogForm::Clear() {
+  Memo1.clear();
+  Changed();
+}
+
+void TZelvo3DLogForm::AddLine(const std::string& Line) {
+  Label1 = "Last log: " + Line;
+  Memo1.push_back(Line);
+  Changed();
+}
+
+void TZelvo3DLogForm::CreateConsole() { Console = std::make_unique<TZelvo3D_Console>(); }
+
+void TZelvo3DLogForm::Show() {
+  FVisible = true;
+  if (FWindow) FWindow->ShowWindow();
+}
+
+void TZelvo3DLogForm::Hide() {
+  FVisible = false;
+  if (FWindow) FWindow->HideWindow();
+}
+
+void TZelvo3DLogForm::Button1Click() { Hide(); }
+
+void TZelvo3DLogForm::Edit1KeyPress(char& Key) {
+  if (Key != 13 || !Console) return;
+  Console->Execute(Edit1);
+  Key = 0;
+  Edit1.clear();
+}
+
+void TZelvo3DLogForm::Changed() {
+  if (FWindow) FWindow->Invalidate();
+}
+
+}  // namespace zelvo

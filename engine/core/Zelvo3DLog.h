@@ -1,0 +1,86 @@
+#pragma once
+// The engine log: the log form's model (lines, last line, command line, console) and the global
+// form variable through which every engine unit logs. The window that draws it is
+// TZelvo3DLogWindow; the model works without it.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Zelvo3DConsole.h"
+#include "platform/os/Classes.h"
+
+namespace zelvo {
+
+class TZelvo3DLogWindow;
+
+// The log form: the memo's lines, the label, the command line and the console.
+class TZelvo3DLogForm : public TObject {
+public:
+  // Empty memo, debug lines off, no window yet.
+  TZelvo3DLogForm();
+  // Clears the global form variable when it names this form.
+  ~TZelvo3DLogForm() override;
+
+  // Makes the (hidden) window that shows the form; when none can be made this is logged and the
+  // form goes on without one.
+  void CreateWindowHandle();
+  // The window, nullptr without one.
+  TZelvo3DLogWindow* Window() const { return FWindow.get(); }
+
+  // Adds "LOG> " + Text.
+  void Log(const std::string& Text);
+  // Adds "ERROR> " + Text.
+  void Error(const std::string& Text);
+  // Adds "DEBUG> " + Text while DebugEnabled is set (it never is).
+  void Debug(const std::string& Text);
+  // Shows "Critical error: " + Text in the error dialog, then posts the quit message; the caller
+  // runs on to its end. Writes no log line.
+  void Critical(const std::string& Text);
+  // Empties the memo.
+  void Clear();
+  // Sets the label to "Last log: " + Line and appends Line to the memo.
+  void AddLine(const std::string& Line);
+
+  // Makes the console (the engine constructor calls it).
+  void CreateConsole();
+  // The console, nullptr before CreateConsole.
+  TZelvo3D_Console* GetConsole() const { return Console.get(); }
+
+  // Shows the window.
+  void Show();
+  // Hides the window.
+  void Hide();
+  // Whether the window is shown.
+  bool Visible() const { return FVisible; }
+
+  // The Close button: hides the window.
+  void Button1Click();
+  // A key typed on the command line: Enter (13) runs the line on the console, empties it and
+  // swallows the key (Key := 0); other keys are left to the edit control.
+  void Edit1KeyPress(char& Key);
+
+  // The memo's lines.
+  const std::vector<std::string>& Lines() const { return Memo1; }
+  // The label's caption.
+  const std::string& LastLogCaption() const { return Label1; }
+
+  std::unique_ptr<TZelvo3D_Console> Console;
+  bool DebugEnabled = false;
+  std::string Edit1;  // the command line's text
+
+private:
+  void Changed();
+
+  std::vector<std::string> Memo1;
+  std::string Label1 = "Label1";
+  bool FVisible = false;
+  std::unique_ptr<TZelvo3DLogWindow> FWindow;
+};
+
+// The log form of the library, nullptr while there is none.
+extern TZelvo3DLogForm* Zelvo3DLogForm;
+
+// Zelvo3DLogForm->Log(Text), the common call of every engine unit; nothing while there is no form.
+void WriteLog(const std::string& Text);
+
+}  // namespace zelvo

@@ -1,0 +1,261 @@
+#include "engine/core/Zelvo3DUtils.h"
+
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <random>
+
+#include "platform/os/SysUtils.h"
+
+namespace zelvo {
+
+namespace {
+
+TZelvo3D_Matrix Multiply(const TZelvo3D_Matrix& A, const TZelvo3D_Matrix& B) {
+  TZelvo3D_Matrix R;
+  for (int Row = 0; Row < 4; ++Row)
+    for (int Col = 0; Col < 4; ++Col) {
+      float Sum = 0;
+      for (int K = 0; K < 4; ++K) Sum += A.m[Row][K] * B.m[K][Col];
+      R.m[Row][Col] = Sum;
+    }
+  return R;
+}
+
+TZelvo3D_Matrix Identity() {
+  TZelvo3D_Matrix R;
+  for (int I = 0; I < 4; ++I) R.m[I][I] = 1;
+  return R;
+}
+
+// The elementary rotations of the left-handed, row-vector convention.
+TZelvo3D_Matrix RotationX(float A) {
+  TZelvo3D_Matrix R = Identity();
+  const float C = std::cos(A), S = std::sin(A);
+  R.m[1][1] = C, R.m[1][2] = S, R.m[2][1] = -S, R.m[2][2] = C;
+  return R;
+}
+
+TZelvo3D_Matrix RotationY(float A) {
+  TZelvo3D_Matrix R = Identity();
+  const float C = std::cos(A), S = std::sin(A);
+  R.m[0][0] = C, R.m[0][2] = -S, R.m[2][0] = S, R.m[2][2] = C;
+  return R;
+}
+
+TZelvo3D_Matrix RotationZ(float A) {
+  TZelvo3D_Matrix R = Identity();
+  const float C = std::cos(A), S = std::sin(A);
+  R.m[0][0] = C, R.m[0][1] = S, R.m[1][0] = -S, R.m[1][1] = C;
+  return R;
+}
+
+float Length(const TZelvo3D_Vector& V) { return std::sqrt(VectorDot(V, V)); }
+
+TZelvo3D_Vector Scaled(const TZelvo3D_Vector& V, float F) { return MakeVector(V.x * F, V.y * F, V.z * F); }
+
+std::mt19937& Generator() {
+  static std::mt19937 Engine(static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+  return Engine;
+}
+
+// One step of the bracket reader shared by vectors and vertex references.
+struct TBracketReader {
+  TBracketReader(float* A, float* B, float* C) : Targets{A, B, C} {}
+  float* Targets[3];
+  int Component = 0;
+  std::string Digits;
+  bool Inside = false;
+
+  void Take(char C) {
+    if (Inside) {
+      if (C == ',' || C == ')') {
+        if (Component < 3 && Targets[Component]) *Targets[Component] = FixedStrToFloat(Digits);
+        ++Component;
+        Digits.clear();
+      } else if (C == '-' || (C >= '0' && C <= '9')) {
+        Digits += C;
+      }
+      if (C == ')') Inside = false;
+    }
+    if (C == '(') Inside = true;
+  }
+};
+
+}  // namespace
+
+TZelvo3D_Vector MakeVector(float x, float y, float z) { return TZelvo3D_Vector{x, y, z}; }
+
+void SplitVector(const TZelvo3D_Vector& V, float& x, float& y, float& z) {
+  x = V.x;
+  y = V.y;
+  z = V.z;
+}
+
+TZelvo3D_Vector VectorAdd(const TZelvo3D_Vector& a, const TZelvo3D_Vector& b) {
+  return MakeVector(a.x + b.x, a.y + b.y, a.z + b.z);
+}
+
+TZelvo3D_Vector VectorSubtract(const TZelvo3D_Vector& a, const TZelvo3D_Vector& b) {
+  return MakeVector(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+
+float VectorDot(const TZelvo3D_Vector& a, const TZelvo3D_Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+TZelvo3D_Vector VectorCross(const TZelvo3D_Vector& a, const TZelvo3D_Vector& b) {
+  return MakeVector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+float VectorDistance(const TZelvo3D_Vector& a, const TZelvo3D_Vector& b) { return Length(VectorSubtract(a, b)); }
+
+TZelvo3D_Matrix MakeWorldMatrix(const TZelvo3D_Vector& Position, const TZelvo3D_Vector& Rotation,
+                                const TZelvo3D_Vector& Scale) {
+  TZelvo3D_Matrix Scaling = Identity();
+  Scaling.m[0][0] = Scale.x, Scaling.m[1][1] = Scale.y, Scaling.m[2][2] = Scale.z;
+  // Roll first, then pitch, then yaw.
+  const TZelvo3D_Matrix Rotate = Multiply(Multiply(RotationZ(Rotation.z), RotationX(Rotation.y)), RotationY(Rotation.x));
+  TZelvo3D_Matrix Translation = Identity();
+  Translation.m[3][0] = Position.x, Translation.m[3][1] = Position.y, Translation.m[3][2] = Position.z;
+  return Multiply(Multiply(Scaling, Rotate), Translation);
+}
+
+uint32_t SingleToDWord(float Value) { return std::bit_cast<uint32_t>(Value); }
+
+float FixedStrToFloat(const std::string& S) {
+  return static_cast<float>(static_cast<double>(StrToInt64(S)) / 100000.0);
+}
+
+std::string FloatToFixedStr(float Value) {
+  const double Scaled = std::nearbyint(static_cast<double>(Value) * 100000.0);
+  if (std::isnan(Scaled)) return "0";
+  // Values beyond the 64-bit range are written as its ends rather than as garbage.
+  constexpr double Top = 9223372036854774784.0;  // the largest double below 2^63
+  if (Scaled >= Top) return IntToStr(std::numeric_limits<int64_t>::max());
+  if (Scaled <= -Top) return IntToStr(std::numeric_limits<int64_t>::min());
+  return IntToStr(static_cast<int64_t>(Scaled));
+}
+
+void StrToVector(const std::string& S, float& x, float& y, float& z) {
+  TBracketReader Reader(&x, &y, &z);
+  for (char C : S) Reader.Take(C);
+}
+
+void StrToVector(const std::string& S, TZelvo3D_Vector& V) { StrToVector(S, V.x, V.y, V.z); }
+
+std::string VectorToStr(const TZelvo3D_Vector& V) {
+  return "(" + FloatToFixedStr(V.x) + "," + FloatToFixedStr(V.y) + "," + FloatToFixedStr(V.z) + ")";
+}
+
+void StrToVertexRef(const std::string& S, int& Index, float& U, float& V) {
+  TBracketReader Reader(&U, &V, nullptr);
+  bool InIndex = false;
+  std::string IndexDigits;
+  for (char C : S) {
+    if (InIndex) {
+      if (C >= '0' && C <= '9') {
+        IndexDigits += C;
+        continue;
+      }
+      InIndex = false;
+      Index = StrToInt(IndexDigits);
+    } else if (C == 'V' && !Reader.Inside) {
+      InIndex = true;
+      IndexDigits.clear();
+      continue;
+    }
+    Reader.Take(C);
+  }
+  if (InIndex) Index = StrToInt(IndexDigits);
+}
+
+bool SplitKeyValue(const std::string& S, std::string& Key, std::string& Value) {
+  const size_t Equals = S.find('=');
+  if (Equals == std::string::npos) {
+    Key.clear();
+    Value = S;
+    return false;
+  }
+  Key = S.substr(0, Equals);
+  Value = S.substr(Equals + 1);
+  return true;
+}
+
+void ReadPairLine(const std::string& Line,
+                  const std::function<void(const std::string& Key, const std::string& Value)>& Apply) {
+  std::string Item, Key, Value;
+  for (char C : Line) {
+    if (C != ';') {
+      Item += C;
+      continue;
+    }
+    if (SplitKeyValue(Item, Key, Value)) Apply(LowerCase(Key), Value);
+    Item.clear();
+  }
+}
+
+void WritePair(std::string& Line, const std::string& Key, const std::string& Value) {
+  Line += Key + "=" + Value + ";";
+}
+
+int32_t Random(int32_t N) {
+  if (N <= 0) return 0;
+  return std::uniform_int_distribution<int32_t>(0, N - 1)(Generator());
+}
+
+void Randomize() {
+  Generator().seed(static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+}
+
+float RandomFloat(float Max) {
+  const double Steps = std::nearbyint(static_cast<double>(Max) * 100000.0);
+  // Ranges beyond the generator's 32-bit argument are cut to it.
+  const int32_t N = Steps >= 2147483647.0 ? 2147483647 : (Steps <= 0 ? 0 : static_cast<int32_t>(Steps));
+  return static_cast<float>(Random(N) * 0.00001);
+}
+
+float RandomBetween(float Low, float High) {
+  if (Low == High) return Low;
+  if (Low < 0 && High < 0) return High - RandomFloat(High - Low);
+  return Low + RandomFloat(High - Low);
+}
+
+TZelvo3D_Vector RandomVector(const TZelvo3D_Vector& Low, const TZelvo3D_Vector& High) {
+  return MakeVector(RandomBetween(Low.x, High.x), RandomBetween(Low.y, High.y), RandomBetween(Low.z, High.z));
+}
+
+int32_t DrawFreeID(const std::function<bool(int32_t ID)>& Taken, int32_t Limit) {
+  int32_t ID;
+  do ID = Random(Limit);
+  while (Taken(ID));
+  return ID;
+}
+
+bool SegmentHitsPolygon(const std::vector<TZelvo3D_Vector>& Polygon, const TZelvo3D_Vector Segment[2], int Count) {
+  // Fewer than three corners give no plane.
+  if (Count < 3 || static_cast<size_t>(Count) > Polygon.size()) return false;
+  const TZelvo3D_Vector& P0 = Polygon[0];
+  TZelvo3D_Vector N = VectorCross(VectorSubtract(Polygon[2], P0), VectorSubtract(Polygon[1], P0));
+  N = Scaled(N, 1.0f / Length(N));
+  const float D = -VectorDot(N, P0);
+  const float S0 = VectorDot(N, Segment[0]) + D;
+  const float S1 = VectorDot(N, Segment[1]) + D;
+  if (S0 * S1 >= 0) return false;
+  TZelvo3D_Vector Dir = VectorSubtract(Segment[1], Segment[0]);
+  Dir = Scaled(Dir, 1.0f / Length(Dir));
+  const float Q = VectorDot(N, Dir);
+  TZelvo3D_Vector Hit = Segment[0];
+  if (Q != 0) Hit = VectorAdd(Segment[0], Scaled(Dir, -(VectorDot(N, Segment[0]) + D) / Q));
+  long double Sum = 0;
+  for (int I = 0; I < Count; ++I) {
+    const TZelvo3D_Vector A = VectorSubtract(Polygon[static_cast<size_t>(I)], Hit);
+    const TZelvo3D_Vector B = VectorSubtract(Polygon[static_cast<size_t>((I + 1) % Count)], Hit);
+    const float Cosine = VectorDot(A, B) / (Length(A) * Length(B));
+    const long double Angle = std::acos(static_cast<long double>(Cosine));
+    if (!std::isnan(Angle)) Sum += Angle;
+  }
+  return Sum >= 0.99995L * 2 * std::numbers::pi_v<long double>;
+}
+
+}  // namespace zelvo

@@ -1,0 +1,91 @@
+#pragma once
+// Vectors, the fixed-point text form of numbers and vectors used by every engine text file, pair
+// lines, the engine's random numbers, the world matrix and the lightmapper's segment test.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zelvo {
+
+// Three 32-bit floats, laid out as Direct3D's vector record. A rotation holds yaw (x, about the
+// vertical axis), pitch (y) and roll (z) in radians.
+struct TZelvo3D_Vector {
+  float x = 0;
+  float y = 0;
+  float z = 0;
+  bool operator==(const TZelvo3D_Vector&) const = default;
+};
+
+// A 4x4 matrix in Direct3D's row-vector layout: m[row][column], translation in row 3.
+struct TZelvo3D_Matrix {
+  float m[4][4] = {};
+};
+
+// (x, y, z).
+TZelvo3D_Vector MakeVector(float x, float y, float z);
+// The three components.
+void SplitVector(const TZelvo3D_Vector& V, float& x, float& y, float& z);
+// a + b per component.
+TZelvo3D_Vector VectorAdd(const TZelvo3D_Vector& a, const TZelvo3D_Vector& b);
+// a - b per component.
+TZelvo3D_Vector VectorSubtract(const TZelvo3D_Vector& a, const TZelvo3D_Vector& b);
+// The dot product.
+float VectorDot(const TZelvo3D_Vector& a, const TZelvo3D_Vector& b);
+// The cross product.
+TZelvo3D_Vector VectorCross(const TZelvo3D_Vector& a, const TZelvo3D_Vector& b);
+// The distance between two points.
+float VectorDistance(const TZelvo3D_Vector& a, const TZelvo3D_Vector& b);
+// Scaling x yaw-pitch-roll rotation x translation, as placed objects use.
+TZelvo3D_Matrix MakeWorldMatrix(const TZelvo3D_Vector& Position, const TZelvo3D_Vector& Rotation,
+                                const TZelvo3D_Vector& Scale);
+// The float's bit pattern, for render states that take a float.
+uint32_t SingleToDWord(float Value);
+
+// A text number: a signed 64-bit decimal integer that is the value times 100000. Raises
+// EConvertError on text that is not an integer.
+float FixedStrToFloat(const std::string& S);
+// The text number of a value: the nearest integer to Value times 100000.
+std::string FloatToFixedStr(float Value);
+// Reads the numbers of the first bracket in S into x, y, z; components it lacks keep their values.
+void StrToVector(const std::string& S, float& x, float& y, float& z);
+// The same into a vector.
+void StrToVector(const std::string& S, TZelvo3D_Vector& V);
+// "(x,y,z)" with text numbers.
+std::string VectorToStr(const TZelvo3D_Vector& V);
+// Reads "V", an index, then a bracket with U and V text numbers.
+void StrToVertexRef(const std::string& S, int& Index, float& U, float& V);
+// Splits at the first "=", untrimmed; false (Key empty, Value all of S) without one.
+bool SplitKeyValue(const std::string& S, std::string& Key, std::string& Value);
+
+// Calls Apply(key in lower case, value) for every "key=value;" item of a pair line, in order;
+// items without "=" and text after the last ";" are skipped.
+void ReadPairLine(const std::string& Line, const std::function<void(const std::string& Key, const std::string& Value)>& Apply);
+// Appends Key "=" Value ";" to Line.
+void WritePair(std::string& Line, const std::string& Key, const std::string& Value);
+
+// The engine's one uniform generator: 0 .. N-1, 0 when N is 0 or less.
+int32_t Random(int32_t N);
+// Re-seeds the engine's generator from the system clock.
+void Randomize();
+// A multiple of 0.00001 in [0, Max).
+float RandomFloat(float Max);
+// Low when Low equals High, otherwise a value between them (see the identity of RandomFloat).
+float RandomBetween(float Low, float High);
+// RandomBetween per component.
+TZelvo3D_Vector RandomVector(const TZelvo3D_Vector& Low, const TZelvo3D_Vector& High);
+
+// A fresh identity for a list member: Random(Limit), drawn again while Taken says it is in use.
+int32_t DrawFreeID(const std::function<bool(int32_t ID)>& Taken, int32_t Limit = 999999);
+// The last index of a list of actors whose ID matches, -1 when none.
+template <class List>
+int IndexOfID(const List& Items, int32_t ID) {
+  for (int I = static_cast<int>(Items.size()) - 1; I >= 0; --I)
+    if (Items[static_cast<size_t>(I)]->GetID() == ID) return I;
+  return -1;
+}
+
+// Whether the segment S0-S1 passes through the convex or star-shaped polygon of Count corners.
+bool SegmentHitsPolygon(const std::vector<TZelvo3D_Vector>& Polygon, const TZelvo3D_Vector Segment[2], int Count);
+
+}  // namespace zelvo

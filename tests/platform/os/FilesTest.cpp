@@ -1,0 +1,96 @@
+#include "platform/os/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TempFolder.h"
+
+namespace zelvo {
+namespace {
+
+class FilesTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_FALSE(Temp.Path.empty());
+    Temp.Write("Maps/Levels/Castle.map", "x");
+    Temp.Write("Maps/menu.map");
+    Temp.Write("Textures/GUI/Button.jpg");
+    Temp.Folder("Textures/Misc");
+  }
+  TTempFolder Temp;
+};
+
+TEST_F(FilesTest, DataPathsResolveWithBackslashesAndWrongCase) {
+  const std::string Root = Temp.Path + "/";
+  const struct {
+    std::string Given, Want;
+  } Cases[] = {
+      {Root + "Maps\\Levels\\Castle.map", Root + "Maps/Levels/Castle.map"},
+      {Root + "maps\\LEVELS\\castle.MAP", Root + "Maps/Levels/Castle.map"},
+      {Root + "TEXTURES/gui/button.JPG", Root + "Textures/GUI/Button.jpg"},
+      {Root + "textures\\misc\\", Root + "Textures/Misc/"},
+      // From the first component that matches nothing, the rest stays as given.
+      {Root + "maps\\New\\Level.map", Root + "Maps/New/Level.map"},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(ResolvePath(C.Given), C.Want) << C.Given;
+}
+
+TEST_F(FilesTest, RelativePathsResolveAgainstTheCurrentFolder) {
+  const auto Saved = std::filesystem::current_path();
+  std::filesystem::current_path(Temp.Path);
+  EXPECT_EQ(ResolvePath("maps\\MENU.map"), "Maps/menu.map");
+  EXPECT_TRUE(FileExists("MAPS\\Levels\\castle.map"));
+  std::filesystem::current_path(Saved);
+}
+
+TEST_F(FilesTest, OnlyRegularFilesExistAsFiles) {
+  EXPECT_TRUE(FileExists(Temp.Path + "\\maps\\menu.MAP"));
+  EXPECT_FALSE(FileExists(Temp.Path + "\\Maps"));
+  EXPECT_FALSE(FileExists(Temp.Path + "\\Maps\\none.map"));
+  EXPECT_FALSE(FileExists(""));
+  EXPECT_TRUE(DirectoryExists(Temp.Path + "\\textures\\MISC"));
+  EXPECT_FALSE(DirectoryExists(Temp.Path + "\\Maps\\menu.map"));
+}
+
+TEST_F(FilesTest, SearchListsDotsFirstThenNamesWithoutRegardToCase) {
+  Temp.Write("Maps/apple.map");
+  Temp.Write("Maps/Zebra.txt");
+  Temp.Write("Maps/README");
+  std::vector<std::string> Names;
+  std::vector<int> Attrs;
+  for (const TSearchRec& R : FindFiles(Temp.Path + "\\MAPS\\*.*", faAnyFile)) {
+    Names.push_back(R.Name);
+    Attrs.push_back(R.Attr);
+  }
+  EXPECT_EQ(Names, (std::vector<std::string>{".", "..", "apple.map", "Levels", "menu.map", "README", "Zebra.txt"}));
+  EXPECT_EQ(Attrs, (std::vector<int>{faDirectory, faDirectory, faArchive, faDirectory, faArchive, faArchive, faArchive}));
+}
+
+TEST_F(FilesTest, SearchMaskAndAttributesFilter) {
+  Temp.Write("Maps/x.MAP");
+  std::vector<std::string> Names;
+  for (const TSearchRec& R : FindFiles(Temp.Path + "\\Maps\\*.map", faAnyFile)) Names.push_back(R.Name);
+  EXPECT_EQ(Names, (std::vector<std::string>{"menu.map", "x.MAP"}));
+  Names.clear();
+  for (const TSearchRec& R : FindFiles(Temp.Path + "/Maps/*", 0)) Names.push_back(R.Name);
+  EXPECT_EQ(Names, (std::vector<std::string>{"menu.map", "x.MAP"}));
+  EXPECT_TRUE(FindFiles(Temp.Path + "\\NoSuchFolder\\*.*", faAnyFile).empty());
+  EXPECT_EQ(FindFiles(Temp.Path + "/Maps/Levels/castle.MAP", faAnyFile).at(0).Size, 1);
+}
+
+TEST(FileMask, WildcardsWithoutRegardToCase) {
+  const struct {
+    const char* Name;
+    const char* Mask;
+    bool Match;
+  } Cases[] = {
+      {"menu.map", "*.map", true}, {"MENU.MAP", "*.map", true}, {"menu.mapx", "*.map", false},
+      {"readme", "*.*", true},     {"a.b.c", "*.*", true},      {"abc", "a?c", true},
+      {"abbc", "a?c", false},      {"x", "*", true},            {"..", "*.*", true},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(MatchesMask(C.Name, C.Mask), C.Match) << C.Name << " " << C.Mask;
+}
+
+}  // namespace
+}  // namespace zelvo

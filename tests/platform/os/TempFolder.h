@@ -1,0 +1,40 @@
+#pragma once
+// A fresh folder under the system's temporary folder, removed with everything in it.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace zelvo {
+
+class TTempFolder {
+public:
+  TTempFolder() {
+    std::string Template = (std::filesystem::temp_directory_path() / "zelvo-XXXXXX").string();
+    Path = mkdtemp(Template.data()) ? Template : std::string();
+  }
+  ~TTempFolder() {
+    std::error_code Error;
+    std::filesystem::remove_all(Path, Error);
+  }
+  TTempFolder(const TTempFolder&) = delete;
+  TTempFolder& operator=(const TTempFolder&) = delete;
+
+  // Writes a file (making its folders) and returns its full path.
+  std::string Write(const std::string& Relative, const std::string& Text = "") const {
+    const std::filesystem::path Full = std::filesystem::path(Path) / Relative;
+    std::filesystem::create_directories(Full.parent_path());
+    std::ofstream(Full, std::ios::binary) << Text;
+    return Full.string();
+  }
+  // Makes a folder and returns its full path.
+  std::string Folder(const std::string& Relative) const {
+    const std::filesystem::path Full = std::filesystem::path(Path) / Relative;
+    std::filesystem::create_directories(Full);
+    return Full.string();
+  }
+
+  std::string Path;
+};
+
+}  // namespace zelvo
