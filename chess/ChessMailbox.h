@@ -171,7 +171,7 @@ private:
   bool CastleAllowed(int To);
   void MoveRook(int From, int To, int S);
   int FirstKing(int Side) const;
-  bool KingExposed(int From, int Bits);
+  bool KingExposed(int From, int Bits, bool WasChecked, bool KingMoved) const;
 
 
   TUndo FUndo[kMaxPly] = {};
@@ -242,43 +242,47 @@ inline void TChessMailbox::MoveRook(int From, int To, int S) {
 }
 
 [[gnu::always_inline]] inline bool TChessMailbox::MakeMove(TChessMove Move) {
-  const int From = Move.From, To = Move.To, Bits = Move.Bits;
-  SideInCheck();  // known before the move, so that most moves need only one line looked at after it
+  const int From = Move.From, To = Move.To, Bits = Move.Bits, Promote = Move.Promote;
+  const int Mover = Side, Other = Opponent, Here = Ply;
+  // Known before the move, so that most moves need only one line looked at after it.
+  const bool WasChecked = SideInCheck();
   if (Bits & mbCastle) {
     if (!CastleAllowed(To)) return false;
     switch (To) {
-      case G1: MoveRook(H1, F1, Side); break;
-      case C1: MoveRook(A1, D1, Side); break;
-      case G8: MoveRook(H8, F8, Side); break;
-      case C8: MoveRook(A8, D8, Side); break;
+      case G1: MoveRook(H1, F1, Mover); break;
+      case C1: MoveRook(A1, D1, Mover); break;
+      case G8: MoveRook(H8, F8, Mover); break;
+      case C8: MoveRook(A8, D8, Mover); break;
     }
   }
-  TUndo& Undo = FUndo[Ply];
+  const int Moved = Piece[From];
+  const int Captured = Piece[To];
+  TUndo& Undo = FUndo[Here];
   Undo.Move = Move;
-  Undo.Captured = Piece[To];
+  Undo.Captured = Captured;
   Undo.Castle = Castle;
   Undo.EnPassant = EnPassant;
   Undo.Fifty = Fifty;
-  ++Ply;
+  Ply = Here + 1;
   Castle &= mailbox::kCastleMask[From] & mailbox::kCastleMask[To];
-  EnPassant = (Bits & mbDouble) ? (Side == ccWhite ? To + 8 : To - 8) : -1;
+  EnPassant = (Bits & mbDouble) ? (Mover == ccWhite ? To + 8 : To - 8) : -1;
   Fifty = (Bits & (mbCapture | mbPawn)) ? 0 : Fifty + 1;
-  Colour[To] = Side;
-  Piece[To] = (Bits & mbPromote) ? Move.Promote : Piece[From];
+  Colour[To] = Mover;
+  Piece[To] = (Bits & mbPromote) ? Promote : Moved;
   Colour[From] = Piece[From] = cpEmpty;
-  FOccupied[Side] ^= Bit(From) | Bit(To);
-  if (Undo.Captured != cpEmpty) FOccupied[Opponent] &= ~Bit(To);
+  FOccupied[Mover] ^= Bit(From) | Bit(To);
+  if (Captured != cpEmpty) FOccupied[Other] &= ~Bit(To);
   if (Bits & mbEnPassant) {
-    const int Behind = Side == ccWhite ? To + 8 : To - 8;
+    const int Behind = Mover == ccWhite ? To + 8 : To - 8;
     Colour[Behind] = Piece[Behind] = cpEmpty;
-    FOccupied[Opponent] &= ~Bit(Behind);
+    FOccupied[Other] &= ~Bit(Behind);
   }
-  if (Piece[To] == cpKing) FKing[Side] = To;
-  if (Undo.Captured == cpKing) FKing[Opponent] = -1;
-  Side ^= 1;
-  Opponent ^= 1;
-  FChecked[Ply] = -1;
-  if (KingExposed(From, Bits)) {
+  if (Moved == cpKing) FKing[Mover] = To;
+  if (Captured == cpKing) FKing[Other] = -1;
+  Side = Other;
+  Opponent = Mover;
+  FChecked[Here + 1] = -1;
+  if (KingExposed(From, Bits, WasChecked, Moved == cpKing)) {
     TakeBack();
     return false;
   }
@@ -287,11 +291,10 @@ inline void TChessMailbox::MoveRook(int From, int To, int S) {
 
 // InCheck of the side that just moved. Out of check, a move of another piece than the king can
 // expose it only along the line through the square it left.
-inline bool TChessMailbox::KingExposed(int From, int Bits) {
+inline bool TChessMailbox::KingExposed(int From, int Bits, bool WasChecked, bool KingMoved) const {
   const int Mover = Opponent;
+  if (FScanKings || WasChecked || KingMoved || (Bits & (mbEnPassant | mbCastle))) return InCheck(Mover);
   const int k = FKing[Mover];
-  if (FScanKings || FChecked[Ply - 1] != 0 || k == FUndo[Ply - 1].Move.To || (Bits & (mbEnPassant | mbCastle)))
-    return InCheck(Mover);
   if (k < 0) return false;
   const int d = mailbox::kLine.Direction[k][From];
   if (d < 0) return false;
@@ -306,7 +309,8 @@ inline bool TChessMailbox::KingExposed(int From, int Bits) {
   Opponent ^= 1;
   --Ply;
   const TUndo& Undo = FUndo[Ply];
-  const int From = Undo.Move.From, To = Undo.Move.To, Bits = Undo.Move.Bits;
+  const TChessMove Move = Undo.Move;
+  const int From = Move.From, To = Move.To, Bits = Move.Bits;
   Castle = Undo.Castle;
   EnPassant = Undo.EnPassant;
   Fifty = Undo.Fifty;
