@@ -1,6 +1,6 @@
 #pragma once
-// Input devices that keep their own state from the SDL events dispatched to one window:
-// the stand-in for the keyboard, mouse and game-controller interfaces the engine polls.
+// Input devices over the SDL events dispatched to one window: the stand-in for the keyboard,
+// mouse and game-controller interfaces the engine polls.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -28,63 +28,76 @@ struct Cooperation {
   bool Exclusive = false;
 };
 
-// State shared by the devices of one window: which window, and whether it has the input focus.
-class WindowFocus {
+// 256 key states; bit 7 set while the key is held.
+using KeyState = std::array<uint8_t, 256>;
+
+// What the SDL events of one window say about its input: the focus, the keys held, the mouse
+// travel and buttons. It plays the part of the system's own input state, which outlives the
+// device objects that read it.
+class InputWindow {
 public:
-  // Follows the window; its current focus is read from SDL.
-  explicit WindowFocus(SDL_Window* Window);
-  // Tracks focus changes from a window event; false for events of other windows.
+  // Follows Window (nullptr: none yet).
+  explicit InputWindow(SDL_Window* Window = nullptr) { Track(Window); }
+  // Follows Window from now on; for another window than before, the focus is read from SDL and
+  // every key and button starts released.
+  void Track(SDL_Window* Window);
+  // Takes focus, key and mouse events of the window (a repeated key-down changes nothing);
+  // false for events of other windows.
   bool HandleEvent(const SDL_Event& Event);
   bool Focused() const { return FFocused; }
+  // SDL's id of the window, 0 while there is none.
   uint32_t WindowId() const { return FWindowId; }
-  // Increases whenever the window gains the focus, so devices see that they were unacquired.
+  // Increases whenever the window gains the focus or changes, so devices see they were unacquired.
   uint64_t FocusGeneration() const { return FGeneration; }
+  const KeyState& Keys() const { return FKeys; }
+  // Mouse travel since tracking began: X, Y, wheel (120 a notch).
+  const std::array<int64_t, 3>& MouseTravel() const { return FTravel; }
+  // Left, right, middle and fourth button; bit 7 set while held.
+  const std::array<uint8_t, 4>& MouseButtons() const { return FButtons; }
 
 private:
+  void TakeFocus(bool Gained);
+  void TakeMouseButton(const SDL_Event& Event);
+
   uint32_t FWindowId = 0;
   bool FFocused = false;
   uint64_t FGeneration = 0;
+  KeyState FKeys{};
+  std::array<int64_t, 3> FTravel{};
+  std::array<uint8_t, 4> FButtons{};
 };
 
 // Common acquisition rule: a foreground device is unacquired whenever its window loses the focus
 // and can be acquired only while the window has it.
 class Device {
 public:
-  Device(const WindowFocus& Focus, Cooperation Coop) : FFocus(Focus), FCoop(Coop) {}
+  explicit Device(const InputWindow& Window) : FWindow(Window) {}
   virtual ~Device() = default;
+  // Sets how the device shares its window's input (it must be acquired again); false while there
+  // is no window to share.
+  bool SetCooperation(Cooperation Coop);
   // Tries to acquire; fails silently for a foreground device without focus.
   void Acquire();
   void Unacquire() { FAcquired = false; }
-  // Changes how the device shares itself; it must be acquired again.
-  void SetCooperation(Cooperation Coop) {
-    FCoop = Coop;
-    FAcquired = false;
-  }
   bool Acquired() const;
 
 protected:
-  const WindowFocus& FFocus;
-  Cooperation FCoop;
+  // Called when Acquire turns an unacquired device into an acquired one.
+  virtual void Acquiring() {}
+  const InputWindow& FWindow;
 
 private:
+  Cooperation FCoop;
   bool FAcquired = false;
   uint64_t FAcquiredGeneration = 0;
 };
 
-// 256 key states; bit 7 set while the key is held.
-using KeyState = std::array<uint8_t, 256>;
-
-// The keyboard, fed with the key events of its window.
+// The keyboard of a window.
 class Keyboard : public Device {
 public:
   using Device::Device;
-  // Takes key-down and key-up events of the window; a repeated key-down changes nothing.
-  void HandleEvent(const SDL_Event& Event);
   // The state of every key now.
   ReadResult Read(KeyState& State) const;
-
-private:
-  KeyState FKeys{};
 };
 
 // Mouse movement since the last read (wheel 120 a notch) and four buttons.
@@ -93,16 +106,18 @@ struct MouseState {
   uint8_t Buttons[4] = {};
 };
 
-// The mouse, fed with the motion, wheel and button events of its window.
+// The mouse of a window.
 class Mouse : public Device {
 public:
   using Device::Device;
-  void HandleEvent(const SDL_Event& Event);
-  // Movement since the last successful read, and the buttons now.
+  // Movement since the last successful read or the acquisition, and the buttons now.
   ReadResult Read(MouseState& State);
 
+protected:
+  void Acquiring() override;
+
 private:
-  MouseState FPending;
+  std::array<int64_t, 3> FLastTravel{};
 };
 
 // A game controller's state in the layout the engine expects: six axes, two sliders, four hats
@@ -116,20 +131,39 @@ struct JoystickState {
 
 // Byte offsets of the controls in that layout, by which ranges and dead zones are set.
 constexpr int JoystickStateSize = 80;
+static_assert(sizeof(JoystickState) == JoystickStateSize);
 constexpr int AxisOffset(int Axis) { return Axis * 4; }
 constexpr int SliderOffset(int Slider) { return 24 + Slider * 4; }
 
-// The number of attached game controllers.
-int JoystickCount();
-// The name of the attached game controller at Index; empty when there is none.
-std::string JoystickName(int Index);
+// The game-controller subsystem of SDL, started while this object lives.
+class InputSystem {
+public:
+  // Starts it; nullptr and the reason when SDL cannot.
+  static std::unique_ptr<InputSystem> Create(std::string& Error);
+  ~InputSystem();
+  InputSystem(const InputSystem&) = delete;
+  InputSystem& operator=(const InputSystem&) = delete;
+  // The number of attached game controllers.
+  int JoystickCount() const;
+  // The name of the attached game controller at Index; empty when there is none.
+  std::string JoystickName(int Index) const;
+  // SDL's GUID of the attached game controller at Index; zero when there is none.
+  std::array<uint8_t, 16> JoystickGuid(int Index) const;
 
-// One attached game controller, opened by its index among the attached ones.
+private:
+  explicit InputSystem(uint32_t Subsystems) : FSubsystems(Subsystems) {}
+  uint32_t FSubsystems;
+};
+
+// One attached game controller, opened by its index among the attached ones. It keeps SDL's
+// controller subsystem running while it is open, whoever started it.
 class Joystick : public Device {
 public:
   // Opens the controller; Opened() is false when there is none at Index.
-  Joystick(const WindowFocus& Focus, int Index);
+  Joystick(const InputWindow& Window, int Index);
   ~Joystick() override;
+  Joystick(const Joystick&) = delete;
+  Joystick& operator=(const Joystick&) = delete;
   bool Opened() const { return FJoystick != nullptr; }
   int ButtonCount() const;
   int AxesCount() const;
@@ -146,13 +180,9 @@ private:
   int32_t Scale(int Offset, int16_t Raw) const;
   ::_SDL_Joystick* FJoystick = nullptr;
   ::_SDL_Haptic* FHaptic = nullptr;
+  uint32_t FSubsystems = 0;
   std::array<int, JoystickStateSize> FRanges{};
   std::array<int, JoystickStateSize> FDeadZones{};
 };
-
-// Starts the game-controller subsystem of SDL; false (and a reason) when it is missing.
-bool StartControllers(std::string& Error);
-// Stops it again (balanced with StartControllers).
-void StopControllers();
 
 }  // namespace zelvo::input

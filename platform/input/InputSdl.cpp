@@ -91,145 +91,176 @@ int SdlScancodeOf(int ScanCode) {
   return SDL_SCANCODE_UNKNOWN;
 }
 
-// --- focus and acquisition ---------------------------------------------------------------------
+// --- the window's input ------------------------------------------------------------------------
 
-WindowFocus::WindowFocus(SDL_Window* Window) {
-  if (!Window) return;
-  FWindowId = SDL_GetWindowID(Window);
-  FFocused = (SDL_GetWindowFlags(Window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+void InputWindow::Track(SDL_Window* Window) {
+  const uint32_t Id = Window ? SDL_GetWindowID(Window) : 0;
+  if (Id == FWindowId) return;
+  FWindowId = Id;
+  ++FGeneration;
+  FFocused = Window && (SDL_GetWindowFlags(Window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+  FKeys.fill(0);
+  FButtons.fill(0);
 }
 
-bool WindowFocus::HandleEvent(const SDL_Event& Event) {
-  if (Event.type != SDL_WINDOWEVENT || Event.window.windowID != FWindowId) return false;
-  if (Event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+void InputWindow::TakeFocus(bool Gained) {
+  if (Gained) {
     if (!FFocused) ++FGeneration;
     FFocused = true;
-  } else if (Event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-    FFocused = false;
+    return;
   }
+  FFocused = false;
+  // Keys and buttons released elsewhere never reach this window.
+  FKeys.fill(0);
+  FButtons.fill(0);
+}
+
+void InputWindow::TakeMouseButton(const SDL_Event& Event) {
+  // SDL counts left, middle, right; the engine's buttons are left, right, middle, fourth.
+  int Index = -1;
+  switch (Event.button.button) {
+    case SDL_BUTTON_LEFT: Index = 0; break;
+    case SDL_BUTTON_RIGHT: Index = 1; break;
+    case SDL_BUTTON_MIDDLE: Index = 2; break;
+    case SDL_BUTTON_X1: Index = 3; break;
+    default: return;
+  }
+  FButtons[static_cast<size_t>(Index)] = Event.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
+}
+
+bool InputWindow::HandleEvent(const SDL_Event& Event) {
+  if (FWindowId == 0) return false;
+  switch (Event.type) {
+    case SDL_WINDOWEVENT:
+      if (Event.window.windowID != FWindowId) return false;
+      if (Event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) TakeFocus(true);
+      else if (Event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) TakeFocus(false);
+      return true;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      if (Event.key.windowID != FWindowId) return false;
+      const int Code = ScanCodeOf(Event.key.keysym.scancode);
+      if (Code > 0 && Code <= 255) FKeys[static_cast<size_t>(Code)] = Event.type == SDL_KEYDOWN ? 0x80 : 0;
+      return true;
+    }
+    case SDL_MOUSEMOTION:
+      if (Event.motion.windowID != FWindowId) return false;
+      FTravel[0] += Event.motion.xrel;
+      FTravel[1] += Event.motion.yrel;
+      return true;
+    case SDL_MOUSEWHEEL: {
+      if (Event.wheel.windowID != FWindowId) return false;
+      const int Notches = Event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -Event.wheel.y : Event.wheel.y;
+      FTravel[2] += int64_t{Notches} * 120;
+      return true;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (Event.button.windowID != FWindowId) return false;
+      TakeMouseButton(Event);
+      return true;
+    default: return false;
+  }
+}
+
+// --- acquisition -------------------------------------------------------------------------------
+
+bool Device::SetCooperation(Cooperation Coop) {
+  FAcquired = false;
+  if (FWindow.WindowId() == 0) return false;
+  FCoop = Coop;
   return true;
 }
 
 void Device::Acquire() {
-  if (FCoop.ForegroundOnly && !FFocus.Focused()) return;
+  if (Acquired()) return;
+  if (FCoop.ForegroundOnly && !FWindow.Focused()) return;
   FAcquired = true;
-  FAcquiredGeneration = FFocus.FocusGeneration();
+  FAcquiredGeneration = FWindow.FocusGeneration();
+  Acquiring();
 }
 
 bool Device::Acquired() const {
   if (!FAcquired) return false;
   // Losing the focus unacquires a foreground device until it is acquired again.
-  if (FCoop.ForegroundOnly && (!FFocus.Focused() || FFocus.FocusGeneration() != FAcquiredGeneration)) return false;
+  if (FCoop.ForegroundOnly && (!FWindow.Focused() || FWindow.FocusGeneration() != FAcquiredGeneration)) return false;
   return true;
 }
 
-// --- keyboard ----------------------------------------------------------------------------------
-
-void Keyboard::HandleEvent(const SDL_Event& Event) {
-  if (Event.type == SDL_WINDOWEVENT && Event.window.windowID == FFocus.WindowId() &&
-      Event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-    FKeys.fill(0);  // keys released elsewhere never reach this window
-    return;
-  }
-  if (Event.type != SDL_KEYDOWN && Event.type != SDL_KEYUP) return;
-  if (Event.key.windowID != FFocus.WindowId()) return;
-  const int Code = ScanCodeOf(Event.key.keysym.scancode);
-  if (Code <= 0 || Code > 255) return;
-  FKeys[static_cast<size_t>(Code)] = Event.type == SDL_KEYDOWN ? 0x80 : 0;
-}
+// --- keyboard and mouse ------------------------------------------------------------------------
 
 ReadResult Keyboard::Read(KeyState& State) const {
   if (!Acquired()) return ReadResult::InputLost;
-  State = FKeys;
+  State = FWindow.Keys();
   return ReadResult::Ok;
 }
 
-// --- mouse -------------------------------------------------------------------------------------
-
-void Mouse::HandleEvent(const SDL_Event& Event) {
-  const uint32_t Window = FFocus.WindowId();
-  switch (Event.type) {
-    case SDL_MOUSEMOTION:
-      if (Event.motion.windowID != Window) return;
-      FPending.X = Clamp32(int64_t{FPending.X} + Event.motion.xrel);
-      FPending.Y = Clamp32(int64_t{FPending.Y} + Event.motion.yrel);
-      break;
-    case SDL_MOUSEWHEEL: {
-      if (Event.wheel.windowID != Window) return;
-      const int Notches = Event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -Event.wheel.y : Event.wheel.y;
-      FPending.Z = Clamp32(int64_t{FPending.Z} + int64_t{Notches} * 120);
-      break;
-    }
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-      if (Event.button.windowID != Window) return;
-      // SDL counts left, middle, right; the engine's buttons are left, right, middle, fourth.
-      int Index = -1;
-      switch (Event.button.button) {
-        case SDL_BUTTON_LEFT: Index = 0; break;
-        case SDL_BUTTON_RIGHT: Index = 1; break;
-        case SDL_BUTTON_MIDDLE: Index = 2; break;
-        case SDL_BUTTON_X1: Index = 3; break;
-        default: return;
-      }
-      FPending.Buttons[Index] = Event.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
-      break;
-    }
-    case SDL_WINDOWEVENT:
-      if (Event.window.windowID == Window && Event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-        for (uint8_t& B : FPending.Buttons) B = 0;
-      break;
-    default: break;
-  }
-}
+void Mouse::Acquiring() { FLastTravel = FWindow.MouseTravel(); }
 
 ReadResult Mouse::Read(MouseState& State) {
-  if (!Acquired()) {
-    FPending.X = FPending.Y = FPending.Z = 0;  // movement while unacquired is not reported later
-    return ReadResult::InputLost;
-  }
-  State = FPending;
-  FPending.X = FPending.Y = FPending.Z = 0;
+  if (!Acquired()) return ReadResult::InputLost;
+  // Movement while unacquired is never reported: the acquisition moved the mark.
+  const std::array<int64_t, 3>& Travel = FWindow.MouseTravel();
+  State.X = Clamp32(Travel[0] - FLastTravel[0]);
+  State.Y = Clamp32(Travel[1] - FLastTravel[1]);
+  State.Z = Clamp32(Travel[2] - FLastTravel[2]);
+  FLastTravel = Travel;
+  for (size_t b = 0; b < 4; ++b) State.Buttons[b] = FWindow.MouseButtons()[b];
   return ReadResult::Ok;
 }
 
 // --- game controllers --------------------------------------------------------------------------
 
-bool StartControllers(std::string& Error) {
-  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC) == 0) return true;
-  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) return true;  // force feedback is optional
+std::unique_ptr<InputSystem> InputSystem::Create(std::string& Error) {
+  // SDL would drop controller input while none of its windows has the keyboard focus; the devices
+  // apply their own focus rule to the window they belong to.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  // Force feedback is optional.
+  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC) == 0)
+    return std::unique_ptr<InputSystem>(new InputSystem(SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC));
+  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) return std::unique_ptr<InputSystem>(new InputSystem(SDL_INIT_JOYSTICK));
   Error = SDL_GetError();
-  return false;
+  return nullptr;
 }
 
-void StopControllers() {
-  if (SDL_WasInit(SDL_INIT_HAPTIC)) SDL_QuitSubSystem(SDL_INIT_HAPTIC);
-  SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-}
+InputSystem::~InputSystem() { SDL_QuitSubSystem(FSubsystems); }
 
-int JoystickCount() {
-  if (!SDL_WasInit(SDL_INIT_JOYSTICK)) return 0;
-  return std::max(0, SDL_NumJoysticks());
-}
+int InputSystem::JoystickCount() const { return std::max(0, SDL_NumJoysticks()); }
 
-std::string JoystickName(int Index) {
+std::string InputSystem::JoystickName(int Index) const {
   if (Index < 0 || Index >= JoystickCount()) return {};
   const char* Name = SDL_JoystickNameForIndex(Index);
   return Name ? Name : "";
 }
 
-Joystick::Joystick(const WindowFocus& Focus, int Index) : Device(Focus, Cooperation{true, false}) {
+std::array<uint8_t, 16> InputSystem::JoystickGuid(int Index) const {
+  std::array<uint8_t, 16> Guid{};
+  if (Index < 0 || Index >= JoystickCount()) return Guid;
+  const SDL_JoystickGUID Sdl = SDL_JoystickGetDeviceGUID(Index);
+  std::copy(std::begin(Sdl.data), std::end(Sdl.data), Guid.begin());
+  return Guid;
+}
+
+Joystick::Joystick(const InputWindow& Window, int Index) : Device(Window) {
   FRanges.fill(1000);
   FDeadZones.fill(0);
-  if (Index < 0 || Index >= JoystickCount()) return;
+  // SDL closes every controller when its subsystem stops: an open one holds the subsystem itself.
+  if (!SDL_WasInit(SDL_INIT_JOYSTICK) || Index < 0 || Index >= SDL_NumJoysticks()) return;
+  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return;
+  FSubsystems = SDL_INIT_JOYSTICK;
   FJoystick = SDL_JoystickOpen(Index);
-  if (FJoystick && SDL_WasInit(SDL_INIT_HAPTIC) && SDL_JoystickIsHaptic(FJoystick) == SDL_TRUE)
+  if (!FJoystick) return;
+  if (SDL_WasInit(SDL_INIT_HAPTIC) && SDL_JoystickIsHaptic(FJoystick) == SDL_TRUE &&
+      SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0) {
+    FSubsystems |= SDL_INIT_HAPTIC;
     FHaptic = SDL_HapticOpenFromJoystick(FJoystick);
+  }
 }
 
 Joystick::~Joystick() {
   if (FHaptic) SDL_HapticClose(FHaptic);
   if (FJoystick) SDL_JoystickClose(FJoystick);
+  if (FSubsystems) SDL_QuitSubSystem(FSubsystems);
 }
 
 int Joystick::ButtonCount() const { return FJoystick ? std::max(0, SDL_JoystickNumButtons(FJoystick)) : 0; }

@@ -9,6 +9,11 @@ TComponent::TComponent(TComponent* AOwner) {
 }
 
 TComponent::~TComponent() {
+  DestroyComponents();
+  if (FOwner) FOwner->RemoveComponent(this);
+}
+
+void TComponent::DestroyComponents() {
   FDestroying = true;
   // Newest first, each leaving the list before it goes, so that one component may free another.
   while (!FComponents.empty()) {
@@ -16,7 +21,6 @@ TComponent::~TComponent() {
     Remove(Last);
     delete Last;
   }
-  if (FOwner) FOwner->RemoveComponent(this);
 }
 
 int TComponent::ComponentIndex() const {

@@ -49,6 +49,9 @@ public:
   void NotifyInserted(TComponent* AComponent) { Notification(AComponent, TOperation::opInsert); }
 
 protected:
+  // Frees every owned component, newest first; the destructor does it, and a derived class whose
+  // components hang on its own parts does it earlier.
+  void DestroyComponents();
   // Called when a component is added to or removed from this owner or, through this base
   // implementation, from any owner above it; overrides call it first.
   virtual void Notification(TComponent* AComponent, TOperation Operation);

@@ -98,6 +98,9 @@ private:
 // This module's application object.
 TApplication& Application();
 
+// A window procedure: what is done with an event that names a form's window.
+using TWndMethod = std::function<void(const SDL_Event& Message)>;
+
 // What a form does when asked to close.
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 
@@ -105,7 +108,7 @@ enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 class TForm : public TComponent {
 public:
   explicit TForm(TComponent* AOwner);
-  // Destroys the window.
+  // Frees the owned components (they may hang on the window), then destroys the window.
   ~TForm() override;
 
   // Makes the window, hidden, with the given client area and extra SDL window flags; false when
@@ -141,6 +144,9 @@ public:
 
   // Called by Close with the action to take.
   std::function<void(TObject* Sender, TCloseAction& Action)> OnClose;
+  // Where the window's events go: WndProc unless a hook replaced it. A hook keeps the procedure it
+  // replaced, passes the events on to it and puts it back when it goes.
+  TWndMethod WindowProc;
 
 protected:
   // Every event that names the window; the default turns a close request into Close.

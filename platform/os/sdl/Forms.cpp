@@ -217,9 +217,13 @@ void TApplication::ShowException(const std::string& Message) {
 
 // --- TForm ---
 
-TForm::TForm(TComponent* AOwner) : TComponent(AOwner) { FHandler = TWindowHandler{&TForm::HandleEvent, this}; }
+TForm::TForm(TComponent* AOwner) : TComponent(AOwner) {
+  FHandler = TWindowHandler{&TForm::HandleEvent, this};
+  WindowProc = [this](const SDL_Event& Message) { WndProc(Message); };
+}
 
 TForm::~TForm() {
+  DestroyComponents();
   if (FHandle) {
     SDL_SetWindowData(FHandle, WindowHandlerKey, nullptr);
     SDL_DestroyWindow(FHandle);
@@ -303,6 +307,10 @@ void TForm::WndProc(const SDL_Event& Event) {
   if (Event.type == SDL_WINDOWEVENT && Event.window.event == SDL_WINDOWEVENT_CLOSE) Close();
 }
 
-void TForm::HandleEvent(void* Self, const SDL_Event* Event) { static_cast<TForm*>(Self)->WndProc(*Event); }
+void TForm::HandleEvent(void* Self, const SDL_Event* Event) {
+  // A copy, so that a hook may come or go while the event is handled.
+  const TWndMethod Proc = static_cast<TForm*>(Self)->WindowProc;
+  if (Proc) Proc(*Event);
+}
 
 }  // namespace zelvo

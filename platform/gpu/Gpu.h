@@ -1,0 +1,332 @@
+#pragma once
+// The graphics device of the engine: a fixed-function device with render, sampler and texture-stage
+// states, transforms, lights, a material, vertex buffers, textures, render targets, clear and present,
+// and the lost-device contract. Conventions: left-handed, row vectors, clip depth 0..1, pixel centres
+// on integer coordinates, row 0 of every texture and target is the top row of the image.
+//
+// What the device builds (anything else given to the Set... calls is stored, logged once, and has no
+// effect):
+//   render states  ZEnable, ZWriteEnable, ZFunc, FillMode, ShadeMode, CullMode, LastPixel, DitherEnable,
+//                  AlphaBlendEnable, SrcBlend, DestBlend, AlphaTestEnable, AlphaRef, AlphaFunc, Lighting,
+//                  Ambient, ColorVertex, LocalViewer, NormalizeNormals, SpecularEnable, the four material
+//                  sources, FogEnable, RangeFogEnable, FogVertexMode (none or linear), FogColor, FogStart,
+//                  FogEnd, FogDensity, TextureFactor
+//   sampler states MagFilter, MinFilter, MipFilter (none, point, linear, anisotropic); addressing wraps
+//   stage states   ColorOp, ColorArg0..2, AlphaOp, AlphaArg0..2, ResultArg, TexCoordIndex (set index
+//                  and generation mode), BumpEnvMat00..11, BumpEnvLScale, BumpEnvLOffset; stages 0..7
+//   formats        A8R8G8B8, X8R8G8B8, R8G8B8, R5G6B5, A4R4G4B4, L8 (textures, targets where the
+//                  format can be drawn into), D16 (depth)
+//   vertex formats any combination of XYZ or XYZRHW, Normal, Diffuse, Specular and 0..8 sets of two
+//                  texture coordinates, laid out in that order (the codes $152, $242 and $144 among them)
+//   draw calls     triangle lists, triangle strips and line lists from the vertex buffer of stream 0
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gpu/GpuMath.h"
+
+struct SDL_Window;
+
+namespace zelvo::gpu {
+
+// Result of a device call: 0 for success, negative for failure.
+using THResult = int32_t;
+constexpr THResult hrOk = 0;
+constexpr THResult hrFail = static_cast<THResult>(0x80004005u);
+constexpr THResult hrOutOfMemory = static_cast<THResult>(0x8007000Eu);
+constexpr THResult hrOutOfVideoMemory = static_cast<THResult>(0x8876017Cu);
+constexpr THResult hrInvalidCall = static_cast<THResult>(0x8A5A0001u);
+constexpr THResult hrDeviceLost = static_cast<THResult>(0x8A5A0002u);
+constexpr THResult hrDeviceNotReset = static_cast<THResult>(0x8A5A0003u);
+constexpr THResult hrNotAvailable = static_cast<THResult>(0x8A5A0004u);
+// True for a failing result.
+inline bool Failed(THResult r) { return r < 0; }
+
+enum class TFormat : uint32_t { Unknown, A8R8G8B8, X8R8G8B8, R8G8B8, R5G6B5, A4R4G4B4, L8, D16 };
+// Bytes per texel of a format; 0 for Unknown.
+uint32_t BytesPerPixel(TFormat Format);
+
+// Where a resource lives: Managed survives a device reset, Default must be released before one.
+enum class TPool : uint32_t { Default, Managed };
+
+enum TUsage : uint32_t { usageRenderTarget = 0x1, usageWriteOnly = 0x8, usageDynamic = 0x200 };
+enum TLockFlags : uint32_t { lockReadOnly = 0x1, lockDiscard = 0x2 };
+enum TClearFlags : uint32_t { clearTarget = 0x1, clearZBuffer = 0x2, clearStencil = 0x4 };
+
+// Vertex format bits; a layout holds its fields in the order of the bits.
+enum TFvf : uint32_t {
+  fvfXYZ = 0x002, fvfXYZRHW = 0x004, fvfNormal = 0x010, fvfDiffuse = 0x040, fvfSpecular = 0x080,
+  fvfTexCountMask = 0xF00, fvfTexCountShift = 8
+};
+// Bytes per vertex of a vertex format.
+uint32_t FvfStride(uint32_t Fvf);
+
+enum class TPrimitiveType : uint32_t { LineList, TriangleList, TriangleStrip };
+enum class TTransformState : uint32_t { World, View, Projection };
+enum class TDeviceType : uint32_t { Hal, Ref };
+enum TCreateFlags : uint32_t { createSoftwareVertexProcessing = 0x1 };
+
+enum class TRenderState : uint32_t {
+  ZEnable, FillMode, ShadeMode, ZWriteEnable, AlphaTestEnable, LastPixel, SrcBlend, DestBlend, CullMode,
+  ZFunc, AlphaRef, AlphaFunc, DitherEnable, AlphaBlendEnable, FogEnable, SpecularEnable, FogColor,
+  FogStart, FogEnd, FogDensity, RangeFogEnable, TextureFactor, Lighting, Ambient, FogVertexMode,
+  ColorVertex, LocalViewer, NormalizeNormals, DiffuseMaterialSource, SpecularMaterialSource,
+  AmbientMaterialSource, EmissiveMaterialSource,
+  Count
+};
+enum class TSamplerState : uint32_t { MagFilter, MinFilter, MipFilter, Count };
+enum class TStageState : uint32_t {
+  ColorOp, ColorArg1, ColorArg2, AlphaOp, AlphaArg1, AlphaArg2, BumpEnvMat00, BumpEnvMat01, BumpEnvMat10,
+  BumpEnvMat11, TexCoordIndex, BumpEnvLScale, BumpEnvLOffset, ColorArg0, AlphaArg0, ResultArg,
+  Count
+};
+
+// Values of the states above (Boolean states take 0 and 1; float states take the bit pattern).
+enum TZBuffer : uint32_t { zbFalse = 0, zbTrue = 1 };
+enum TFillMode : uint32_t { fillPoint = 1, fillWireframe = 2, fillSolid = 3 };
+enum TShadeMode : uint32_t { shadeFlat = 1, shadeGouraud = 2 };
+enum TCullMode : uint32_t { cullNone = 1, cullCW = 2, cullCCW = 3 };
+enum TCmpFunc : uint32_t {
+  cmpNever = 1, cmpLess, cmpEqual, cmpLessEqual, cmpGreater, cmpNotEqual, cmpGreaterEqual, cmpAlways
+};
+enum TBlend : uint32_t {
+  blendZero = 1, blendOne, blendSrcColor, blendInvSrcColor, blendSrcAlpha, blendInvSrcAlpha,
+  blendDestAlpha, blendInvDestAlpha, blendDestColor, blendInvDestColor, blendSrcAlphaSat
+};
+enum TFogMode : uint32_t { fogNone = 0, fogExp = 1, fogExp2 = 2, fogLinear = 3 };
+enum TMaterialSource : uint32_t { mcsMaterial = 0, mcsColor1 = 1, mcsColor2 = 2 };
+enum TTextureFilter : uint32_t { texfNone = 0, texfPoint = 1, texfLinear = 2, texfAnisotropic = 3 };
+enum TTextureOp : uint32_t {
+  topDisable = 1, topSelectArg1, topSelectArg2, topModulate, topModulate2X, topModulate4X, topAdd,
+  topAddSigned, topAddSigned2X, topSubtract, topAddSmooth, topBlendDiffuseAlpha, topBlendTextureAlpha,
+  topBlendFactorAlpha, topBlendTextureAlphaPM, topBlendCurrentAlpha, topPremodulate,
+  topModulateAlphaAddColor, topModulateColorAddAlpha, topModulateInvAlphaAddColor,
+  topModulateInvColorAddAlpha, topBumpEnvMap, topBumpEnvMapLuminance, topDotProduct3, topMultiplyAdd,
+  topLerp
+};
+enum TTextureArg : uint32_t {
+  taDiffuse = 0, taCurrent = 1, taTexture = 2, taTFactor = 3, taSpecular = 4, taTemp = 5,
+  taSelectMask = 0x0F, taComplement = 0x10, taAlphaReplicate = 0x20
+};
+// TexCoordIndex: a coordinate set index (low bits) or'ed with one generation mode.
+enum TTexCoordIndex : uint32_t {
+  tciPassThru = 0x00000, tciCameraSpaceNormal = 0x10000, tciCameraSpacePosition = 0x20000,
+  tciCameraSpaceReflectionVector = 0x30000, tciSphereMap = 0x40000, tciIndexMask = 0xFFFF
+};
+enum TLightType : uint32_t { lightPoint = 1, lightSpot = 2, lightDirectional = 3 };
+enum TPresentInterval : uint32_t { presentDefault = 0, presentOne = 1, presentImmediate = 2 };
+enum TPresentFlags : uint32_t { presentLockableBackBuffer = 0x1 };
+enum class TSwapEffect : uint32_t { Discard = 1 };
+
+// Float state values travel as their bit pattern.
+uint32_t FloatBits(float Value);
+float BitsFloat(uint32_t Bits);
+
+// A colour of four floats; lights may carry values above 1.
+struct TColorValue {
+  float r = 0, g = 0, b = 0, a = 0;
+};
+
+// One light; positions and directions in world space, Theta and Phi are the full cone angles.
+struct TLight {
+  uint32_t Type = 0;
+  TColorValue Diffuse, Specular, Ambient;
+  TVector3 Position, Direction;
+  float Range = 0, Falloff = 0, Attenuation0 = 0, Attenuation1 = 0, Attenuation2 = 0, Theta = 0, Phi = 0;
+};
+
+// The material that lit vertices take their colours from (unless a material source says otherwise).
+struct TMaterial {
+  TColorValue Diffuse, Ambient, Specular, Emissive;
+  float Power = 0;
+};
+
+// How a device presents: back-buffer size and format, window, depth buffer, interval.
+struct TPresentParameters {
+  uint32_t BackBufferWidth = 0, BackBufferHeight = 0;
+  TFormat BackBufferFormat = TFormat::Unknown;
+  uint32_t BackBufferCount = 0;
+  uint32_t MultiSampleType = 0;
+  TSwapEffect SwapEffect = TSwapEffect::Discard;
+  SDL_Window* DeviceWindow = nullptr;
+  bool Windowed = true;
+  bool EnableAutoDepthStencil = false;
+  TFormat AutoDepthStencilFormat = TFormat::Unknown;
+  uint32_t Flags = 0;
+  uint32_t FullScreenRefreshRateInHz = 0;
+  uint32_t PresentationInterval = presentDefault;
+};
+
+struct TDisplayMode {
+  uint32_t Width = 0, Height = 0, RefreshRate = 0;
+  TFormat Format = TFormat::Unknown;
+};
+
+// What the device can do.
+struct TCaps {
+  uint32_t MaxTextureWidth = 0, MaxTextureHeight = 0, MaxActiveLights = 0, MaxTextureBlendStages = 0,
+           MaxSimultaneousTextures = 0;
+};
+
+struct TSurfaceDesc {
+  TFormat Format = TFormat::Unknown;
+  uint32_t Usage = 0;
+  TPool Pool = TPool::Managed;
+  uint32_t Width = 0, Height = 0;
+};
+
+// A locked texture level: Bits points at row 0 (the top), rows Pitch bytes apart.
+struct TLockedRect {
+  int32_t Pitch = 0;
+  void* Bits = nullptr;
+};
+
+// Identity gamma ramp: entry i holds i x 256 in each channel.
+struct TGammaRamp {
+  std::array<uint16_t, 256> Red{}, Green{}, Blue{};
+};
+
+// A two-dimensional image: the back buffer or one level of a texture.
+class TSurface {
+public:
+  virtual ~TSurface() = default;
+  // Format, size, usage and pool of the surface.
+  virtual TSurfaceDesc GetDesc() const = 0;
+  // The surface's pixels as 0xAARRGGBB, row 0 (the top) first; empty when they cannot be read.
+  virtual std::vector<uint32_t> ReadPixels() = 0;
+};
+using PSurface = std::shared_ptr<TSurface>;
+
+// A texture with one or more levels; level 0 is the largest.
+class TTexture {
+public:
+  virtual ~TTexture() = default;
+  // Number of levels.
+  virtual uint32_t GetLevelCount() const = 0;
+  // Format and size of one level.
+  virtual THResult GetLevelDesc(uint32_t Level, TSurfaceDesc& Desc) const = 0;
+  // Gives access to the texels of one level (managed textures only); pair with UnlockRect.
+  virtual THResult LockRect(uint32_t Level, TLockedRect& Locked, uint32_t Flags) = 0;
+  // Ends a lock; the device sees the new texels from the next draw on.
+  virtual THResult UnlockRect(uint32_t Level) = 0;
+  // One level as a surface (a render target for render-target textures); keeps the texture alive.
+  virtual THResult GetSurfaceLevel(uint32_t Level, PSurface& Surface) = 0;
+};
+using PTexture = std::shared_ptr<TTexture>;
+
+// Vertices in one of the vertex formats, read by the draw calls through stream 0.
+class TVertexBuffer {
+public:
+  virtual ~TVertexBuffer() = default;
+  // Size in bytes.
+  virtual uint32_t GetLength() const = 0;
+  // Vertex format the buffer was made for.
+  virtual uint32_t GetFvf() const = 0;
+  // Gives access to Size bytes from Offset (Size 0: to the end); pair with Unlock.
+  virtual THResult Lock(uint32_t Offset, uint32_t Size, void** Data, uint32_t Flags) = 0;
+  // Ends a lock; the written bytes reach the device.
+  virtual THResult Unlock() = 0;
+};
+using PVertexBuffer = std::shared_ptr<TVertexBuffer>;
+
+// The device: every state, resource and draw call of the layer.
+class TDevice {
+public:
+  virtual ~TDevice() = default;
+
+  // hrOk, hrDeviceLost while the device is lost, hrDeviceNotReset once it may be reset.
+  virtual THResult TestCooperativeLevel() = 0;
+  // Applies new presentation parameters and puts every state back to its default. Fails while
+  // resources of the default pool exist (the back buffer excepted).
+  virtual THResult Reset(TPresentParameters& Params) = 0;
+  // Test seam: the device is lost now; TestCooperativeLevel reports hrDeviceLost LostChecks times,
+  // then hrDeviceNotReset until a successful Reset.
+  virtual void SimulateDeviceLoss(uint32_t LostChecks) = 0;
+  // Device capabilities.
+  virtual THResult GetDeviceCaps(TCaps& Caps) const = 0;
+  // The presentation parameters in force.
+  virtual TPresentParameters GetPresentParameters() const = 0;
+
+  // Starts a scene; hrInvalidCall inside one.
+  virtual THResult BeginScene() = 0;
+  // Ends the scene; hrInvalidCall outside one.
+  virtual THResult EndScene() = 0;
+  // Shows the back buffer in the device window, scaled to the window's client area.
+  virtual THResult Present() = 0;
+  // Fills the whole target (and its depth buffer) whatever the write masks say; depth is clamped to 0..1.
+  virtual THResult Clear(uint32_t Flags, uint32_t Color, float Z, uint32_t Stencil) = 0;
+
+  // A texture; Levels 0 makes the full chain down to 1x1. Render targets: Default pool, one level.
+  virtual THResult CreateTexture(uint32_t Width, uint32_t Height, uint32_t Levels, uint32_t Usage,
+                                 TFormat Format, TPool Pool, PTexture& Texture) = 0;
+  // A vertex buffer of Length bytes for vertices of format Fvf.
+  virtual THResult CreateVertexBuffer(uint32_t Length, uint32_t Usage, uint32_t Fvf, TPool Pool,
+                                      PVertexBuffer& Buffer) = 0;
+  // The back buffer.
+  virtual THResult GetBackBuffer(PSurface& Surface) = 0;
+  // Render target Index (only 0 exists).
+  virtual THResult GetRenderTarget(uint32_t Index, PSurface& Surface) = 0;
+  // Draws into Surface (the back buffer or a render-target level) and its own depth buffer from now
+  // on; the viewport becomes the whole of it.
+  virtual THResult SetRenderTarget(uint32_t Index, const PSurface& Surface) = 0;
+  // Copies Source into Dest, scaled to Dest's size, no filtering (a target or a managed level).
+  virtual THResult CopySurface(const PSurface& Source, const PSurface& Dest) = 0;
+
+  virtual THResult SetRenderState(TRenderState State, uint32_t Value) = 0;
+  virtual uint32_t GetRenderState(TRenderState State) const = 0;
+  virtual THResult SetSamplerState(uint32_t Sampler, TSamplerState State, uint32_t Value) = 0;
+  virtual uint32_t GetSamplerState(uint32_t Sampler, TSamplerState State) const = 0;
+  virtual THResult SetTextureStageState(uint32_t Stage, TStageState State, uint32_t Value) = 0;
+  virtual uint32_t GetTextureStageState(uint32_t Stage, TStageState State) const = 0;
+  // Binds a texture to a stage (nullptr unbinds); the device keeps it alive while bound.
+  virtual THResult SetTexture(uint32_t Stage, const PTexture& Texture) = 0;
+  virtual PTexture GetTexture(uint32_t Stage) const = 0;
+
+  virtual THResult SetTransform(TTransformState State, const TMatrix& Matrix) = 0;
+  virtual TMatrix GetTransform(TTransformState State) const = 0;
+  // Stores light Index; a light whose Type is not a light type is refused.
+  virtual THResult SetLight(uint32_t Index, const TLight& Light) = 0;
+  virtual THResult GetLight(uint32_t Index, TLight& Light) const = 0;
+  // Switches light Index on or off (a light never set is a white directional light along +z).
+  virtual THResult LightEnable(uint32_t Index, bool Enable) = 0;
+  virtual bool GetLightEnable(uint32_t Index) const = 0;
+  virtual THResult SetMaterial(const TMaterial& Material) = 0;
+  virtual TMaterial GetMaterial() const = 0;
+
+  // The vertex format of the next draws.
+  virtual THResult SetFvf(uint32_t Fvf) = 0;
+  virtual uint32_t GetFvf() const = 0;
+  // Stream 0 reads Buffer from byte Offset, Stride bytes per vertex (nullptr unbinds).
+  virtual THResult SetStreamSource(uint32_t Stream, const PVertexBuffer& Buffer, uint32_t Offset,
+                                   uint32_t Stride) = 0;
+  // Draws Count primitives from vertex StartVertex of stream 0.
+  virtual THResult DrawPrimitive(TPrimitiveType Type, uint32_t StartVertex, uint32_t Count) = 0;
+
+  // The gamma ramp of swap chain 0 (takes effect in full screen).
+  virtual void SetGammaRamp(const TGammaRamp& Ramp) = 0;
+  // Number of shader programs made so far for the fixed-function states met (cache figure).
+  virtual size_t ProgramCount() const = 0;
+};
+
+// The device factory and the display's description (adapter 0 is the window's display).
+class TGpu {
+public:
+  virtual ~TGpu() = default;
+  // The display's current mode; its format is what a windowed back buffer gets.
+  virtual THResult GetAdapterDisplayMode(uint32_t Adapter, TDisplayMode& Mode) const = 0;
+  // A device on Params.DeviceWindow (or FocusWindow when that is null); the window must be made for
+  // OpenGL. Full screen switches the window to the display mode nearest the back-buffer size.
+  virtual THResult CreateDevice(uint32_t Adapter, TDeviceType Type, SDL_Window* FocusWindow,
+                                uint32_t BehaviorFlags, TPresentParameters& Params,
+                                std::unique_ptr<TDevice>& Device) = 0;
+  // Where the devices report what they cannot do (a state outside their list, a failed call).
+  virtual void SetLog(std::function<void(const std::string&)> Log) = 0;
+};
+
+// The factory; nullptr when the video system cannot start.
+std::unique_ptr<TGpu> CreateGpu();
+
+}  // namespace zelvo::gpu

@@ -1,0 +1,364 @@
+#include "platform/gpu/gl/GlShaders.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "platform/gpu/Gpu.h"
+
+namespace zelvo::gpu {
+
+bool operator==(const TProgramKey& a, const TProgramKey& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+size_t TProgramKeyHash::operator()(const TProgramKey& k) const {
+  const auto* p = reinterpret_cast<const uint8_t*>(&k);
+  uint64_t h = 1469598103934665603ull;
+  for (size_t i = 0; i < sizeof k; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return static_cast<size_t>(h);
+}
+
+namespace {
+
+std::string UniformDeclarations() {
+  auto at = [](size_t offset) { return std::to_string(offset / 16); };
+  std::string s = "uniform vec4 FF[" + std::to_string(kUniformVectors) + "];\n";
+  auto matrix = [&](const char* name, size_t offset) {
+    const size_t i = offset / 16;
+    s += std::string("#define ") + name + " mat4(FF[" + std::to_string(i) + "], FF[" + std::to_string(i + 1) +
+         "], FF[" + std::to_string(i + 2) + "], FF[" + std::to_string(i + 3) + "])\n";
+  };
+  auto vector = [&](const char* name, size_t offset) { s += std::string("#define ") + name + " FF[" + at(offset) + "]\n"; };
+  auto array = [&](const char* name, size_t offset) {
+    s += std::string("#define ") + name + "(i) FF[" + at(offset) + " + (i)]\n";
+  };
+  matrix("WorldViewProj", offsetof(TGlUniforms, WorldViewProj));
+  matrix("WorldView", offsetof(TGlUniforms, WorldView));
+  matrix("NormalMatrix", offsetof(TGlUniforms, NormalMatrix));
+  vector("Target", offsetof(TGlUniforms, Target));
+  vector("MatDiffuse", offsetof(TGlUniforms, MatDiffuse));
+  vector("MatAmbient", offsetof(TGlUniforms, MatAmbient));
+  vector("MatSpecular", offsetof(TGlUniforms, MatSpecular));
+  vector("MatEmissive", offsetof(TGlUniforms, MatEmissive));
+  vector("MatPower", offsetof(TGlUniforms, MatPower));
+  vector("GlobalAmbient", offsetof(TGlUniforms, GlobalAmbient));
+  array("LightDiffuse", offsetof(TGlUniforms, LightDiffuse));
+  array("LightSpecular", offsetof(TGlUniforms, LightSpecular));
+  array("LightAmbient", offsetof(TGlUniforms, LightAmbient));
+  array("LightPosition", offsetof(TGlUniforms, LightPosition));
+  array("LightDirection", offsetof(TGlUniforms, LightDirection));
+  array("LightAtten", offsetof(TGlUniforms, LightAtten));
+  array("LightCone", offsetof(TGlUniforms, LightCone));
+  vector("FogColor", offsetof(TGlUniforms, FogColor));
+  vector("FogParams", offsetof(TGlUniforms, FogParams));
+  vector("TFactor", offsetof(TGlUniforms, TFactor));
+  vector("AlphaRef", offsetof(TGlUniforms, AlphaRef));
+  array("BumpMat", offsetof(TGlUniforms, BumpMat));
+  array("BumpLum", offsetof(TGlUniforms, BumpLum));
+  return s + "vec3 SafeNormalize(vec3 v) { float l = length(v); return l > 0.0 ? v / l : vec3(0.0); }\n";
+}
+
+std::string Num(int i) { return std::to_string(i); }
+
+// ---- vertex shader
+
+std::string ColorSourceExpr(uint8_t Source, const char* Material) {
+  switch (Source) {
+    case srcVertexDiffuse: return "aDiffuse";
+    case srcVertexSpecular: return "aSpecular";
+    default: return Material;
+  }
+}
+
+std::string LightCode(const TProgramKey& k, int i) {
+  const std::string n = Num(i);
+  std::string s = "  {\n    vec3 L; float att = 1.0;\n";
+  if (k.LightTypes[i] == lightDirectional) {
+    s += "    L = -LightDirection(" + n + ").xyz;\n";
+  } else {
+    s += "    vec3 d = LightPosition(" + n + ").xyz - camPos; float dist = length(d);\n"
+         "    L = dist > 0.0 ? d / dist : vec3(0.0);\n"
+         "    vec3 a = LightAtten(" + n + ").xyz;\n"
+         "    att = dist > LightPosition(" + n + ").w ? 0.0 : 1.0 / max(a.x + a.y * dist + a.z * dist * dist, 1e-30);\n";
+    if (k.LightTypes[i] == lightSpot)
+      s += "    float rho = dot(-L, LightDirection(" + n + ").xyz);\n"
+           "    float cosIn = LightAtten(" + n + ").w, cosOut = LightCone(" + n + ").x;\n"
+           "    if (rho <= cosOut) att = 0.0;\n"
+           "    else if (rho <= cosIn) att *= pow((rho - cosOut) / max(cosIn - cosOut, 1e-30), LightDirection(" +
+           n + ").w);\n";
+  }
+  s += "    float ndl = max(dot(N, L), 0.0);\n"
+       "    dsum += LightDiffuse(" + n + ").rgb * (ndl * att);\n"
+       "    asum += LightAmbient(" + n + ").rgb * att;\n";
+  if (k.SpecularEnable) {
+    s += k.LocalViewer ? "    vec3 V = SafeNormalize(-camPos);\n" : "    vec3 V = vec3(0.0, 0.0, -1.0);\n";
+    s += "    float ndh = max(dot(N, SafeNormalize(L + V)), 0.0);\n"
+         "    float sp = MatPower.x == 0.0 ? 1.0 : (ndh > 0.0 ? pow(ndh, MatPower.x) : 0.0);\n"
+         "    ssum += LightSpecular(" + n + ").rgb * (sp * att);\n";
+  }
+  return s + "  }\n";
+}
+
+std::string TexCoordCode(const TProgramKey& k, int s) {
+  const TStageKey& st = k.Stages[s];
+  const std::string out = "  vTex" + Num(s) + " = ";
+  switch (st.TexGen) {
+    case 1: return out + "camN.xy;\n";
+    case 2: return out + "camPos.xy;\n";
+    case 3: return out + "reflect(eyeDir, camN).xy;\n";
+    case 4:
+      return "  { vec3 R = reflect(eyeDir, camN); float m = 2.0 * sqrt(R.x * R.x + R.y * R.y + (1.0 - R.z) * (1.0 - R.z));\n"
+             "    vTex" + Num(s) + " = m > 0.0 ? vec2(R.x / m + 0.5, -R.y / m + 0.5) : vec2(0.5); }\n";
+    default:
+      if (st.TexSet == 0xFF) return out + "vec2(0.0);\n";
+      return out + "aTex" + Num(st.TexSet) + ";\n";
+  }
+}
+
+}  // namespace
+
+std::string VertexShaderSource(const TProgramKey& k) {
+  std::string s = "#version 330 core\n";
+  s += UniformDeclarations();
+  s += "layout(location = 0) in vec4 aPosition;\n";
+  if (k.HasNormal) s += "layout(location = 1) in vec3 aNormal;\n";
+  if (k.HasDiffuse) s += "layout(location = 2) in vec4 aDiffuse;\n";
+  if (k.HasSpecular) s += "layout(location = 3) in vec4 aSpecular;\n";
+  for (int i = 0; i < k.TexCount; ++i)
+    s += "layout(location = " + Num(attrTex0 + i) + ") in vec2 aTex" + Num(i) + ";\n";
+  const char* flat = k.Flat ? "flat " : "";
+  s += std::string(flat) + "out vec4 vDiffuse;\n" + flat + "out vec4 vSpecular;\nout float vFog;\n";
+  for (int i = 0; i < k.StageCount; ++i) s += "out vec2 vTex" + Num(i) + ";\n";
+  s += "void main() {\n  vec3 camPos = vec3(0.0); vec3 camN = vec3(0.0);\n";
+  if (k.Rhw) {
+    // Pre-transformed: pixel coordinates with pixel centres on integers, depth 0..1.
+    s += "  float w = aPosition.w != 0.0 ? 1.0 / aPosition.w : 1.0;\n"
+         "  gl_Position = vec4(((aPosition.x + 0.5) * Target.x - 1.0) * w, ((aPosition.y + 0.5) * Target.y - 1.0) * w,\n"
+         "                     (2.0 * aPosition.z - 1.0) * w, w);\n";
+  } else {
+    // Clip space of the model: y up, depth 0..1, pixel centres on integers; flipped and shifted here
+    // to what OpenGL rasterises, with image row 0 in memory row 0.
+    s += "  vec4 p = vec4(aPosition.xyz, 1.0);\n"
+         "  vec4 c = WorldViewProj * p;\n"
+         "  gl_Position = vec4(c.x + c.w * Target.z, -c.y + c.w * Target.w, 2.0 * c.z - c.w, c.w);\n"
+         "  camPos = (WorldView * p).xyz;\n";
+    if (k.HasNormal) {
+      s += "  camN = mat3(NormalMatrix) * aNormal;\n";
+      if (k.Normalize) s += "  camN = SafeNormalize(camN);\n";
+    }
+  }
+  s += k.LocalViewer ? "  vec3 eyeDir = SafeNormalize(camPos);\n" : "  vec3 eyeDir = vec3(0.0, 0.0, 1.0);\n";
+  const std::string diffuse = k.HasDiffuse ? "aDiffuse" : "vec4(1.0)";
+  const std::string specular = k.HasSpecular ? "aSpecular" : "vec4(0.0)";
+  if (k.Lighting && !k.Rhw) {
+    s += "  vec3 N = camN;\n  vec3 dsum = vec3(0.0), asum = vec3(0.0), ssum = vec3(0.0);\n";
+    for (int i = 0; i < k.LightCount; ++i) s += LightCode(k, i);
+    s += "  vec4 Cd = " + ColorSourceExpr(k.DiffuseSource, "MatDiffuse") + ";\n";
+    s += "  vec4 Ca = " + ColorSourceExpr(k.AmbientSource, "MatAmbient") + ";\n";
+    s += "  vec4 Ce = " + ColorSourceExpr(k.EmissiveSource, "MatEmissive") + ";\n";
+    s += "  vec4 Cs = " + ColorSourceExpr(k.SpecularSource, "MatSpecular") + ";\n";
+    s += "  vDiffuse = vec4(clamp(Ce.rgb + Ca.rgb * (GlobalAmbient.rgb + asum) + Cd.rgb * dsum, 0.0, 1.0),\n"
+         "                  clamp(Cd.a, 0.0, 1.0));\n";
+    s += k.SpecularEnable ? "  vSpecular = vec4(clamp(Cs.rgb * ssum, 0.0, 1.0), 0.0);\n" : "  vSpecular = vec4(0.0);\n";
+  } else {
+    s += "  vDiffuse = " + diffuse + ";\n  vSpecular = " + specular + ";\n";
+  }
+  if (k.Fog && !k.Rhw) {
+    s += k.RangeFog ? "  float fogDist = length(camPos);\n" : "  float fogDist = camPos.z;\n";
+    s += "  float fogSpan = FogParams.y - FogParams.x;\n"
+         "  vFog = fogSpan != 0.0 ? clamp((FogParams.y - fogDist) / fogSpan, 0.0, 1.0) : (fogDist < FogParams.y ? 1.0 : 0.0);\n";
+  } else {
+    s += "  vFog = 1.0;\n";
+  }
+  for (int i = 0; i < k.StageCount; ++i)
+    if (k.Stages[i].Sampled) s += TexCoordCode(k, i);
+    else s += "  vTex" + Num(i) + " = vec2(0.0);\n";
+  return s + "}\n";
+}
+
+// ---- fragment shader
+
+namespace {
+
+std::string ArgExpr(uint8_t Arg, int Stage) {
+  std::string x;
+  switch (Arg & taSelectMask) {
+    case taDiffuse: x = "vDiffuse"; break;
+    case taCurrent: x = "cur"; break;
+    case taTexture: x = "tex" + Num(Stage); break;
+    case taTFactor: x = "TFactor"; break;
+    case taSpecular: x = "vSpecular"; break;
+    case taTemp: x = "tmp"; break;
+    default: x = "vec4(0.0)"; break;
+  }
+  if (Arg & taAlphaReplicate) x = "vec4((" + x + ").a)";
+  if (Arg & taComplement) x = "(vec4(1.0) - " + x + ")";
+  return x;
+}
+
+// One operation on either the colour (".rgb") or the alpha (".a") part of the arguments.
+std::string OpExpr(uint8_t Op, const std::string& a0, const std::string& a1, const std::string& a2,
+                   const std::string& c, int Stage) {
+  const std::string p1 = "(" + a1 + ")" + c, p2 = "(" + a2 + ")" + c, p0 = "(" + a0 + ")" + c;
+  const std::string tex = "tex" + Num(Stage);
+  auto blend = [&](const std::string& alpha) { return p1 + " * " + alpha + " + " + p2 + " * (1.0 - " + alpha + ")"; };
+  switch (Op) {
+    case topSelectArg1: return p1;
+    case topSelectArg2: return p2;
+    case topModulate: return p1 + " * " + p2;
+    case topModulate2X: return p1 + " * " + p2 + " * 2.0";
+    case topModulate4X: return p1 + " * " + p2 + " * 4.0";
+    case topAdd: return p1 + " + " + p2;
+    case topAddSigned: return p1 + " + " + p2 + " - 0.5";
+    case topAddSigned2X: return "(" + p1 + " + " + p2 + " - 0.5) * 2.0";
+    case topSubtract: return p1 + " - " + p2;
+    case topAddSmooth: return p1 + " + " + p2 + " - " + p1 + " * " + p2;
+    case topBlendDiffuseAlpha: return blend("vDiffuse.a");
+    case topBlendTextureAlpha: return blend(tex + ".a");
+    case topBlendFactorAlpha: return blend("TFactor.a");
+    case topBlendCurrentAlpha: return blend("cur.a");
+    case topBlendTextureAlphaPM: return p1 + " + " + p2 + " * (1.0 - " + tex + ".a)";
+    case topPremodulate: return p1 + " * (next" + Num(Stage) + ")" + c;
+    case topMultiplyAdd: return p0 + " + " + p1 + " * " + p2;
+    case topLerp: return p0 + " * " + p1 + " + (1.0 - " + p0 + ") * " + p2;
+    default: break;
+  }
+  if (c == ".rgb") {
+    const std::string a1a = "(" + a1 + ").a";
+    switch (Op) {
+      case topModulateAlphaAddColor: return p1 + " + " + a1a + " * " + p2;
+      case topModulateColorAddAlpha: return p1 + " * " + p2 + " + " + a1a;
+      case topModulateInvAlphaAddColor: return p1 + " + (1.0 - " + a1a + ") * " + p2;
+      case topModulateInvColorAddAlpha: return "(1.0 - " + p1 + ") * " + p2 + " + " + a1a;
+      case topDotProduct3: return "vec3(clamp(4.0 * dot((" + a1 + ").rgb - 0.5, (" + a2 + ").rgb - 0.5), 0.0, 1.0))";
+      default: break;
+    }
+  }
+  return "cur" + c;  // bump stages and colour-only operations used for alpha pass the current value on
+}
+
+bool IsBump(uint8_t Op) { return Op == topBumpEnvMap || Op == topBumpEnvMapLuminance; }
+
+std::string StageCode(const TProgramKey& k, int s) {
+  const TStageKey& st = k.Stages[s];
+  const std::string n = Num(s);
+  std::string code = "  // stage " + n + "\n  {\n";
+  if (st.Sampled) {
+    std::string coord = "vTex" + n;
+    if (s > 0 && IsBump(k.Stages[s - 1].ColorOp)) {
+      // The stage before holds a bump map: du and dv (stored unsigned, 0.5 is zero) move these
+      // coordinates through its matrix; the luminance form also scales this stage's texel.
+      const std::string b = Num(s - 1);
+      code += "    vec3 bump = texture(uTex" + b + ", vTex" + b + ").rgb * vec3(2.0, 2.0, 1.0) - vec3(1.0, 1.0, 0.0);\n"
+              "    vec2 coord = " + coord + " + vec2(bump.x * BumpMat(" + b + ").x + bump.y * BumpMat(" + b + ").z,\n"
+              "                                  bump.x * BumpMat(" + b + ").y + bump.y * BumpMat(" + b + ").w);\n";
+      coord = "coord";
+    }
+    code += "    vec4 tex" + n + " = texture(uTex" + n + ", " + coord + ");\n";
+    if (s > 0 && k.Stages[s - 1].ColorOp == topBumpEnvMapLuminance) {
+      const std::string b = Num(s - 1);
+      code += "    tex" + n + ".rgb *= clamp(bump.z * BumpLum(" + b + ").x + BumpLum(" + b + ").y, 0.0, 1.0);\n";
+    }
+  }
+  if (IsBump(st.ColorOp)) return code + "  }\n";  // a bump stage's result is the current colour
+  if (st.ColorOp == topPremodulate) {
+    const bool nextSampled = s + 1 < k.StageCount && k.Stages[s + 1].Sampled;
+    code += "    vec4 next" + n + " = " +
+            (nextSampled ? "texture(uTex" + Num(s + 1) + ", vTex" + Num(s + 1) + ")" : std::string("vec4(1.0)")) + ";\n";
+  }
+  const std::string dest = st.ResultTemp ? "tmp" : "cur";
+  const std::string rgb = OpExpr(st.ColorOp, ArgExpr(st.ColorArg0, s), ArgExpr(st.ColorArg1, s),
+                                 ArgExpr(st.ColorArg2, s), ".rgb", s);
+  std::string alpha;
+  if (st.ColorOp == topDotProduct3) alpha = "r.r";  // the dot product fills all four channels
+  else if (st.AlphaOp == topDisable) alpha = "cur.a";
+  else
+    alpha = OpExpr(st.AlphaOp, ArgExpr(st.AlphaArg0, s), ArgExpr(st.AlphaArg1, s), ArgExpr(st.AlphaArg2, s), ".a", s);
+  code += "    vec4 r;\n    r.rgb = clamp(" + rgb + ", 0.0, 1.0);\n    r.a = clamp(" + alpha + ", 0.0, 1.0);\n";
+  code += "    " + dest + " = r;\n  }\n";
+  return code;
+}
+
+const char* AlphaCompare(uint8_t Func) {
+  switch (Func) {
+    case cmpNever: return "false";
+    case cmpLess: return "a < ref";
+    case cmpEqual: return "a == ref";
+    case cmpLessEqual: return "a <= ref";
+    case cmpGreater: return "a > ref";
+    case cmpNotEqual: return "a != ref";
+    case cmpGreaterEqual: return "a >= ref";
+    default: return "true";
+  }
+}
+
+}  // namespace
+
+std::string FragmentShaderSource(const TProgramKey& k) {
+  std::string s = "#version 330 core\n";
+  s += UniformDeclarations();
+  const char* flat = k.Flat ? "flat " : "";
+  s += std::string(flat) + "in vec4 vDiffuse;\n" + flat + "in vec4 vSpecular;\nin float vFog;\n";
+  for (int i = 0; i < k.StageCount; ++i) s += "in vec2 vTex" + Num(i) + ";\nuniform sampler2D uTex" + Num(i) + ";\n";
+  s += "out vec4 oColor;\nvoid main() {\n  vec4 cur = vDiffuse; vec4 tmp = vec4(0.0);\n";
+  for (int i = 0; i < k.StageCount; ++i) s += StageCode(k, i);
+  if (k.SpecularEnable) s += "  cur.rgb = clamp(cur.rgb + vSpecular.rgb, 0.0, 1.0);\n";
+  if (k.AlphaFunc != 0 && k.AlphaFunc != cmpAlways)
+    s += "  { float a = floor(cur.a * 255.0 + 0.5); float ref = AlphaRef.x;\n    if (!(" +
+         std::string(AlphaCompare(k.AlphaFunc)) + ")) discard; }\n";
+  if (k.Fog) s += "  cur.rgb = mix(FogColor.rgb, cur.rgb, vFog);\n";
+  return s + "  oColor = cur;\n}\n";
+}
+
+namespace {
+
+GLuint Compile(GLenum Type, const std::string& Source, std::string& Error) {
+  const GLuint sh = glCreateShader(Type);
+  const char* text = Source.c_str();
+  glShaderSource(sh, 1, &text, nullptr);
+  glCompileShader(sh);
+  GLint ok = 0;
+  glGetShaderiv(sh, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetShaderInfoLog(sh, sizeof log, nullptr, log);
+    Error = log;
+    glDeleteShader(sh);
+    return 0;
+  }
+  return sh;
+}
+
+}  // namespace
+
+GLuint BuildProgram(const TProgramKey& Key, std::string& Error, GLint& Location) {
+  const GLuint vs = Compile(GL_VERTEX_SHADER, VertexShaderSource(Key), Error);
+  if (!vs) return 0;
+  const GLuint fs = Compile(GL_FRAGMENT_SHADER, FragmentShaderSource(Key), Error);
+  if (!fs) {
+    glDeleteShader(vs);
+    return 0;
+  }
+  const GLuint prog = glCreateProgram();
+  glAttachShader(prog, vs);
+  glAttachShader(prog, fs);
+  glLinkProgram(prog);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetProgramInfoLog(prog, sizeof log, nullptr, log);
+    Error = log;
+    glDeleteProgram(prog);
+    return 0;
+  }
+  Location = glGetUniformLocation(prog, "FF");
+  glUseProgram(prog);
+  for (int i = 0; i < Key.StageCount; ++i) {
+    const GLint loc = glGetUniformLocation(prog, ("uTex" + Num(i)).c_str());
+    if (loc >= 0) glUniform1i(loc, i);
+  }
+  return prog;
+}
+
+}  // namespace zelvo::gpu

@@ -1,0 +1,649 @@
+// The device's states and the draw call: states are stored as given and turned into a program,
+// uniforms and OpenGL pipeline state only when a draw needs them.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/gpu/gl/GlDevice.h"
+
+namespace zelvo::gpu {
+
+namespace {
+
+using RS = TRenderState;
+using SS = TStageState;
+
+size_t Idx(RS s) { return static_cast<size_t>(s); }
+size_t Idx(SS s) { return static_cast<size_t>(s); }
+size_t Idx(TSamplerState s) { return static_cast<size_t>(s); }
+
+void ArgbToFloats(uint32_t c, float* out) {
+  out[0] = ((c >> 16) & 255) / 255.0f;
+  out[1] = ((c >> 8) & 255) / 255.0f;
+  out[2] = (c & 255) / 255.0f;
+  out[3] = (c >> 24) / 255.0f;
+}
+
+void ColorToFloats(const TColorValue& c, float* out) {
+  out[0] = c.r;
+  out[1] = c.g;
+  out[2] = c.b;
+  out[3] = c.a;
+}
+
+// Which of the dirty groups a render state belongs to.
+uint32_t RenderStateGroup(RS s) {
+  switch (s) {
+    case RS::ZEnable: case RS::ZWriteEnable: case RS::ZFunc: case RS::FillMode: case RS::CullMode:
+    case RS::AlphaBlendEnable: case RS::SrcBlend: case RS::DestBlend: case RS::DitherEnable:
+      return 64;  // raster
+    case RS::Ambient: return 8;  // material group
+    case RS::FogColor: case RS::FogStart: case RS::FogEnd: case RS::TextureFactor: case RS::AlphaRef:
+      return 16;  // constants
+    case RS::LastPixel: case RS::FogDensity: case RS::Count: return 0;
+    default: return 1;  // program key
+  }
+}
+
+GLenum CompareFunc(uint32_t f) {
+  return (f >= cmpNever && f <= cmpAlways) ? GL_NEVER + (f - cmpNever) : GL_LEQUAL;
+}
+
+GLenum BlendFactor(uint32_t f) {
+  switch (f) {
+    case blendZero: return GL_ZERO;
+    case blendOne: return GL_ONE;
+    case blendSrcColor: return GL_SRC_COLOR;
+    case blendInvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
+    case blendSrcAlpha: return GL_SRC_ALPHA;
+    case blendInvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+    case blendDestAlpha: return GL_DST_ALPHA;
+    case blendInvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
+    case blendDestColor: return GL_DST_COLOR;
+    case blendInvDestColor: return GL_ONE_MINUS_DST_COLOR;
+    case blendSrcAlphaSat: return GL_SRC_ALPHA_SATURATE;
+    default: return GL_ONE;
+  }
+}
+
+bool ValidOp(uint32_t op) { return op >= topDisable && op <= topLerp; }
+
+// Which of arguments 0, 1, 2 an operation reads.
+unsigned ArgsOf(uint32_t op) {
+  switch (op) {
+    case topSelectArg1: return 2;
+    case topSelectArg2: return 4;
+    case topMultiplyAdd: case topLerp: return 7;
+    case topBumpEnvMap: case topBumpEnvMapLuminance: return 0;
+    default: return 6;
+  }
+}
+
+bool ReadsTextureItself(uint32_t op) {
+  return op == topBlendTextureAlpha || op == topBlendTextureAlphaPM || op == topBumpEnvMap ||
+         op == topBumpEnvMapLuminance;
+}
+
+}  // namespace
+
+// ---- defaults
+
+void TGlDevice::SetDefaultStates() {
+  auto& r = FRenderStates;
+  std::fill(std::begin(r), std::end(r), 0u);
+  r[Idx(RS::ZEnable)] = zbTrue;
+  r[Idx(RS::FillMode)] = fillSolid;
+  r[Idx(RS::ShadeMode)] = shadeGouraud;
+  r[Idx(RS::ZWriteEnable)] = 1;
+  r[Idx(RS::LastPixel)] = 1;
+  r[Idx(RS::SrcBlend)] = blendOne;
+  r[Idx(RS::DestBlend)] = blendZero;
+  r[Idx(RS::CullMode)] = cullCCW;
+  r[Idx(RS::ZFunc)] = cmpLessEqual;
+  r[Idx(RS::AlphaFunc)] = cmpAlways;
+  r[Idx(RS::FogStart)] = FloatBits(0);
+  r[Idx(RS::FogEnd)] = FloatBits(1);
+  r[Idx(RS::FogDensity)] = FloatBits(1);
+  r[Idx(RS::TextureFactor)] = 0xFFFFFFFFu;
+  r[Idx(RS::Lighting)] = 1;
+  r[Idx(RS::ColorVertex)] = 1;
+  r[Idx(RS::LocalViewer)] = 1;
+  r[Idx(RS::DiffuseMaterialSource)] = mcsColor1;
+  r[Idx(RS::SpecularMaterialSource)] = mcsColor2;
+  r[Idx(RS::AmbientMaterialSource)] = mcsMaterial;
+  r[Idx(RS::EmissiveMaterialSource)] = mcsMaterial;
+  for (uint32_t s = 0; s < kMaxStages; ++s) {
+    auto& st = FStageStates[s];
+    std::fill(std::begin(st), std::end(st), 0u);
+    st[Idx(SS::ColorOp)] = s == 0 ? topModulate : topDisable;
+    st[Idx(SS::AlphaOp)] = s == 0 ? topSelectArg1 : topDisable;
+    st[Idx(SS::ColorArg1)] = st[Idx(SS::AlphaArg1)] = taTexture;
+    st[Idx(SS::ColorArg2)] = st[Idx(SS::AlphaArg2)] = taCurrent;
+    st[Idx(SS::ColorArg0)] = st[Idx(SS::AlphaArg0)] = taCurrent;
+    st[Idx(SS::ResultArg)] = taCurrent;
+    st[Idx(SS::TexCoordIndex)] = s;
+    auto& sa = FSamplerStates[s];
+    sa[Idx(TSamplerState::MagFilter)] = texfPoint;
+    sa[Idx(TSamplerState::MinFilter)] = texfPoint;
+    sa[Idx(TSamplerState::MipFilter)] = texfNone;
+  }
+  FOtherRenderStates.clear();
+  FOtherSamplerStates.clear();
+  FOtherStageStates.clear();
+  FWorld = FView = FProjection = TMatrix{};
+  FLights.clear();
+  FMaterial = TMaterial{};
+  FMaterial.Diffuse = {1, 1, 1, 1};
+  UnbindAll();
+  FFvf = 0;
+  FDirty = dirtyAll;
+}
+
+void TGlDevice::UnbindAll() {
+  for (PTexture& t : FTextures) t.reset();
+  FStream.reset();
+  FStreamOffset = FStreamStride = 0;
+  FRenderTarget = FBackBufferSurface;
+  FDirty |= dirtyKey | dirtyVertexInput | dirtyTransforms;
+}
+
+// ---- state storage
+
+THResult TGlDevice::SetRenderState(TRenderState State, uint32_t Value) {
+  if (State >= RS::Count) {
+    FOtherRenderStates[static_cast<uint32_t>(State)] = Value;
+    LogOnce("Render state " + std::to_string(static_cast<uint32_t>(State)) + " is not built; it is only stored");
+    return hrOk;
+  }
+  if (State == RS::FogVertexMode && Value != fogNone && Value != fogLinear)
+    LogOnce("Fog vertex mode " + std::to_string(Value) + " is not built; it draws as no fog");
+  uint32_t& v = FRenderStates[Idx(State)];
+  if (v == Value) return hrOk;
+  v = Value;
+  FDirty |= RenderStateGroup(State);
+  return hrOk;
+}
+
+uint32_t TGlDevice::GetRenderState(TRenderState State) const {
+  if (State < RS::Count) return FRenderStates[Idx(State)];
+  auto it = FOtherRenderStates.find(static_cast<uint32_t>(State));
+  return it == FOtherRenderStates.end() ? 0 : it->second;
+}
+
+THResult TGlDevice::SetSamplerState(uint32_t Sampler, TSamplerState State, uint32_t Value) {
+  if (Sampler >= kMaxStages) return hrInvalidCall;
+  if (State >= TSamplerState::Count) {
+    FOtherSamplerStates[Sampler * 1000 + static_cast<uint32_t>(State)] = Value;
+    LogOnce("Sampler state " + std::to_string(static_cast<uint32_t>(State)) + " is not built; it is only stored");
+    return hrOk;
+  }
+  FSamplerStates[Sampler][Idx(State)] = Value;
+  FDirty |= dirtySamplers;
+  return hrOk;
+}
+
+uint32_t TGlDevice::GetSamplerState(uint32_t Sampler, TSamplerState State) const {
+  if (Sampler >= kMaxStages) return 0;
+  if (State < TSamplerState::Count) return FSamplerStates[Sampler][Idx(State)];
+  auto it = FOtherSamplerStates.find(Sampler * 1000 + static_cast<uint32_t>(State));
+  return it == FOtherSamplerStates.end() ? 0 : it->second;
+}
+
+THResult TGlDevice::SetTextureStageState(uint32_t Stage, TStageState State, uint32_t Value) {
+  if (Stage >= kMaxStages) return hrInvalidCall;
+  if (State >= SS::Count) {
+    FOtherStageStates[Stage * 1000 + static_cast<uint32_t>(State)] = Value;
+    LogOnce("Texture stage state " + std::to_string(static_cast<uint32_t>(State)) + " is not built; it is only stored");
+    return hrOk;
+  }
+  uint32_t& v = FStageStates[Stage][Idx(State)];
+  if (v == Value) return hrOk;
+  v = Value;
+  const bool bump = State == SS::BumpEnvMat00 || State == SS::BumpEnvMat01 || State == SS::BumpEnvMat10 ||
+                    State == SS::BumpEnvMat11 || State == SS::BumpEnvLScale || State == SS::BumpEnvLOffset;
+  FDirty |= bump ? dirtyConstants : dirtyKey;
+  return hrOk;
+}
+
+uint32_t TGlDevice::GetTextureStageState(uint32_t Stage, TStageState State) const {
+  if (Stage >= kMaxStages) return 0;
+  if (State < SS::Count) return FStageStates[Stage][Idx(State)];
+  auto it = FOtherStageStates.find(Stage * 1000 + static_cast<uint32_t>(State));
+  return it == FOtherStageStates.end() ? 0 : it->second;
+}
+
+THResult TGlDevice::SetTexture(uint32_t Stage, const PTexture& Texture) {
+  if (Stage >= kMaxStages) return hrInvalidCall;
+  if (Texture && static_cast<TGlTexture*>(Texture.get())->Device() != this) return hrInvalidCall;
+  if (bool(FTextures[Stage]) != bool(Texture)) FDirty |= dirtyKey;
+  FTextures[Stage] = Texture;
+  return hrOk;
+}
+
+PTexture TGlDevice::GetTexture(uint32_t Stage) const { return Stage < kMaxStages ? FTextures[Stage] : nullptr; }
+
+THResult TGlDevice::SetTransform(TTransformState State, const TMatrix& Matrix) {
+  switch (State) {
+    case TTransformState::World: FWorld = Matrix; break;
+    case TTransformState::View: FView = Matrix; FDirty |= dirtyLights; break;
+    case TTransformState::Projection: FProjection = Matrix; break;
+    default: return hrInvalidCall;
+  }
+  FDirty |= dirtyTransforms;
+  return hrOk;
+}
+
+TMatrix TGlDevice::GetTransform(TTransformState State) const {
+  switch (State) {
+    case TTransformState::World: return FWorld;
+    case TTransformState::View: return FView;
+    case TTransformState::Projection: return FProjection;
+  }
+  return TMatrix{};
+}
+
+THResult TGlDevice::SetLight(uint32_t Index, const TLight& Light) {
+  if (Index >= kMaxLightIndex || Light.Type < lightPoint || Light.Type > lightDirectional) return hrInvalidCall;
+  if (Index >= FLights.size()) FLights.resize(Index + 1);
+  TLightSlot& slot = FLights[Index];
+  if (slot.Enabled && slot.Light.Type != Light.Type) FDirty |= dirtyKey;
+  slot.Light = Light;
+  slot.Set = true;
+  FDirty |= dirtyLights;
+  return hrOk;
+}
+
+THResult TGlDevice::GetLight(uint32_t Index, TLight& Light) const {
+  if (Index >= FLights.size() || !FLights[Index].Set) return hrInvalidCall;
+  Light = FLights[Index].Light;
+  return hrOk;
+}
+
+THResult TGlDevice::LightEnable(uint32_t Index, bool Enable) {
+  if (Index >= kMaxLightIndex) return hrInvalidCall;
+  if (Index >= FLights.size()) FLights.resize(Index + 1);
+  TLightSlot& slot = FLights[Index];
+  if (!slot.Set) {
+    // A light enabled without being set is white and directional, pointing along +z.
+    slot.Light = TLight{};
+    slot.Light.Type = lightDirectional;
+    slot.Light.Diffuse = {1, 1, 1, 0};
+    slot.Light.Direction = {0, 0, 1};
+    slot.Set = true;
+  }
+  if (slot.Enabled != Enable) FDirty |= dirtyKey | dirtyLights;
+  slot.Enabled = Enable;
+  return hrOk;
+}
+
+bool TGlDevice::GetLightEnable(uint32_t Index) const { return Index < FLights.size() && FLights[Index].Enabled; }
+
+THResult TGlDevice::SetMaterial(const TMaterial& Material) {
+  FMaterial = Material;
+  FDirty |= dirtyMaterial;
+  return hrOk;
+}
+
+THResult TGlDevice::SetFvf(uint32_t Fvf) {
+  if (Fvf != FFvf) FDirty |= dirtyKey | dirtyVertexInput;
+  FFvf = Fvf;
+  return hrOk;
+}
+
+THResult TGlDevice::SetStreamSource(uint32_t Stream, const PVertexBuffer& Buffer, uint32_t Offset, uint32_t Stride) {
+  if (Stream != 0) return hrInvalidCall;
+  auto b = std::static_pointer_cast<TGlVertexBuffer>(Buffer);
+  if (b && b->Device() != this) return hrInvalidCall;
+  if (b != FStream || Offset != FStreamOffset || Stride != FStreamStride) FDirty |= dirtyVertexInput;
+  FStream = std::move(b);
+  FStreamOffset = Offset;
+  FStreamStride = Stride;
+  return hrOk;
+}
+
+// ---- the program key
+
+void TGlDevice::BuildStageKeys(TProgramKey& k) const {
+  bool premodulated = false;
+  for (int s = 0; s < kMaxStages; ++s) {
+    const auto& st = FStageStates[s];
+    const uint32_t colorOp = st[Idx(SS::ColorOp)];
+    if (colorOp == topDisable || !ValidOp(colorOp)) break;
+    uint32_t alphaOp = st[Idx(SS::AlphaOp)];
+    if (!ValidOp(alphaOp)) alphaOp = topDisable;
+    const uint32_t colorArgs[3] = {st[Idx(SS::ColorArg0)], st[Idx(SS::ColorArg1)], st[Idx(SS::ColorArg2)]};
+    const uint32_t alphaArgs[3] = {st[Idx(SS::AlphaArg0)], st[Idx(SS::AlphaArg1)], st[Idx(SS::AlphaArg2)]};
+    const unsigned colorUsed = ArgsOf(colorOp), alphaUsed = alphaOp == topDisable ? 0 : ArgsOf(alphaOp);
+    bool reads = ReadsTextureItself(colorOp) || (alphaOp != topDisable && ReadsTextureItself(alphaOp));
+    TStageKey& key = k.Stages[s];
+    for (int a = 0; a < 3; ++a) {
+      if (colorUsed & (1u << a)) reads = reads || (colorArgs[a] & taSelectMask) == taTexture;
+      if (alphaUsed & (1u << a)) reads = reads || (alphaArgs[a] & taSelectMask) == taTexture;
+    }
+    // A stage that reads a texture nobody bound ends the cascade before it.
+    if (reads && !FTextures[s]) break;
+    key.ColorOp = static_cast<uint8_t>(colorOp);
+    key.AlphaOp = static_cast<uint8_t>(alphaOp);
+    key.ColorArg0 = static_cast<uint8_t>((colorUsed & 1) ? colorArgs[0] : 0);
+    key.ColorArg1 = static_cast<uint8_t>((colorUsed & 2) ? colorArgs[1] : 0);
+    key.ColorArg2 = static_cast<uint8_t>((colorUsed & 4) ? colorArgs[2] : 0);
+    key.AlphaArg0 = static_cast<uint8_t>((alphaUsed & 1) ? alphaArgs[0] : 0);
+    key.AlphaArg1 = static_cast<uint8_t>((alphaUsed & 2) ? alphaArgs[1] : 0);
+    key.AlphaArg2 = static_cast<uint8_t>((alphaUsed & 4) ? alphaArgs[2] : 0);
+    key.ResultTemp = (st[Idx(SS::ResultArg)] & taSelectMask) == taTemp;
+    const uint32_t tci = st[Idx(SS::TexCoordIndex)];
+    const uint32_t gen = tci >> 16;
+    key.TexGen = static_cast<uint8_t>(gen <= 4 ? gen : 0);
+    const uint32_t set = tci & tciIndexMask;
+    key.TexSet = static_cast<uint8_t>(set < k.TexCount ? set : 0xFF);
+    key.Sampled = reads || (premodulated && FTextures[s]);
+    premodulated = colorOp == topPremodulate;
+    k.StageCount = static_cast<uint8_t>(s + 1);
+  }
+}
+
+TProgramKey TGlDevice::BuildKey() const {
+  TProgramKey k;
+  std::memset(&k, 0, sizeof k);
+  const auto& r = FRenderStates;
+  k.Rhw = (FFvf & fvfXYZRHW) != 0;
+  k.HasNormal = !k.Rhw && (FFvf & fvfNormal);
+  k.HasDiffuse = (FFvf & fvfDiffuse) != 0;
+  k.HasSpecular = (FFvf & fvfSpecular) != 0;
+  k.TexCount = static_cast<uint8_t>(std::min<uint32_t>(kMaxStages, (FFvf & fvfTexCountMask) >> fvfTexCountShift));
+  k.SpecularEnable = r[Idx(RS::SpecularEnable)] != 0;
+  k.LocalViewer = r[Idx(RS::LocalViewer)] != 0;
+  k.Normalize = k.HasNormal && r[Idx(RS::NormalizeNormals)] != 0;
+  k.Lighting = !k.Rhw && r[Idx(RS::Lighting)] != 0;
+  if (k.Lighting) {
+    k.LightCount = static_cast<uint8_t>(FActiveLights.size());
+    for (size_t i = 0; i < FActiveLights.size(); ++i)
+      k.LightTypes[i] = static_cast<uint8_t>(FLights[static_cast<size_t>(FActiveLights[i])].Light.Type);
+    const bool colorVertex = r[Idx(RS::ColorVertex)] != 0;
+    auto source = [&](RS state) -> uint8_t {
+      if (!colorVertex) return srcMaterial;
+      const uint32_t v = r[Idx(state)];
+      if (v == mcsColor1 && k.HasDiffuse) return srcVertexDiffuse;
+      if (v == mcsColor2 && k.HasSpecular) return srcVertexSpecular;
+      return srcMaterial;
+    };
+    k.DiffuseSource = source(RS::DiffuseMaterialSource);
+    k.SpecularSource = source(RS::SpecularMaterialSource);
+    k.AmbientSource = source(RS::AmbientMaterialSource);
+    k.EmissiveSource = source(RS::EmissiveMaterialSource);
+  }
+  k.Fog = !k.Rhw && r[Idx(RS::FogEnable)] && r[Idx(RS::FogVertexMode)] == fogLinear;
+  k.RangeFog = k.Fog && r[Idx(RS::RangeFogEnable)] != 0;
+  const uint32_t func = r[Idx(RS::AlphaFunc)];
+  k.AlphaFunc = static_cast<uint8_t>(r[Idx(RS::AlphaTestEnable)] && func >= cmpNever && func < cmpAlways ? func : 0);
+  k.Flat = r[Idx(RS::ShadeMode)] == shadeFlat;
+  BuildStageKeys(k);
+  return k;
+}
+
+bool TGlDevice::PrepareProgram() {
+  if (FDirty & (dirtyKey | dirtyLights)) {
+    // The lights in the program: the first enabled ones in index order.
+    std::vector<int> active;
+    for (size_t i = 0; i < FLights.size(); ++i)
+      if (FLights[i].Enabled) {
+        if (active.size() == kMaxLights) {
+          LogOnce("More than 8 lights are enabled; the first 8 light the scene");
+          break;
+        }
+        active.push_back(static_cast<int>(i));
+      }
+    if (active != FActiveLights) {
+      FActiveLights = active;
+      FDirty |= dirtyKey | dirtyLights;
+    }
+  }
+  if (FDirty & dirtyKey) {
+    FDirty &= ~static_cast<uint32_t>(dirtyKey);
+    FKey = BuildKey();
+    auto it = FPrograms.find(FKey);
+    if (it == FPrograms.end()) {
+      TGlProgram prog;
+      std::string error;
+      GLint location = -1;
+      prog.Name = BuildProgram(FKey, error, location);
+      if (!prog.Name) Log("A fixed-function program did not build: " + error);
+      const int begins[4] = {kTransformsBegin, kTransformsEnd, kMaterialEnd, kLightsEnd};
+      for (int g = 0; g < 4 && prog.Name; ++g)
+        prog.Locations[g] = glGetUniformLocation(prog.Name, ("FF[" + std::to_string(begins[g]) + "]").c_str());
+      it = FPrograms.emplace(FKey, prog).first;
+      glUseProgram(0);
+      FProgram = nullptr;
+    }
+    if (&it->second != FProgram) glUseProgram(it->second.Name);
+    FProgram = &it->second;
+  }
+  return FProgram && FProgram->Name != 0;
+}
+
+// ---- uniforms
+
+void TGlDevice::FillTransformUniforms() {
+  const TMatrix wv = MatrixMultiply(FWorld, FView);
+  const TMatrix wvp = MatrixMultiply(wv, FProjection);
+  std::memcpy(FUniforms.WorldViewProj, &wvp.m[0][0], sizeof wvp);
+  std::memcpy(FUniforms.WorldView, &wv.m[0][0], sizeof wv);
+  // Normals go through the inverse transpose; a singular matrix gives zero normals, not NaN.
+  TMatrix inv, nm;
+  if (MatrixInverse(wv, inv)) {
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) nm.m[i][j] = inv.m[j][i];
+  } else {
+    for (auto& row : nm.m)
+      for (float& v : row) v = 0;
+  }
+  std::memcpy(FUniforms.NormalMatrix, &nm.m[0][0], sizeof nm);
+  const TGlTarget* t = static_cast<TGlSurface*>(FRenderTarget.get())->Target();
+  const float w = t ? static_cast<float>(t->Width) : 1, h = t ? static_cast<float>(t->Height) : 1;
+  FUniforms.Target[0] = 2 / w;
+  FUniforms.Target[1] = 2 / h;
+  FUniforms.Target[2] = 1 / w;
+  FUniforms.Target[3] = 1 / h;
+}
+
+void TGlDevice::FillLightUniforms() {
+  for (size_t i = 0; i < FActiveLights.size(); ++i) {
+    const TLight& l = FLights[static_cast<size_t>(FActiveLights[i])].Light;
+    ColorToFloats(l.Diffuse, FUniforms.LightDiffuse[i]);
+    ColorToFloats(l.Specular, FUniforms.LightSpecular[i]);
+    ColorToFloats(l.Ambient, FUniforms.LightAmbient[i]);
+    const TVector3 p = Vec3TransformCoord(l.Position, FView);
+    TVector3 d{l.Direction.x * FView.m[0][0] + l.Direction.y * FView.m[1][0] + l.Direction.z * FView.m[2][0],
+               l.Direction.x * FView.m[0][1] + l.Direction.y * FView.m[1][1] + l.Direction.z * FView.m[2][1],
+               l.Direction.x * FView.m[0][2] + l.Direction.y * FView.m[1][2] + l.Direction.z * FView.m[2][2]};
+    const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (len > 0) d = {d.x / len, d.y / len, d.z / len};
+    float* pos = FUniforms.LightPosition[i];
+    pos[0] = p.x; pos[1] = p.y; pos[2] = p.z; pos[3] = l.Range;
+    float* dir = FUniforms.LightDirection[i];
+    dir[0] = d.x; dir[1] = d.y; dir[2] = d.z; dir[3] = l.Falloff;
+    float* att = FUniforms.LightAtten[i];
+    att[0] = l.Attenuation0; att[1] = l.Attenuation1; att[2] = l.Attenuation2; att[3] = std::cos(l.Theta / 2);
+    FUniforms.LightCone[i][0] = std::cos(l.Phi / 2);
+  }
+}
+
+void TGlDevice::FillMaterialUniforms() {
+  ColorToFloats(FMaterial.Diffuse, FUniforms.MatDiffuse);
+  ColorToFloats(FMaterial.Ambient, FUniforms.MatAmbient);
+  ColorToFloats(FMaterial.Specular, FUniforms.MatSpecular);
+  ColorToFloats(FMaterial.Emissive, FUniforms.MatEmissive);
+  FUniforms.MatPower[0] = FMaterial.Power;
+  ArgbToFloats(FRenderStates[Idx(RS::Ambient)], FUniforms.GlobalAmbient);
+}
+
+void TGlDevice::FillConstantUniforms() {
+  const auto& r = FRenderStates;
+  ArgbToFloats(r[Idx(RS::FogColor)], FUniforms.FogColor);
+  FUniforms.FogParams[0] = BitsFloat(r[Idx(RS::FogStart)]);
+  FUniforms.FogParams[1] = BitsFloat(r[Idx(RS::FogEnd)]);
+  ArgbToFloats(r[Idx(RS::TextureFactor)], FUniforms.TFactor);
+  FUniforms.AlphaRef[0] = static_cast<float>(r[Idx(RS::AlphaRef)] & 255);
+  for (int s = 0; s < kMaxStages; ++s) {
+    const auto& st = FStageStates[s];
+    FUniforms.BumpMat[s][0] = BitsFloat(st[Idx(SS::BumpEnvMat00)]);
+    FUniforms.BumpMat[s][1] = BitsFloat(st[Idx(SS::BumpEnvMat01)]);
+    FUniforms.BumpMat[s][2] = BitsFloat(st[Idx(SS::BumpEnvMat10)]);
+    FUniforms.BumpMat[s][3] = BitsFloat(st[Idx(SS::BumpEnvMat11)]);
+    FUniforms.BumpLum[s][0] = BitsFloat(st[Idx(SS::BumpEnvLScale)]);
+    FUniforms.BumpLum[s][1] = BitsFloat(st[Idx(SS::BumpEnvLOffset)]);
+  }
+}
+
+void TGlDevice::UploadUniforms() {
+  const uint32_t groups = dirtyTransforms | dirtyLights | dirtyMaterial | dirtyConstants;
+  if (FDirty & groups) {
+    ++FUniformSerial;
+    if (FDirty & dirtyTransforms) {
+      FillTransformUniforms();
+      FGroupSerial[0] = FUniformSerial;
+    }
+    if (FDirty & (dirtyMaterial | dirtyLights)) {
+      FillMaterialUniforms();
+      FGroupSerial[1] = FUniformSerial;
+    }
+    if (FDirty & dirtyLights) {
+      FillLightUniforms();
+      FGroupSerial[2] = FUniformSerial;
+    }
+    if (FDirty & dirtyConstants) {
+      FillConstantUniforms();
+      FGroupSerial[3] = FUniformSerial;
+    }
+    FDirty &= ~groups;
+  }
+  if (FProgram->Serial == FUniformSerial) return;
+  // Each program holds its own uniforms: it gets the groups that changed since it last drew.
+  const int begins[5] = {kTransformsBegin, kTransformsEnd, kMaterialEnd, kLightsEnd, kConstantsEnd};
+  const auto* data = reinterpret_cast<const float*>(&FUniforms);
+  for (int g = 0; g < 4; ++g)
+    if (FGroupSerial[g] > FProgram->Serial && FProgram->Locations[g] >= 0)
+      glUniform4fv(FProgram->Locations[g], begins[g + 1] - begins[g], data + begins[g] * 4);
+  FProgram->Serial = FUniformSerial;
+}
+
+// ---- pipeline state
+
+void TGlDevice::ApplyRasterState() {
+  const auto& r = FRenderStates;
+  if (r[Idx(RS::ZEnable)] != zbFalse) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(CompareFunc(r[Idx(RS::ZFunc)]));
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  glDepthMask(r[Idx(RS::ZWriteEnable)] ? GL_TRUE : GL_FALSE);
+  if (r[Idx(RS::AlphaBlendEnable)]) {
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFunc(BlendFactor(r[Idx(RS::SrcBlend)]), BlendFactor(r[Idx(RS::DestBlend)]));
+  } else {
+    glDisable(GL_BLEND);
+  }
+  // The shader keeps image rows in memory order, so a triangle the model calls clockwise on screen
+  // has the orientation OpenGL calls counter-clockwise.
+  switch (r[Idx(RS::CullMode)]) {
+    case cullCW: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
+    case cullCCW: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
+    default: glDisable(GL_CULL_FACE); break;
+  }
+  const uint32_t fill = r[Idx(RS::FillMode)];
+  glPolygonMode(GL_FRONT_AND_BACK, fill == fillPoint ? GL_POINT : fill == fillWireframe ? GL_LINE : GL_FILL);
+  if (r[Idx(RS::DitherEnable)]) glEnable(GL_DITHER);
+  else glDisable(GL_DITHER);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  FDirty &= ~static_cast<uint32_t>(dirtyRaster);
+}
+
+void TGlDevice::ApplySamplers() {
+  for (int s = 0; s < kMaxStages; ++s) {
+    const auto& sa = FSamplerStates[s];
+    const uint32_t mag = sa[Idx(TSamplerState::MagFilter)], min = sa[Idx(TSamplerState::MinFilter)],
+                   mip = sa[Idx(TSamplerState::MipFilter)];
+    const bool linMin = min >= texfLinear, linMag = mag >= texfLinear;
+    GLenum minFilter = linMin ? GL_LINEAR : GL_NEAREST;
+    if (mip == texfPoint) minFilter = linMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    else if (mip >= texfLinear) minFilter = linMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    glSamplerParameteri(FSamplers[s], GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+    glSamplerParameteri(FSamplers[s], GL_TEXTURE_MAG_FILTER, linMag ? GL_LINEAR : GL_NEAREST);
+    if (FMaxAnisotropy > 1) {
+      const bool aniso = min == texfAnisotropic || mag == texfAnisotropic;
+      glSamplerParameterf(FSamplers[s], GL_TEXTURE_MAX_ANISOTROPY_EXT, aniso ? FMaxAnisotropy : 1.0f);
+    }
+  }
+  FDirty &= ~static_cast<uint32_t>(dirtySamplers);
+}
+
+void TGlDevice::BindTextures(const TProgramKey& Key) {
+  for (int s = 0; s < Key.StageCount; ++s) {
+    if (!Key.Stages[s].Sampled) continue;
+    auto* t = static_cast<TGlTexture*>(FTextures[s].get());
+    t->Flush();
+    if (FBoundTextures[s] == t->Name()) continue;
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(s));
+    glBindTexture(GL_TEXTURE_2D, t->Name());
+    FBoundTextures[s] = t->Name();
+  }
+}
+
+bool TGlDevice::BindVertexInput() {
+  if (!(FDirty & dirtyVertexInput)) return true;
+  glBindBuffer(GL_ARRAY_BUFFER, FStream->Name());
+  FBoundBuffer = FStream->Name();
+  const GLsizei stride = static_cast<GLsizei>(FStreamStride);
+  uintptr_t off = FStreamOffset;
+  auto attrib = [&](GLuint loc, bool present, GLint size, GLenum type, GLboolean norm, uint32_t bytes) {
+    if (!present) {
+      glDisableVertexAttribArray(loc);
+      return;
+    }
+    glEnableVertexAttribArray(loc);
+    glVertexAttribPointer(loc, size, type, norm, stride, reinterpret_cast<const void*>(off));
+    off += bytes;
+  };
+  const bool rhw = FFvf & fvfXYZRHW;
+  attrib(attrPosition, true, rhw ? 4 : 3, GL_FLOAT, GL_FALSE, rhw ? 16 : 12);
+  attrib(attrNormal, FFvf & fvfNormal, 3, GL_FLOAT, GL_FALSE, 12);
+  // Colours are 0xAARRGGBB stored little-endian; GL_BGRA reads them in that order.
+  attrib(attrDiffuse, FFvf & fvfDiffuse, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4);
+  attrib(attrSpecular, FFvf & fvfSpecular, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4);
+  const uint32_t texCount = (FFvf & fvfTexCountMask) >> fvfTexCountShift;
+  for (uint32_t i = 0; i < kMaxStages; ++i) attrib(attrTex0 + i, i < texCount, 2, GL_FLOAT, GL_FALSE, 8);
+  FDirty &= ~static_cast<uint32_t>(dirtyVertexInput);
+  return true;
+}
+
+THResult TGlDevice::DrawPrimitive(TPrimitiveType Type, uint32_t StartVertex, uint32_t Count) {
+  if (FLost || FNotReset || Count == 0) return hrOk;
+  if (!FStream || !(FFvf & (fvfXYZ | fvfXYZRHW)) || FStreamStride < FvfStride(FFvf)) return hrInvalidCall;
+  GLenum mode = GL_TRIANGLES;
+  uint64_t vertices = 0;
+  switch (Type) {
+    case TPrimitiveType::LineList: mode = GL_LINES; vertices = uint64_t(Count) * 2; break;
+    case TPrimitiveType::TriangleList: mode = GL_TRIANGLES; vertices = uint64_t(Count) * 3; break;
+    case TPrimitiveType::TriangleStrip: mode = GL_TRIANGLE_STRIP; vertices = uint64_t(Count) + 2; break;
+    default: return hrInvalidCall;
+  }
+  const uint64_t end = FStreamOffset + (uint64_t(StartVertex) + vertices - 1) * FStreamStride + FvfStride(FFvf);
+  if (end > FStream->GetLength() || !FStream->Name()) return hrInvalidCall;
+  TGlTarget* target = static_cast<TGlSurface*>(FRenderTarget.get())->Target();
+  if (!target) return hrInvalidCall;
+  MakeCurrent();
+  BindTarget(target);
+  if (!PrepareProgram()) return hrInvalidCall;
+  UploadUniforms();
+  if (FDirty & dirtyRaster) ApplyRasterState();
+  if (FDirty & dirtySamplers) ApplySamplers();
+  BindTextures(FKey);
+  BindVertexInput();
+  FStream->MarkDrawn();
+  glDrawArrays(mode, static_cast<GLint>(StartVertex), static_cast<GLsizei>(vertices));
+  return hrOk;
+}
+
+}  // namespace zelvo::gpu

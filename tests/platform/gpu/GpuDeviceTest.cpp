@@ -1,0 +1,327 @@
+// The device drawn with the real OpenGL back end and read back.
+#include <cmath>
+
+#include "tests/platform/gpu/GpuFixture.h"
+
+namespace zelvo::gpu::test {
+namespace {
+
+constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF,
+                   kBlack = 0xFF000000;
+
+using GpuDevice = TGpuTest;
+
+TEST_F(GpuDevice, ClearFillsTheTargetWithTheColour) {
+  for (uint32_t c : {0xFF000000u, 0xFFFF8040u, 0xFF102030u, 0xFFFFFFFFu}) {
+    ASSERT_EQ(Device->Clear(clearTarget | clearZBuffer, c, 1, 0), hrOk);
+    for (uint32_t p : {Pixel(0, 0), Pixel(W - 1, H - 1), Pixel(W / 2, 7)}) EXPECT_TRUE(ColorNear(p, c, 1));
+  }
+}
+
+TEST_F(GpuDevice, VertexColoursAreBgraBytes) {
+  Device->Clear(clearTarget, kBlack, 1, 0);
+  DrawScreenQuad(0, 0, W, H, 0xFF204080);
+  const uint32_t p = Pixel(10, 10);
+  EXPECT_EQ(ChannelOf(p, 16), 0x20);
+  EXPECT_EQ(ChannelOf(p, 8), 0x40);
+  EXPECT_EQ(ChannelOf(p, 0), 0x80);
+}
+
+// A triangle that is clockwise or counter-clockwise as seen on screen (y grows downward), given
+// either in pixels or in clip space through identity transforms.
+struct TCullCase {
+  bool Pretransformed, Clockwise;
+  uint32_t Cull;
+  bool Drawn;
+};
+
+TEST_F(GpuDevice, CullingFollowsTheWindingOnScreen) {
+  const TCullCase cases[] = {
+      {true, true, cullNone, true},   {true, false, cullNone, true},  {true, true, cullCW, false},
+      {true, false, cullCW, true},    {true, true, cullCCW, true},    {true, false, cullCCW, false},
+      {false, true, cullNone, true},  {false, false, cullNone, true}, {false, true, cullCW, false},
+      {false, false, cullCW, true},   {false, true, cullCCW, true},   {false, false, cullCCW, false},
+  };
+  for (const TCullCase& c : cases) {
+    Device->Clear(clearTarget | clearZBuffer, kBlack, 1, 0);
+    Device->SetRenderState(TRenderState::CullMode, c.Cull);
+    // Screen corners: top-left, top-right, bottom-left is clockwise on screen.
+    float pts[3][2] = {{10, 10}, {50, 10}, {10, 50}};
+    if (!c.Clockwise) std::swap(pts[1], pts[2]);
+    if (c.Pretransformed) {
+      std::vector<TScreenVertex> v;
+      for (auto& p : pts) v.push_back({p[0], p[1], 0.5f, 1, kGreen, 0, 0});
+      Bind(v, kScreenFvf);
+    } else {
+      std::vector<TLitVertex> v;
+      for (auto& p : pts) v.push_back({p[0] / 32 - 1, 1 - p[1] / 32, 0.5f, 0, 0, 0, kGreen, 0, 0});
+      Bind(v, kLitFvf);
+    }
+    ASSERT_EQ(Device->DrawPrimitive(TPrimitiveType::TriangleList, 0, 1), hrOk);
+    EXPECT_TRUE(ColorNear(Pixel(20, 20), c.Drawn ? kGreen : kBlack))
+        << "pretransformed " << c.Pretransformed << " clockwise " << c.Clockwise << " cull " << c.Cull;
+  }
+}
+
+TEST_F(GpuDevice, TextureRowZeroIsTheTopOfTheImage) {
+  const PTexture t = MakeTexture(2, 2, {kRed, kGreen, kBlue, kWhite});
+  Device->SetTexture(0, t);
+  for (bool pretransformed : {true, false}) {
+    Device->Clear(clearTarget, kBlack, 1, 0);
+    if (pretransformed) {
+      Bind(ScreenQuad(0, 0, W, H, kWhite), kScreenFvf);
+    } else {
+      Bind(std::vector<TLitVertex>{{-1, 1, 0.5f, 0, 0, 0, kWhite, 0, 0}, {1, 1, 0.5f, 0, 0, 0, kWhite, 1, 0},
+                                   {-1, -1, 0.5f, 0, 0, 0, kWhite, 0, 1}, {1, -1, 0.5f, 0, 0, 0, kWhite, 1, 1}},
+           kLitFvf);
+    }
+    ASSERT_EQ(Device->DrawPrimitive(TPrimitiveType::TriangleStrip, 0, 2), hrOk);
+    EXPECT_TRUE(ColorNear(Pixel(10, 10), kRed)) << pretransformed;
+    EXPECT_TRUE(ColorNear(Pixel(50, 10), kGreen)) << pretransformed;
+    EXPECT_TRUE(ColorNear(Pixel(10, 50), kBlue)) << pretransformed;
+    EXPECT_TRUE(ColorNear(Pixel(50, 50), kWhite)) << pretransformed;
+  }
+}
+
+// Texel formats: a texel of alpha 0 drawn with alpha blending over blue shows the texel only where
+// the format has no alpha channel (its alpha then reads 1).
+struct TFormatCase {
+  TFormat Format;
+  uint32_t Texel, Shown;
+};
+
+TEST_F(GpuDevice, EveryTextureFormatSamplesItsTexels) {
+  const TFormatCase cases[] = {
+      {TFormat::A8R8G8B8, 0x00FF8040, kBlue},     {TFormat::A8R8G8B8, 0xFFFF8040, 0xFFFF8040},
+      {TFormat::X8R8G8B8, 0x00FF8040, 0xFFFF8040}, {TFormat::R8G8B8, 0x00FF8040, 0xFFFF8040},
+      {TFormat::R5G6B5, 0x00FF8040, 0xFFFF8242},   {TFormat::A4R4G4B4, 0xFFFF8040, 0xFFFF8844},
+      {TFormat::A4R4G4B4, 0x00FF8040, kBlue},      {TFormat::L8, 0x00808080, 0xFF808080},
+  };
+  Device->SetRenderState(TRenderState::AlphaBlendEnable, 1);
+  Device->SetRenderState(TRenderState::SrcBlend, blendSrcAlpha);
+  Device->SetRenderState(TRenderState::DestBlend, blendInvSrcAlpha);
+  for (const TFormatCase& c : cases) {
+    Device->Clear(clearTarget, kBlue, 1, 0);
+    const PTexture t = MakeTexture(2, 2, {c.Texel, c.Texel, c.Texel, c.Texel}, c.Format);
+    ASSERT_TRUE(t);
+    Device->SetTexture(0, t);
+    DrawScreenQuad(0, 0, W, H, kWhite);
+    EXPECT_TRUE(ColorNear(Pixel(20, 20), c.Shown, 4)) << "format " << static_cast<int>(c.Format);
+  }
+}
+
+TEST_F(GpuDevice, TexturesNeverSampleEmptyLevels) {
+  // One level with mip filtering on, and a full chain of which only level 0 was written, minified.
+  for (uint32_t levels : {1u, 0u})
+    for (uint32_t mip : {texfNone, texfPoint, texfLinear}) {
+      Device->Clear(clearTarget, kBlack, 1, 0);
+      const PTexture t = MakeTexture(64, 64, std::vector<uint32_t>(64 * 64, 0xFFC08040), TFormat::A8R8G8B8, levels);
+      Device->SetTexture(0, t);
+      Device->SetSamplerState(0, TSamplerState::MinFilter, texfLinear);
+      Device->SetSamplerState(0, TSamplerState::MipFilter, mip);
+      DrawScreenQuad(0, 0, 8, 8, kWhite);
+      EXPECT_TRUE(ColorNear(Pixel(4, 4), 0xFFC08040)) << "levels " << levels << " mip filter " << mip;
+    }
+}
+
+// Pixel centres lie on integer coordinates: a quad whose edges lie half a pixel before them samples
+// texel centres; one on the integer grid samples between four texels, in pixels and in clip space.
+struct THalfPixelCase {
+  bool Pretransformed, Offset;
+};
+
+TEST_F(GpuDevice, HalfPixelOffsetMakesScreenQuadsHitTexelCentres) {
+  std::vector<uint32_t> checker(W * H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) checker[static_cast<size_t>(y * W + x)] = ((x + y) & 1) ? kWhite : kBlack;
+  Device->SetTexture(0, MakeTexture(W, H, checker));
+  Device->SetSamplerState(0, TSamplerState::MinFilter, texfLinear);
+  Device->SetSamplerState(0, TSamplerState::MagFilter, texfLinear);
+  const THalfPixelCase cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+  for (const THalfPixelCase& c : cases) {
+    Device->Clear(clearTarget, kBlue, 1, 0);
+    if (c.Pretransformed) {
+      auto quad = ScreenQuad(0, 0, W, H, kWhite);
+      if (!c.Offset)
+        for (auto& v : quad) v.x += 0.5f, v.y += 0.5f;
+      Bind(quad, kScreenFvf);
+    } else {
+      const float dx = c.Offset ? -1.0f / W : 0, dy = c.Offset ? 1.0f / H : 0;
+      Bind(std::vector<TLitVertex>{{-1 + dx, 1 + dy, 0.5f, 0, 0, 0, kWhite, 0, 0},
+                                   {1 + dx, 1 + dy, 0.5f, 0, 0, 0, kWhite, 1, 0},
+                                   {-1 + dx, -1 + dy, 0.5f, 0, 0, 0, kWhite, 0, 1},
+                                   {1 + dx, -1 + dy, 0.5f, 0, 0, 0, kWhite, 1, 1}},
+           kLitFvf);
+    }
+    Device->DrawPrimitive(TPrimitiveType::TriangleStrip, 0, 2);
+    const std::vector<uint32_t> pixels = BackBufferPixels();
+    for (int y = 8; y < 12; ++y)
+      for (int x = 8; x < 12; ++x) {
+        const uint32_t want = c.Offset ? checker[static_cast<size_t>(y * W + x)] : 0xFF808080;
+        EXPECT_TRUE(ColorNear(pixels[static_cast<size_t>(y * W + x)], want, 4))
+            << x << "," << y << " pretransformed " << c.Pretransformed << " offset " << c.Offset;
+      }
+  }
+}
+
+TEST_F(GpuDevice, LineListDrawsBetweenItsEnds) {
+  Device->Clear(clearTarget, kBlack, 1, 0);
+  Bind(std::vector<TScreenVertex>{{4, 20, 0.5f, 1, kGreen, 0, 0}, {60, 20, 0.5f, 1, kGreen, 0, 0}}, kScreenFvf);
+  ASSERT_EQ(Device->DrawPrimitive(TPrimitiveType::LineList, 0, 1), hrOk);
+  EXPECT_TRUE(ColorNear(Pixel(30, 20), kGreen));
+  EXPECT_TRUE(ColorNear(Pixel(30, 22), kBlack));
+  EXPECT_TRUE(ColorNear(Pixel(2, 20), kBlack));
+}
+
+struct TDepthCase {
+  float First, Second;
+  uint32_t Shown;
+};
+
+TEST_F(GpuDevice, DepthTestKeepsTheNearerOrEqualSurface) {
+  const TDepthCase cases[] = {{0.3f, 0.6f, kRed}, {0.6f, 0.3f, kGreen}, {0.5f, 0.5f, kGreen}};
+  for (const TDepthCase& c : cases) {
+    Device->Clear(clearTarget | clearZBuffer, kBlack, 1, 0);
+    DrawScreenQuad(0, 0, W, H, kRed, c.First);
+    DrawScreenQuad(0, 0, W, H, kGreen, c.Second);
+    EXPECT_TRUE(ColorNear(Pixel(30, 30), c.Shown)) << c.First << " then " << c.Second;
+  }
+}
+
+TEST_F(GpuDevice, ClipDepthRunsFromZeroToOne) {
+  const std::pair<float, bool> cases[] = {{-0.05f, false}, {0.0f, true}, {1.0f, true}, {1.05f, false}};
+  for (auto [z, drawn] : cases) {
+    Device->Clear(clearTarget | clearZBuffer, kBlack, 1, 0);
+    Bind(std::vector<TLitVertex>{{-1, 1, z, 0, 0, 0, kGreen, 0, 0}, {1, 1, z, 0, 0, 0, kGreen, 0, 0},
+                                 {-1, -1, z, 0, 0, 0, kGreen, 0, 0}, {1, -1, z, 0, 0, 0, kGreen, 0, 0}},
+         kLitFvf);
+    Device->DrawPrimitive(TPrimitiveType::TriangleStrip, 0, 2);
+    EXPECT_TRUE(ColorNear(Pixel(30, 30), drawn ? kGreen : kBlack)) << "depth " << z;
+  }
+}
+
+TEST_F(GpuDevice, ClearWritesDepthWhateverTheWriteMask) {
+  Device->Clear(clearTarget | clearZBuffer, kBlack, 1, 0);
+  DrawScreenQuad(0, 0, W, H, kRed, 0.2f);
+  Device->SetRenderState(TRenderState::ZWriteEnable, 0);
+  DrawScreenQuad(0, 0, 1, 1, kRed, 0.9f);  // the write mask is now off in the pipeline too
+  Device->Clear(clearZBuffer, 0, 1, 0);
+  DrawScreenQuad(0, 0, W, H, kGreen, 0.6f);
+  EXPECT_TRUE(ColorNear(Pixel(30, 30), kGreen));
+}
+
+TEST_F(GpuDevice, RenderTargetIsDrawnIntoUprightAndSampled) {
+  PTexture rt;
+  ASSERT_EQ(Device->CreateTexture(32, 16, 1, usageRenderTarget, TFormat::A8R8G8B8, TPool::Default, rt), hrOk);
+  PSurface level, back;
+  rt->GetSurfaceLevel(0, level);
+  Device->GetRenderTarget(0, back);
+  // Draw into the target: its own viewport and its own depth buffer (at 1 since creation), while the
+  // back buffer's depth holds 0.2.
+  Device->Clear(clearTarget | clearZBuffer, kBlack, 1, 0);
+  DrawScreenQuad(0, 0, W, H, kBlue, 0.2f);
+  ASSERT_EQ(Device->SetRenderTarget(0, level), hrOk);
+  Device->Clear(clearTarget, kRed, 1, 0);
+  // The top-left quarter of the target, in clip space.
+  Bind(std::vector<TLitVertex>{{-1, 1, 0.5f, 0, 0, 0, kGreen, 0, 0}, {0, 1, 0.5f, 0, 0, 0, kGreen, 0, 0},
+                               {-1, 0, 0.5f, 0, 0, 0, kGreen, 0, 0}, {0, 0, 0.5f, 0, 0, 0, kGreen, 0, 0}},
+       kLitFvf);
+  Device->DrawPrimitive(TPrimitiveType::TriangleStrip, 0, 2);
+  const std::vector<uint32_t> inside = level->ReadPixels();
+  ASSERT_EQ(inside.size(), 32u * 16u);
+  EXPECT_TRUE(ColorNear(inside[2 * 32 + 2], kGreen));
+  EXPECT_TRUE(ColorNear(inside[12 * 32 + 2], kRed));
+  ASSERT_EQ(Device->SetRenderTarget(0, back), hrOk);
+  Device->Clear(clearTarget | clearZBuffer, kBlack, 1, 0);
+  Device->SetTexture(0, rt);
+  DrawScreenQuad(0, 0, W, H, kWhite);
+  EXPECT_TRUE(ColorNear(Pixel(8, 8), kGreen));
+  EXPECT_TRUE(ColorNear(Pixel(8, 56), kRed));
+  EXPECT_TRUE(ColorNear(Pixel(56, 8), kRed));
+}
+
+TEST_F(GpuDevice, CopySurfaceCopiesTheBackBufferIntoATarget) {
+  PTexture rt;
+  ASSERT_EQ(Device->CreateTexture(W, H, 1, usageRenderTarget, TFormat::A8R8G8B8, TPool::Default, rt), hrOk);
+  PSurface level, back;
+  rt->GetSurfaceLevel(0, level);
+  Device->GetBackBuffer(back);
+  Device->Clear(clearTarget, kBlack, 1, 0);
+  DrawScreenQuad(0, 0, W / 2, H / 2, kGreen);
+  ASSERT_EQ(Device->CopySurface(back, level), hrOk);
+  const std::vector<uint32_t> copy = level->ReadPixels();
+  EXPECT_TRUE(ColorNear(copy[5 * W + 5], kGreen));
+  EXPECT_TRUE(ColorNear(copy[50 * W + 5], kBlack));
+}
+
+TEST_F(GpuDevice, LostDeviceRecoversThroughReleaseAndReset) {
+  PTexture rt, managed = MakeTexture(1, 1, {kGreen});
+  ASSERT_EQ(Device->CreateTexture(16, 16, 1, usageRenderTarget, TFormat::A8R8G8B8, TPool::Default, rt), hrOk);
+  Device->SetTexture(1, rt);
+  Device->Clear(clearTarget, kBlue, 1, 0);
+  Device->SimulateDeviceLoss(2);
+  EXPECT_EQ(Device->TestCooperativeLevel(), hrDeviceLost);
+  EXPECT_EQ(Device->Reset(Params), hrDeviceLost);
+  EXPECT_EQ(Device->Present(), hrDeviceLost);
+  EXPECT_EQ(Device->TestCooperativeLevel(), hrDeviceLost);
+  EXPECT_EQ(Device->TestCooperativeLevel(), hrDeviceNotReset);
+  // Calls on a lost device succeed and do nothing.
+  EXPECT_EQ(Device->Clear(clearTarget, kRed, 1, 0), hrOk);
+  EXPECT_TRUE(ColorNear(Pixel(3, 3), kBlue));
+  // A render target still held keeps the reset from happening; the binding alone does not.
+  EXPECT_EQ(Device->Reset(Params), hrInvalidCall);
+  EXPECT_EQ(Device->TestCooperativeLevel(), hrDeviceNotReset);
+  rt.reset();
+  Params.BackBufferWidth = 32;
+  EXPECT_EQ(Device->Reset(Params), hrOk);
+  EXPECT_EQ(Device->TestCooperativeLevel(), hrOk);
+  EXPECT_EQ(Device->Present(), hrOk);
+  // Every state is back at its default; managed textures are kept.
+  EXPECT_EQ(Device->GetRenderState(TRenderState::Lighting), 1u);
+  EXPECT_EQ(Device->GetRenderState(TRenderState::CullMode), cullCCW);
+  EXPECT_EQ(Device->GetTexture(1), nullptr);
+  PSurface back;
+  Device->GetBackBuffer(back);
+  EXPECT_EQ(back->GetDesc().Width, 32u);
+  Device->SetRenderState(TRenderState::Lighting, 0);
+  Device->SetTexture(0, managed);
+  Device->Clear(clearTarget, kBlack, 1, 0);
+  DrawScreenQuad(0, 0, 32, H, kWhite);
+  EXPECT_TRUE(ColorNear(back->ReadPixels()[10 * 32 + 10], kGreen));
+}
+
+TEST_F(GpuDevice, StatesOutsideTheListAreStoredAndLoggedOnce) {
+  const auto unknown = static_cast<TRenderState>(200);
+  Logged.clear();
+  EXPECT_EQ(Device->SetRenderState(unknown, 5), hrOk);
+  EXPECT_EQ(Device->SetRenderState(unknown, 6), hrOk);
+  EXPECT_EQ(Device->GetRenderState(unknown), 6u);
+  ASSERT_EQ(Logged.size(), 1u);
+  EXPECT_NE(Logged[0].find("200"), std::string::npos);
+  EXPECT_EQ(Device->SetTextureStageState(0, static_cast<TStageState>(77), 1), hrOk);
+  EXPECT_EQ(Device->GetTextureStageState(0, static_cast<TStageState>(77)), 1u);
+  EXPECT_EQ(Logged.size(), 2u);
+}
+
+TEST_F(GpuDevice, RefusesALightWithoutALightType) {
+  TLight light;
+  EXPECT_EQ(Device->SetLight(0, light), hrInvalidCall);
+  light.Type = lightPoint;
+  EXPECT_EQ(Device->SetLight(0, light), hrOk);
+}
+
+TEST_F(GpuDevice, ManagedTextureShowsWhatTheLastLockWrote) {
+  const PTexture t = MakeTexture(1, 1, {kRed});
+  Device->SetTexture(0, t);
+  DrawScreenQuad(0, 0, W, H, kWhite);
+  EXPECT_TRUE(ColorNear(Pixel(5, 5), kRed));
+  TLockedRect r;
+  ASSERT_EQ(t->LockRect(0, r, 0), hrOk);
+  *static_cast<uint32_t*>(r.Bits) = kGreen;
+  t->UnlockRect(0);
+  DrawScreenQuad(0, 0, W, H, kWhite);
+  EXPECT_TRUE(ColorNear(Pixel(5, 5), kGreen));
+}
+
+}  // namespace
+}  // namespace zelvo::gpu::test
