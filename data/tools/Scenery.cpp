@@ -37,6 +37,16 @@ Object Lamp() {
   return O;
 }
 
+Object Brazier() {
+  const std::vector<ProfilePoint> P = {{0, 0, true},     {2.6, 0, true},  {2.6, 0.9, true}, {1.2, 1.6},
+                                       {0.75, 5.0},      {0.7, 8.0},      {1.1, 9.0, true}, {3.4, 10.8},
+                                       {4.1, 12.0, true}, {3.7, 12.0, true}, {1.6, 11.0},   {0, 10.8}};
+  Object O = Lathe(P, 16);
+  O.Name = "Brazier";
+  O.Texture = "Textures\\Scenery\\Brass.jpg";
+  return O;
+}
+
 // The inside of a sphere, from below the horizon up to the zenith; the sky texture wraps twice.
 Object SkyDome() {
   std::vector<ProfilePoint> P;
@@ -94,6 +104,7 @@ std::vector<SceneryMesh> SceneryMeshes() {
   std::vector<SceneryMesh> M;
   M.push_back({"Meshes/Scenery/Column.mesh", {{0, {Column(0)}}, {200, {Column(1)}}, {420, {Column(2)}}}});
   M.push_back({"Meshes/Scenery/Lamp.mesh", {{0, {Lamp()}}}});
+  M.push_back({"Meshes/Scenery/Brazier.mesh", {{0, {Brazier()}}}});
   M.push_back({"Meshes/Scenery/Sky.mesh", {{0, {SkyDome()}}}});
   return M;
 }
