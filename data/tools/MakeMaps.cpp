@@ -323,10 +323,12 @@ Map Menu() {
     O.Renderable = false;
     M.Objects.push_back(O);
   };
-  Wall("WallNorth", {Lo - 1, -2.5, Lo - 1}, {Hi + 1, Top, Lo});
-  Wall("WallSouth", {Lo - 1, -2.5, Hi}, {Hi + 1, Top, Hi + 1});
-  Wall("WallWest", {Lo - 1, -2.5, Lo}, {Lo, Top, Hi});
-  Wall("WallEast", {Hi, -2.5, Lo}, {Hi + 1, Top, Hi});
+  // Thick enough that a piece thrown against one does not pass through between two steps.
+  const double T = 5;
+  Wall("WallNorth", {Lo - T, -2.5, Lo - T}, {Hi + T, Top, Lo});
+  Wall("WallSouth", {Lo - T, -2.5, Hi}, {Hi + T, Top, Hi + T});
+  Wall("WallWest", {Lo - T, -2.5, Lo}, {Lo, Top, Hi});
+  Wall("WallEast", {Hi, -2.5, Lo}, {Hi + T, Top, Hi});
   M.Dummies.push_back({"MenuView1", {-60, 70, -50}, Camera("overview")});
   M.Dummies.push_back({"MenuView2", {130, 80, -40}, Camera("overview")});
   M.Dummies.push_back({"MenuView3", {120, 60, 120}, Camera("overview")});
