@@ -15,6 +15,7 @@
 #include "platform/os/Dialogs.h"
 #include "platform/os/Forms.h"
 #include "platform/os/SysUtils.h"
+#include "tests/engine/core/KeepLibrariesLoaded.h"
 
 namespace zelvo {
 namespace {
@@ -56,6 +57,7 @@ protected:
     SetExitSeam([](int Code) { throw TExited{Code}; });
     Form = std::make_unique<TForm>(nullptr);
     ASSERT_TRUE(Form->CreateHandle("Engine", 10, 20, 800, 600, SDL_WINDOW_OPENGL)) << LastError();
+    KeepLibrariesLoaded();  // the window loaded the GL driver; tests without a device would unload it
     Form->Show();
     Screen = NewComponent<TOstrelScreen>(Form.get());
     Screen->SetWindow(Form->WindowID());
