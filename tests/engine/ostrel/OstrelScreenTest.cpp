@@ -189,6 +189,12 @@ TEST_F(OstrelScreenTest, FullScreenAtAnUnlistedSizeGetsEightHundredBySixHundred)
   EXPECT_EQ(p.PresentationInterval, presentImmediate);
   EXPECT_EQ(Screen->Width(), 1920);
   EXPECT_TRUE(WindowFlags() & SDL_WINDOW_FULLSCREEN);
+  Screen->BeginScene();
+  Screen->Clear(255, 128, 0, 255);
+  PSurface back;
+  Screen->Device()->GetBackBuffer(back);
+  EXPECT_EQ(back->ReadPixels()[0] & 0xF8FCF8u, 0xF88000u);  // 5, 6 and 5 bits
+  Screen->EndScene();
   // Through a reset the size is taken as it is.
   ASSERT_EQ(Screen->Reset(), 0);
   EXPECT_EQ(Screen->PresentParams.BackBufferWidth, 1920u);
