@@ -431,7 +431,8 @@ TEST_F(FixedFunction, MaterialSourcesAmbientEmissiveAndTheClamp) {
     DrawLitQuad({0, 0, -1}, Pack(vertex));
     EXPECT_TRUE(ColorNear(Probe(), Pack(c.Want), 3, true)) << c.Name;
   }
-  // Light colours on the 0..255 scale saturate per vertex, even at a grazing angle.
+  // Light colours on the 0..255 scale saturate per vertex, even at a grazing angle: a texture
+  // modulated afterwards sees 1, not the light's 11.
   l.Diffuse = {255, 128, 0, 1};
   l.Direction = {-0.999f, 0, 0.0447f};
   Device->SetLight(0, l);
@@ -440,8 +441,10 @@ TEST_F(FixedFunction, MaterialSourcesAmbientEmissiveAndTheClamp) {
   m.Diffuse = {1, 1, 1, 1};
   Device->SetMaterial(m);
   Device->SetRenderState(TRenderState::ColorVertex, 0);
+  Device->SetTexture(0, Solid(FromBytes(64, 64, 64, 255)));
+  Stage(0, topModulate, taTexture, taDiffuse, topSelectArg1, taTexture, taDiffuse);
   DrawLitQuad();
-  EXPECT_TRUE(ColorNear(Probe(), Pack({1, 1, 0, 1})));
+  EXPECT_TRUE(ColorNear(Probe(), Pack({64 / 255.0, 64 / 255.0, 0, 1})));
 }
 
 TEST_F(FixedFunction, SpecularIsAddedAfterTheStagesWithoutNaN) {
@@ -468,6 +471,13 @@ TEST_F(FixedFunction, SpecularIsAddedAfterTheStagesWithoutNaN) {
     const double want = 0.25 * ndl + 0.5 * (power == 0 ? 1 : std::pow(ndh, power));
     EXPECT_TRUE(ColorNear(Probe(), Pack({want, want, want, 1}))) << "power " << power;
   }
+  // Power 0 gives 1 also where nothing is half way: the light straight behind the surface.
+  l.Direction = {0, 0, -1};
+  Device->SetLight(0, l);
+  m.Power = 0;
+  Device->SetMaterial(m);
+  DrawLitQuad();
+  EXPECT_TRUE(ColorNear(Probe(), Pack({0.5, 0.5, 0.5, 1}))) << "power 0, light behind";
   // A zero normal lights nothing but gives no NaN: the ambient and emissive parts stay.
   m.Emissive = {0.2, 0.4, 0.6, 0};
   m.Power = 0.5f;
