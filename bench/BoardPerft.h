@@ -30,6 +30,9 @@ struct ChessBrdAccess {
     B.HistoryChanged();
   }
 
+  // The board's search thread, for tests that watch what it hands over.
+  static TChessThread* Thread(TChessBrd& B) { return B.FThread.get(); }
+
   static State Save(const TChessBrd& B) {
     State S;
     std::memcpy(S.Squares, B.Squares, sizeof S.Squares);

@@ -1,15 +1,30 @@
 // perft board FEN DEPTH: leaf nodes of the legal move tree through the board component.
+// perft search FEN DEPTH: the same through the search thread's generator, with make and take back.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "bench/BoardPerft.h"
+#include "chess/ChessMailbox.h"
 
 namespace {
 
+uint64_t SearchPerft(zelvo::TChessMailbox& Board, int Depth) {
+  Board.GenerateMoves();
+  const int Ply = Board.Ply;
+  uint64_t Nodes = 0;
+  for (int i = Board.First[Ply]; i < Board.End[Ply]; ++i) {
+    if (!Board.MakeMove(Board.Moves[i].Move)) continue;
+    Nodes += Depth == 1 ? 1 : SearchPerft(Board, Depth - 1);
+    Board.TakeBack();
+  }
+  return Nodes;
+}
+
 int Usage() {
-  std::fprintf(stderr, "usage: perft board FEN DEPTH\n");
+  std::fprintf(stderr, "usage: perft board|search FEN DEPTH\n");
   return 2;
 }
 
@@ -33,6 +48,10 @@ int main(int argc, char** argv) {
     zelvo::TChessBrd Board(nullptr);
     zelvo::ChessBrdAccess::Setup(Board, *Position);
     Nodes = zelvo::BoardPerft(Board, static_cast<int>(Depth));
+  } else if (Mode == "search") {
+    auto Board = std::make_unique<zelvo::TChessMailbox>();
+    Board->SetUp(Position->Placement.c_str(), Position->WhiteToMove, Position->Castling, Position->EnPassant);
+    Nodes = Depth == 0 ? 1 : SearchPerft(*Board, static_cast<int>(Depth));
   } else {
     return Usage();
   }

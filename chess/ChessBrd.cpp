@@ -1,5 +1,7 @@
 #include "chess/ChessBrd.h"
 
+#include "chess/ChessThread.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -85,9 +87,28 @@ bool KingAttackedOn(const char* B, bool White) {
 
 TChessBrd::TChessBrd(TComponent* AOwner) : TComponent(AOwner) {
   NewGame();
+  FThread = std::make_unique<TChessThread>();
+  FThread->WhiteToMove = &FWhiteToMove;
+  FThread->ComputerPlaysWhite = &FComputerPlaysWhite;
+  FThread->ComputerPlaysBlack = &FComputerPlaysBlack;
+  FThread->Squares = Squares;
+  FThread->EnPassant = &FEnPassant;
+  FThread->CastlingAllowed = &FCastlingAllowed;
+  FThread->SearchDepth = &FSearchDepth;
+  FThread->ThinkingPriority = &FThinkingPriority;
+  FThread->MoveCallback = [this](Square From, Square To) { return DoMove(From, To); };
+  FThread->PauseCallback = [this] { ThreadPaused(); };
 }
 
-TChessBrd::~TChessBrd() = default;
+TChessBrd::~TChessBrd() {
+  if (!FThread) return;
+  // Stopped for good: the thread's calls are still served while it winds down.
+  FThread->StopFlag = true;
+  FThread->Terminate();
+  FThread->Resume();
+  FThread->WaitFor();
+  FThread.reset();
+}
 
 // --- square arithmetic -------------------------------------------------------------------------
 
@@ -142,12 +163,28 @@ bool TChessBrd::ComputerToMove() const {
 }
 
 void TChessBrd::StopThinking() {
-  // The search thread, once it exists, is stopped here and waited for.
+  if (!CustomEngine && FThread) {
+    FThread->StopFlag = true;
+    // The thread's pause call, run by the message pump, suspends it. Between rounds the wait ends
+    // when a synchronized call arrives or the thread parks.
+    while (!FThread->Suspended() && !FThread->Finished()) {
+      const uint64_t Seen = ThreadSignalCount();
+      ProcessMessages();
+      if (FThread->Suspended() || FThread->Finished()) break;
+      WaitForThreadSignal(Seen);
+    }
+  }
   FBusy = true;
 }
 
 void TChessBrd::StartThinking() {
-  if (!CustomEngine) return;  // the search thread, once it exists, is released here
+  if (!CustomEngine) {
+    if (FThread) {
+      FThread->StopFlag = false;
+      FThread->Resume();
+    }
+    return;
+  }
   if (!ComputerToMove() || !OnCalculateMove || FBusy) return;
   Square OldSq = Square::None;
   Square NewSq = Square::None;
@@ -156,10 +193,13 @@ void TChessBrd::StartThinking() {
 }
 
 void TChessBrd::ThreadPaused() {
-  // The search thread's pause at the end of each pass of its loop; no thread, no pause.
+  if (!FThread) return;
+  FThread->ThinkingFlag = false;
+  FThread->Suspend();
+  if (!FThread->StopFlag) StartThinking();
 }
 
-bool TChessBrd::Thinking() const { return false; }
+bool TChessBrd::Thinking() const { return FThread && FThread->ThinkingFlag; }
 
 // --- history -----------------------------------------------------------------------------------
 
@@ -498,7 +538,10 @@ void TChessBrd::SetWhiteToMove(bool Value) {
 
 void TChessBrd::SetSearchDepth(int Value) { FSearchDepth = std::clamp(Value, 1, 8); }
 
-void TChessBrd::SetThinkingPriority(TThreadPriority Value) { FThinkingPriority = Value; }
+void TChessBrd::SetThinkingPriority(TThreadPriority Value) {
+  FThinkingPriority = Value;
+  if (FThread) FThread->SetPriority(Value);
+}
 
 void TChessBrd::SetResizeMinSize(int Value) { FResizeMinSize = std::min(Value, FResizeMaxSize); }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The chess board component: one position, the rules, the game's history and its events.
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -192,7 +194,7 @@ private:
   void RedrawSquare(Square) {}
   void AnimateMove(Square, Square) {}
 
-  TChessThread* FThread = nullptr;
+  std::unique_ptr<TChessThread> FThread;
   bool FBusy = false;
   char FPromotionPiece = 'q';
   Square FDragFrom = Square::None;
@@ -204,7 +206,8 @@ private:
   bool FBoardLines = false;
   TBitmap FBorderBitmap;
   TColor FBorderColor = clBlack;
-  CastleSet FCastlingAllowed = AllCastling;
+  // Written without stopping the search thread, which reads them when a search starts.
+  std::atomic<CastleSet> FCastlingAllowed{AllCastling};
   bool FComputerPlaysBlack = false;
   bool FComputerPlaysWhite = false;
   TFont FCoordFont{"Arial", 7, clWhite, TFontPitch::fpDefault};
@@ -215,7 +218,7 @@ private:
   TPen FLineStyle;
   int FResizeMinSize = 100;
   int FResizeMaxSize = 1000;
-  int FSearchDepth = 1;
+  std::atomic<int> FSearchDepth{1};
   int FSizeOfBorder = 24;
   int FSizeOfSquare = 40;
   TColor FSquareColorDark = clGray;
@@ -224,7 +227,7 @@ private:
   TBitmap FSquareLight;
   bool FWhiteOnTop = false;
   bool FWhiteToMove = true;
-  TThreadPriority FThinkingPriority = TThreadPriority::tpNormal;
+  std::atomic<TThreadPriority> FThinkingPriority{TThreadPriority::tpNormal};
   int FWidth = 368;
   int FHeight = 368;
   int FOriginX = 24;

@@ -1,0 +1,7 @@
+#include "engine/core/Zelvo3DDummyAssign.h"
+
+namespace zelvo {
+
+void AssignDummyClasses() {}
+
+}  // namespace zelvo

@@ -1,0 +1,7 @@
+#include "engine/core/Zelvo3DShader.h"
+
+namespace zelvo {
+
+void TZelvo3D_ShaderList::Clear() {}
+
+}  // namespace zelvo

@@ -1,0 +1,7 @@
+#include "engine/services/Zelvo3DNetwork.h"
+
+namespace zelvo {
+
+TZelvo3D_Network::TZelvo3D_Network() = default;
+
+}  // namespace zelvo
