@@ -29,24 +29,22 @@ constexpr TBlendRow kBlendModes[14] = {
 // Colour operation numbers of a stage record. Number 7 adds smoothly, the one add operation the
 // list would otherwise lack.
 constexpr uint32_t kColourOps[24] = {
-    gpu::topSelectArg1,          gpu::topModulate,
-    gpu::topModulate2X,          gpu::topModulate4X,
-    gpu::topAdd,                 gpu::topAddSigned,
-    gpu::topAddSigned2X,         gpu::topAddSmooth,
-    gpu::topSubtract,            gpu::topBlendDiffuseAlpha,
-    gpu::topBlendTextureAlpha,   gpu::topBlendFactorAlpha,
-    gpu::topBlendTextureAlphaPM, gpu::topBlendCurrentAlpha,
-    gpu::topPremodulate,         gpu::topModulateAlphaAddColor,
-    gpu::topModulateColorAddAlpha, gpu::topModulateInvAlphaAddColor,
-    gpu::topModulateInvColorAddAlpha, gpu::topBumpEnvMap,
-    gpu::topBumpEnvMapLuminance, gpu::topDotProduct3,
-    gpu::topMultiplyAdd,         gpu::topLerp,
+    gpu::topSelectArg1,           gpu::topModulate,                gpu::topModulate2X,
+    gpu::topModulate4X,           gpu::topAdd,                     gpu::topAddSigned,
+    gpu::topAddSigned2X,          gpu::topAddSmooth,               gpu::topSubtract,
+    gpu::topBlendDiffuseAlpha,    gpu::topBlendTextureAlpha,       gpu::topBlendFactorAlpha,
+    gpu::topBlendTextureAlphaPM,  gpu::topBlendCurrentAlpha,       gpu::topPremodulate,
+    gpu::topModulateAlphaAddColor, gpu::topModulateColorAddAlpha,  gpu::topModulateInvAlphaAddColor,
+    gpu::topModulateInvColorAddAlpha, gpu::topBumpEnvMap,          gpu::topBumpEnvMapLuminance,
+    gpu::topDotProduct3,          gpu::topMultiplyAdd,             gpu::topLerp,
 };
 constexpr uint8_t kFirstBumpOp = 19, kLastBumpOp = 20;
 
+// Texture coordinate sources: set 0, the four generated ones, set 1.
 constexpr uint32_t kCoordSources[6] = {
-    gpu::tciPassThru | 0,          gpu::tciCameraSpaceNormal, gpu::tciCameraSpacePosition,
-    gpu::tciCameraSpaceReflectionVector, gpu::tciSphereMap,   gpu::tciPassThru | 1,
+    gpu::tciPassThru | 0,       gpu::tciCameraSpaceNormal,
+    gpu::tciCameraSpacePosition, gpu::tciCameraSpaceReflectionVector,
+    gpu::tciSphereMap,          gpu::tciPassThru | 1,
 };
 
 constexpr int kStages = 8;

@@ -224,6 +224,35 @@ TEST_F(TextureList, AModeAlreadyAppliedAppliesNoSwitchesEither) {
   EXPECT_EQ(State(TRenderState::SrcBlend), blendSrcAlpha);
 }
 
+// Draws a white quad over the whole back buffer, with both coordinate sets running 0..1, and
+// gives the pixel at its centre.
+uint32_t DrawQuadAndReadCentre(TDevice& Device, int Side) {
+  struct TVertex {
+    float x, y, z, rhw;
+    uint32_t Colour;
+    float u0, v0, u1, v1;
+  };
+  const float e = float(Side) - 0.5f;
+  const TVertex corners[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0, 0},
+                              {e, -0.5f, 0.5f, 1, 0xFFFFFFFF, 1, 0, 1, 0},
+                              {-0.5f, e, 0.5f, 1, 0xFFFFFFFF, 0, 1, 0, 1},
+                              {e, e, 0.5f, 1, 0xFFFFFFFF, 1, 1, 1, 1}};
+  constexpr uint32_t fvf = fvfXYZRHW | fvfDiffuse | (2 << fvfTexCountShift);
+  PVertexBuffer quad;
+  EXPECT_EQ(Device.CreateVertexBuffer(sizeof corners, usageWriteOnly, fvf, TPool::Managed, quad), hrOk);
+  void* data = nullptr;
+  quad->Lock(0, 0, &data, 0);
+  std::memcpy(data, corners, sizeof corners);
+  quad->Unlock();
+  Device.SetFvf(fvf);
+  Device.SetStreamSource(0, quad, 0, sizeof(TVertex));
+  EXPECT_EQ(Device.DrawPrimitive(TPrimitiveType::TriangleStrip, 0, 2), hrOk);
+  Device.SetStreamSource(0, nullptr, 0, 0);
+  PSurface back;
+  Device.GetBackBuffer(back);
+  return back->ReadPixels()[size_t(Side * Side / 2 + Side / 2)];
+}
+
 // A texel of colour (0.8, 0.4, 0.2) and alpha 0.75 drawn over (0.25, 0.63, 0.88) in each mode.
 struct TBlendPixel {
   int Mode;
@@ -238,32 +267,12 @@ TEST_F(TextureList, BlendModesMixTheTexelWithTheBackground) {
   };
   Folder.Write("Texel.png", ImageFile(".png", 0xC0CC6633));
   const int texel = Textures->LoadTexture("Texel.png");
-  PVertexBuffer quad;
-  struct TVertex {
-    float x, y, z, rhw;
-    uint32_t Colour;
-    float u, v;
-  };
-  const TVertex corners[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, 0, 0},
-                              {kSide - 0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, 1, 0},
-                              {-0.5f, kSide - 0.5f, 0.5f, 1, 0xFFFFFFFF, 0, 1},
-                              {kSide - 0.5f, kSide - 0.5f, 0.5f, 1, 0xFFFFFFFF, 1, 1}};
-  ASSERT_EQ(Device().CreateVertexBuffer(sizeof corners, usageWriteOnly, 0x144, TPool::Managed, quad), hrOk);
-  void* data = nullptr;
-  quad->Lock(0, 0, &data, 0);
-  std::memcpy(data, corners, sizeof corners);
-  quad->Unlock();
-  Device().SetFvf(0x144);
-  Device().SetStreamSource(0, quad, 0, sizeof(TVertex));
   for (const TBlendPixel& c : cases) {
     Device().Clear(clearTarget | clearZBuffer, 0xFF40A0E0, 1, 0);
     Textures->SetTexture(-1);
     Textures->SetTexture(texel);
     Textures->SetBlendMode(c.Mode);
-    ASSERT_EQ(Device().DrawPrimitive(TPrimitiveType::TriangleStrip, 0, 2), hrOk);
-    PSurface back;
-    Device().GetBackBuffer(back);
-    const uint32_t p = back->ReadPixels()[size_t(kSide * kSide / 2 + kSide / 2)];
+    const uint32_t p = DrawQuadAndReadCentre(Device(), kSide);
     for (int shift : {16, 8, 0})
       EXPECT_NEAR(int(p >> shift & 255), int(c.Shown >> shift & 255), 3)
           << "mode " << c.Mode << " channel " << shift << std::hex << " got " << p;
@@ -333,6 +342,25 @@ TEST_F(TextureList, TheLightmapGoesOnTheStageAfterTheLastOne) {
     EXPECT_EQ(Device().GetTexture(c.Stage), lightTexture) << c.Index;
     EXPECT_EQ(StageState(c.Stage, TStageState::ColorOp), c.Op) << c.Index;
     EXPECT_EQ(StageState(c.Stage, TStageState::TexCoordIndex), 1u) << c.Index;
+  }
+}
+
+TEST_F(TextureList, ALightmapDoublesItsProductWithTheTexture) {
+  Folder.Write("Grey.png", ImageFile(".png", 0xFF808080));
+  Folder.Write("Light.png", ImageFile(".png", 0xFF8040FF));
+  const int grey = Textures->LoadTexture("Grey.png"), light = Textures->LoadTexture("Light.png");
+  const struct {
+    int Index;
+    uint32_t Shown;
+  } cases[] = {{grey, 0x8040FF}, {-1, 0x8040FF}};
+  for (const auto& c : cases) {
+    Device().Clear(clearTarget | clearZBuffer, 0xFF000000, 1, 0);
+    Textures->SetTexture(-2);
+    Textures->SetLightmapTexture(c.Index, light);
+    Textures->SetBlendMode(-1);
+    const uint32_t p = DrawQuadAndReadCentre(Device(), kSide);
+    for (int shift : {16, 8, 0})
+      EXPECT_NEAR(int(p >> shift & 255), int(c.Shown >> shift & 255), 3) << c.Index << std::hex << " got " << p;
   }
 }
 
