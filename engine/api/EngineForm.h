@@ -91,4 +91,17 @@ inline bool LibraryRunning() { return EngineInitialised; }
 // The gated exports refuse unless this holds.
 inline bool GateOpen() { return EngineInitialised && !IntroRunning; }
 
+// The ForEach walk: Callback with the object at each index from the list's last to its first, the
+// count taken once and each object read when its turn comes. A callback may delete objects or
+// clear the scene (indices past the list's end are skipped), and one that stops the library ends
+// the walk.
+template <class TCount, class TItem>
+void ForEachBackwards(TZelvo3DForEachCallback Callback, TCount Count, TItem Item) {
+  if (!Callback) return;
+  for (int I = Count() - 1; I >= 0; --I) {
+    if (!LibraryRunning()) return;
+    if (I < Count()) Callback(Item(I));
+  }
+}
+
 }  // namespace zelvo

@@ -1,6 +1,7 @@
 // SIGTERM while a map loads: the system's close command closes the engine window from the
-// loader's own pump, the library stops once the load is over, the exit callback leaves the
-// termination on and the quit message ends the host's loop.
+// loader's own pump, the library stops once the load is over (the map's texture block, read after
+// the close, still finds its device), the exit callback leaves the termination on and the quit
+// message ends the host's loop.
 #include <csignal>
 
 #include "ApiHost.h"
