@@ -4,10 +4,7 @@
 
 #include "engine/core/Zelvo3DLog.h"
 #include "engine/core/Zelvo3DVertexDefs.h"
-#if __has_include("engine/ostrel/OstrelScreen.h")
 #include "engine/ostrel/OstrelScreen.h"
-#define ZELVO_HAS_SCREEN 1
-#endif
 #include "platform/os/SysUtils.h"
 
 namespace zelvo {
@@ -157,11 +154,7 @@ void TZelvo3D_Object::Clear() {
   VertexBuffer.reset();
 }
 
-#ifdef ZELVO_HAS_SCREEN
 bool TZelvo3D_Object::Build(TOstrelScreen* Screen) { return Build(Screen ? Screen->Device() : nullptr); }
-#else
-bool TZelvo3D_Object::Build(TOstrelScreen*) { return Build(static_cast<gpu::TDevice*>(nullptr)); }
-#endif
 
 bool TZelvo3D_Object::Build(gpu::TDevice* Device) {
   Built = false;

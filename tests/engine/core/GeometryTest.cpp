@@ -52,5 +52,26 @@ TEST(Geometry, ClearEmptiesObjectsAndMeshList) {
   EXPECT_EQ(Geometry.MeshList->MeshCount(), 0);
 }
 
+TEST(Geometry, BuildsObjectsAndMeshesOnTheScreensDevice) {
+  test::TScreenHost Host;
+  ASSERT_NE(Host.Screen, nullptr);
+  ASSERT_NE(Host.Screen->Device(), nullptr);
+  TZelvo3D_Geometry Geometry(MeshFixtures());
+  Geometry.Initialize(Host.Screen, nullptr, nullptr);
+  const std::string Map = test::ReadFixture("Scene.map");
+  Geometry.LoadMapBlock(test::MapBlock(Map, "{?OBJECT"));
+  Geometry.MeshList->LoadMapBlock(test::MapBlock(Map, "{?MESHLIST"));
+  ASSERT_EQ(Geometry.ObjectCount(), 1);
+  EXPECT_TRUE(Geometry.Objects[0]->IsDrawable());
+  EXPECT_EQ(Geometry.Objects[0]->VertexBuffer->GetFvf(), 0x242u);
+  ASSERT_EQ(Geometry.MeshList->MeshCount(), 1);
+  for (const TZelvo3D_MeshLOD& LOD : Geometry.MeshList->Meshes[0]->LODs) {
+    EXPECT_TRUE(LOD.Object->IsDrawable());
+    EXPECT_EQ(LOD.Object->VertexBuffer->GetFvf(), 0x152u);
+  }
+  Geometry.Clear();
+  EXPECT_EQ(Geometry.ObjectCount(), 0);
+}
+
 }  // namespace
 }  // namespace zelvo

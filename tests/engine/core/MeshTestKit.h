@@ -14,7 +14,10 @@
 
 #include "engine/core/Zelvo3DLog.h"
 #include "engine/core/Zelvo3DObject.h"
+#include "engine/ostrel/OstrelScreen.h"
 #include "platform/gpu/Gpu.h"
+#include "platform/os/Dialogs.h"
+#include "platform/os/Forms.h"
 #include "tests/engine/core/KeepLibrariesLoaded.h"
 
 namespace zelvo::test {
@@ -94,6 +97,34 @@ public:
   std::unique_ptr<gpu::TGpu> Gpu;
   SDL_Window* Window = nullptr;
   std::unique_ptr<gpu::TDevice> Device;
+};
+
+// The engine's screen component on a hidden form, its device made; boxes are recorded, not shown.
+class TScreenHost {
+public:
+  TScreenHost() {
+    Application().Initialize();
+    SetMessageBoxSeam([](const TMessageBox&) { return TModalResult::mrOK; });
+    SetExitSeam([](int Code) { throw std::runtime_error("exit " + std::to_string(Code)); });
+    Form = std::make_unique<TForm>(nullptr);
+    if (!Form->CreateHandle("Engine", 0, 0, 64, 64, SDL_WINDOW_OPENGL)) return;
+    KeepLibrariesLoaded();
+    Screen = NewComponent<TOstrelScreen>(Form.get());
+    Screen->SetWindow(Form->WindowID());
+    Screen->SetWidth(64);
+    Screen->SetHeight(64);
+    Screen->Initialize();
+  }
+  ~TScreenHost() {
+    Form.reset();
+    SetMessageBoxSeam({});
+    SetExitSeam({});
+    Application().ProcessMessages();
+    Application().Finalize();
+  }
+
+  std::unique_ptr<TForm> Form;
+  TOstrelScreen* Screen = nullptr;  // owned by the form
 };
 
 }  // namespace zelvo::test
