@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/core/Zelvo3DEngine.h"
 #include "engine/core/Zelvo3DMesh.h"
+#include "engine/services/Zelvo3DPhysics.h"
 #include "platform/os/SysUtils.h"
 
 namespace zelvo {
@@ -76,16 +78,24 @@ void TZelvo3D_MeshInfo::GetWorldMatrix(TZelvo3D_Matrix& Matrix) const {
   else CalcWorldMatrix(Matrix);
 }
 
+namespace {
+
+// The library's physics world, nullptr while there is no engine.
+TZelvo3D_Physics* PhysicsWorld() { return Zelvo3D_Engine ? Zelvo3D_Engine->Physics.get() : nullptr; }
+
+}  // namespace
+
 void TZelvo3D_MeshInfo::EnablePhysics() {
   DisablePhysics();
-  if (ColType == 0) return;
-  // The physics world makes the body: it sets Body and HasCol and copies CalcWorldMatrix into
-  // PhysicsMatrix. There is none yet, so no body is made.
+  // The body's maker sets Body and HasCol and copies CalcWorldMatrix into PhysicsMatrix.
+  if (ColType != 0)
+    if (TZelvo3D_Physics* Physics = PhysicsWorld()) Physics->CreateBody(this);
 }
 
 void TZelvo3D_MeshInfo::DisablePhysics() {
   if (!Body) return;
-  // The physics world destroys the body and its notification clears HasCol.
+  // Destroying the body clears HasCol through the world's notification.
+  if (TZelvo3D_Physics* Physics = PhysicsWorld()) Physics->DestroyBody(this);
   Body = nullptr;
 }
 
