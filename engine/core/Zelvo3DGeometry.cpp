@@ -49,7 +49,6 @@ void TZelvo3D_Geometry::Clear() {
   MeshList->Clear();
 }
 
-int TZelvo3D_Geometry::LoadTexture(const std::string& Name) { (void)Name;
-  return -1; }
+int TZelvo3D_Geometry::LoadTexture(const std::string& Name) { return Textures ? Textures->LoadTexture(Name) : -1; }
 
 }  // namespace zelvo

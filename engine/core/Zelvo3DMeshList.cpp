@@ -113,8 +113,7 @@ int32_t TZelvo3D_MeshList::NewMeshInfoID() const {
   return DrawFreeID([this](int32_t Candidate) { return IndexOfMeshInfoID(Candidate) != -1; }, 9999999);
 }
 
-int TZelvo3D_MeshList::LoadTexture(const std::string& Name) { (void)Name;
-  return -1; }
+int TZelvo3D_MeshList::LoadTexture(const std::string& Name) { return Textures ? Textures->LoadTexture(Name) : -1; }
 
 void TZelvo3D_MeshList::BindMeshInfo(TZelvo3D_MeshInfo& Info) {
   TZelvo3D_Mesh* Mesh = Info.MeshIndex == -1 ? nullptr : Meshes[static_cast<size_t>(Info.MeshIndex)].get();

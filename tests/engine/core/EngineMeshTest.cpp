@@ -3,6 +3,7 @@
 
 #include "EngineFixture.h"
 #include "engine/core/Zelvo3DGeometry.h"
+#include "engine/core/Zelvo3DTextures.h"
 
 namespace zelvo {
 namespace {
@@ -21,14 +22,25 @@ TEST_F(EngineMesh, AMapBuildsItsObjectsAndInstances) {
   ASSERT_TRUE(E.LoadMapFile("Scene.map"));
   TZelvo3D_Geometry& G = *E.Geometry;
   ASSERT_EQ(G.ObjectCount(), 1);
-  EXPECT_TRUE(G.Objects[0]->IsDrawable());
+  const TZelvo3D_Object& Floor = *G.Objects[0];
+  EXPECT_TRUE(Floor.IsDrawable());
   ASSERT_EQ(G.MeshList->MeshInfoCount(), 2);
   const TZelvo3D_MeshInfo& Lamp = *G.MeshList->MeshInfos[0];
   EXPECT_TRUE(Lamp.IsVisible());
+  // Both name one texture; the lightmap is missing.
+  ASSERT_NE(Floor.TextureIndex, -1);
+  EXPECT_EQ(E.Textures->Textures[static_cast<size_t>(Floor.TextureIndex)]->Name, "Stone.bmp");
+  EXPECT_EQ(Lamp.TextureIndex, Floor.TextureIndex);
+  EXPECT_EQ(Floor.LightmapIndex, -1);
+  EXPECT_EQ(G.MeshList->MeshInfos[1]->TextureIndex, -1);
   EXPECT_FLOAT_EQ(Lamp.CullRadius(1), 4);  // radius 1, scale 2, doubled
   const TZelvo3D_Mesh& Mesh = *G.MeshList->Meshes[static_cast<size_t>(Lamp.MeshIndex)];
   EXPECT_TRUE(Mesh.LODs[1].Object->IsDrawable());
   EXPECT_FALSE(G.MeshList->MeshInfos[1]->IsVisible());  // its mesh file is missing
+  // An instance made later finds the loaded mesh and texture by name.
+  const int Box = G.MeshList->AddMeshInfo("Box", "Stone.bmp", "TwoLods.mesh");
+  EXPECT_EQ(G.MeshList->MeshInfos[static_cast<size_t>(Box)]->TextureIndex, Floor.TextureIndex);
+  EXPECT_EQ(G.MeshList->MeshCount(), 1);
   E.Clear();
   EXPECT_EQ(G.ObjectCount(), 0);
   EXPECT_EQ(G.MeshList->MeshInfoCount(), 0);

@@ -18,8 +18,8 @@ TEST(Geometry, ReadsTheObjectBlockOfAMap) {
   EXPECT_EQ(Geometry.IndexOfObjectID(Floor.GetID()), 0);
   EXPECT_TRUE(Floor.Lightmapped);
   EXPECT_EQ(Floor.Name, "Floor");
-  EXPECT_EQ(Floor.TextureName, "Floor.jpg");
-  EXPECT_EQ(Floor.LightmapName, "Floor_LM.bmp");
+  EXPECT_EQ(Floor.TextureName, "Stone.bmp");
+  EXPECT_EQ(Floor.LightmapName, "Missing_LM.bmp");
   EXPECT_EQ(Floor.CullMode, 1);
   EXPECT_EQ(Floor.Positions.size(), 4u);
   ASSERT_EQ(Floor.Triangles.size(), 1u);

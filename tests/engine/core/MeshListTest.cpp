@@ -86,7 +86,7 @@ TEST_F(MeshList, ReadsTheMeshListBlockOfAMap) {
   ASSERT_EQ(List.MeshInfoCount(), 2);
   const TZelvo3D_MeshInfo& Lamp = *List.MeshInfos[0];
   EXPECT_EQ(Lamp.Name, "Lamp");
-  EXPECT_EQ(Lamp.Texture, "Lamp.jpg");
+  EXPECT_EQ(Lamp.Texture, "Stone.bmp");
   EXPECT_EQ(Lamp.Position, MakeVector(1, 2, 3));
   EXPECT_EQ(Lamp.MeshIndex, List.IndexOfMesh("TwoLods.mesh"));
   EXPECT_TRUE(Lamp.Bound);
