@@ -1,5 +1,6 @@
 #include "engine/core/Zelvo3DObject.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "engine/core/Zelvo3DLog.h"
@@ -114,8 +115,8 @@ void TZelvo3D_Object::ReadCorners(const std::string& Value, bool Lightmap) {
   if (Items.size() < 3)
     LogError("Object " + Name + ": a " + (Lightmap ? "lightmap coordinate" : "vertex") + " line with " +
              IntToStr(static_cast<int64_t>(Items.size())) + " of three corners");
-  if (!Lightmap) Triangles.emplace_back();
-  TZelvo3D_Triangle& T = Triangles.back();
+  // Read into a copy, so that a corner that does not convert leaves the lists as they were.
+  TZelvo3D_Triangle T = Lightmap ? Triangles.back() : TZelvo3D_Triangle{};
   for (size_t K = 0; K < 3 && K < Items.size(); ++K) {
     TZelvo3D_TriangleCorner& Corner = T.Corners[K];
     if (Lightmap) {
@@ -125,10 +126,14 @@ void TZelvo3D_Object::ReadCorners(const std::string& Value, bool Lightmap) {
       StrToVertexRef(Items[K], Corner.PositionIndex, Corner.U, Corner.V);
     }
   }
+  if (Lightmap) {
+    Triangles.back() = T;
+    return;
+  }
   // Missing corners repeat the last one given: the triangle stays in step with its lightmap line
   // but is degenerate, so it draws nothing and adds nothing to the normals.
-  if (!Lightmap)
-    for (size_t K = std::max<size_t>(Items.size(), 1); K < 3; ++K) T.Corners[K] = T.Corners[K - 1];
+  for (size_t K = std::max<size_t>(Items.size(), 1); K < 3; ++K) T.Corners[K] = T.Corners[K - 1];
+  Triangles.push_back(T);
 }
 
 void TZelvo3D_Object::AddPosition(float x, float y, float z) { Positions.push_back(MakeVector(x, y, z)); }
