@@ -9,7 +9,11 @@ namespace {
 
 std::vector<std::pair<std::string, std::string>> Commands;
 
-void Heard(const uint8_t* Command, const uint8_t* Params) { Commands.emplace_back(Read(Command), Read(Params)); }
+void Heard(const uint8_t* Command, const uint8_t* Params) {
+  Commands.emplace_back(Read(Command), Read(Params));
+  // A host's own command that stops the library from inside the log window's handling.
+  if (Read(Command) == "quit") Zelvo3DUnInit();
+}
 
 // Types Line into the log window's command line and presses Enter.
 void Type(SDL_Window* Log, const char* Line) {
@@ -92,7 +96,15 @@ TEST(EngineFunctions, StatesConsoleScreenAndTimings) {
   EXPECT_GE(Physics, 0);
   EXPECT_GE(Whole, Render + Scripts + Physics);
   Zelvo3DLog(Text("a host line"));
-  UnInit();
+
+  Zelvo3DRegisterConsoleEvent(Text("Quit"), Text("Stops the library."));
+  Zelvo3DSetConsoleCallback(&Heard);
+  KeepLibrariesLoaded();
+  Type(Log, "quit");
+  EXPECT_EQ(Commands.back(), (std::pair<std::string, std::string>{"quit", ""}));
+  EXPECT_EQ(FindWindow(LogTitle), nullptr);
+  EXPECT_EQ(FindWindow(EngineTitle), nullptr);
+  EXPECT_EQ(Zelvo3DGetEngineState(17), 0);
 }
 
 }  // namespace
