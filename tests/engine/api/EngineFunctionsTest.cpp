@@ -97,6 +97,14 @@ TEST(EngineFunctions, StatesConsoleScreenAndTimings) {
   EXPECT_GE(Whole, Render + Scripts + Physics);
   Zelvo3DLog(Text("a host line"));
 
+  // A window resized by the desktop: the device follows and frames go on.
+  SDL_SetWindowSize(Engine, 400, 300);
+  Whole = -7;
+  Frame();
+  Frame();
+  Zelvo3DGetPerformance(&Triangles, &Render, &Scripts, &Physics, &Whole);
+  EXPECT_GT(Whole, 0);
+
   Zelvo3DRegisterConsoleEvent(Text("Quit"), Text("Stops the library."));
   Zelvo3DSetConsoleCallback(&Heard);
   KeepLibrariesLoaded();
