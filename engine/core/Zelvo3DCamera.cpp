@@ -1,15 +1,70 @@
 #include "engine/core/Zelvo3DCamera.h"
 
+#include <cmath>
+#include <numbers>
+
+#include "engine/core/Zelvo3DDummyActor.h"
+
 namespace zelvo {
 
-void TZelvo3D_Camera::Apply(TOstrelScreen*) {}
+void TZelvo3D_Camera::Apply(gpu::TDevice* Device) {
+  ApplyProjection(Device);
+  if (Mode == 1) {
+    const TZelvo3D_Vector D = VectorSubtract(Target, Position);
+    const float H = std::sqrt(D.x * D.x + D.z * D.z);
+    Rotation.x = std::numbers::pi_v<float> / 2 - std::atan2(D.z, D.x);
+    Rotation.y = std::atan2(H, D.y) - std::numbers::pi_v<float> / 2;
+    Rotation.z = 0;
+  }
+  const gpu::TQuaternion Turn = gpu::QuaternionRotationYawPitchRoll(
+      Rotation.x + ShakeOffset.x, Rotation.y + ShakeOffset.y, Rotation.z + ShakeOffset.z);
+  const gpu::TMatrix Eye = gpu::MatrixMultiply(gpu::MatrixRotationQuaternion(Turn),
+                                               gpu::MatrixTranslation(Position.x, Position.y, Position.z));
+  gpu::TMatrix View;
+  gpu::MatrixInverse(Eye, View);
+  if (Device) {
+    Device->SetTransform(gpu::TTransformState::View, View);
+    Device->SetTransform(gpu::TTransformState::World, gpu::MatrixIdentity());
+  }
+  Frustum.Update(View, Projection);
+}
 
-void TZelvo3D_Camera::ApplyProjection(TOstrelScreen*) {}
+void TZelvo3D_Camera::ApplyProjection(gpu::TDevice* Device) {
+  Projection = gpu::MatrixPerspectiveFovLH(FOV * std::numbers::pi_v<float> / 180, AspectX / AspectY, NearPlane,
+                                           FarPlane);
+  if (Device) Device->SetTransform(gpu::TTransformState::Projection, Projection);
+}
 
-void TZelvo3D_Camera::UpdateShake(float) {}
+void TZelvo3D_Camera::UpdateShake(float DeltaTime) {
+  ShakeClock1 += DeltaTime;
+  ShakeClock2 += 0.517f * DeltaTime;
+  ShakeClock3 += 0.731f * DeltaTime;
+  const float A = ShakeAmount, F1 = ShakeFrequency1, F2 = ShakeFrequency2, K = ShakeFactor;
+  ShakeOffset.x = (std::sin(ShakeClock1 * F1) - K * std::cos(ShakeClock1 * F2)) * A;
+  ShakeOffset.y = (std::cos(ShakeClock2 * F1) - K * std::sin(ShakeClock2 * F2)) * A;
+  ShakeOffset.z = (std::sin(ShakeClock3 * F1) - K * std::cos(ShakeClock3 * F2)) * A;
+}
 
-void TZelvo3D_CameraList::Update(float) {}
+void TZelvo3D_CameraRenderTarget::Update(float) {
+  if (!Active || !Texture || !Dummy) return;
+  Position = Dummy->Position;
+  Rotation = Dummy->Rotation;
+  Mode = 0;
+}
 
-void TZelvo3D_CameraList::Clear() {}
+void TZelvo3D_CameraRenderTarget::Deactivate() {
+  Texture = nullptr;
+  Dummy = nullptr;
+  Active = false;
+}
+
+void TZelvo3D_CameraList::Update(float DeltaTime) {
+  for (auto& Camera : Cameras) Camera->Update(DeltaTime);
+}
+
+void TZelvo3D_CameraList::Clear() {
+  for (auto& Camera : Cameras) Camera->Deactivate();
+  Cameras.clear();
+}
 
 }  // namespace zelvo
