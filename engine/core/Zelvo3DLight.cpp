@@ -107,9 +107,12 @@ bool TZelvo3D_Lights::LoadMapBlock(const std::string& Text) {
   bool Reading = false, Result = false;
   for (const std::string& Line : SplitLines(Text)) {
     if (Reading && !Line.empty()) {
-      // A line that is no light cuts the block off: what follows, its "END}" too, is not read.
-      if (Line.find('=') == std::string::npos) return false;
-      Items(Add("$LightCreateFromFile" + IntToStr(Random(99999)), false))->LoadFromString(Line);
+      if (Line.find('=') == std::string::npos) {
+        Reading = false;
+        Result = false;
+      } else {
+        Items(Add("$LightCreateFromFile" + IntToStr(Random(99999)), false))->LoadFromString(Line);
+      }
     }
     if (Line == "END}") {
       Result = true;
