@@ -1,5 +1,7 @@
 // Draws a fixed scene of many small batches, each with its own world matrix and texture and with
-// blending and culling changing along the way, and prints the frames per second at 800x600.
+// blending and culling changing along the way, and prints the frames per second at 800x600: once
+// unlit on one texture stage, once lit by two lights on three stages (base texture, a lightmap on
+// the second coordinate set, an added glow texture).
 // Usage: GpuBatchesBench [frames]   (SDL_VIDEODRIVER=offscreen runs it without a display)
 // On the software rasteriser every state change makes the driver allocate a large block that the C
 // library hands back to the system at once; MALLOC_TOP_PAD_=268435456 keeps it and shows the figure
@@ -23,9 +25,9 @@ constexpr int kWidth = 800, kHeight = 600, kColumns = 40, kRows = 30;
 struct TVertex {
   float x, y, z, nx, ny, nz;
   uint32_t Color;
-  float u, v;
+  float u, v, lu, lv;
 };
-constexpr uint32_t kFvf = fvfXYZ | fvfNormal | fvfDiffuse | (1 << fvfTexCountShift);
+constexpr uint32_t kFvf = fvfXYZ | fvfNormal | fvfDiffuse | (2 << fvfTexCountShift);
 
 PTexture MakeTexture(TDevice& Device, uint32_t Color) {
   PTexture t;
@@ -40,7 +42,7 @@ PTexture MakeTexture(TDevice& Device, uint32_t Color) {
 }
 
 // One frame: kColumns x kRows quads, each its own draw call.
-void DrawFrame(TDevice& Device, const std::vector<PTexture>& Textures, int Frame) {
+void DrawFrame(TDevice& Device, const std::vector<PTexture>& Textures, int Frame, bool Lit) {
   Device.Clear(clearTarget | clearZBuffer, 0xFF203040, 1, 0);
   Device.BeginScene();
   for (int i = 0; i < kColumns * kRows; ++i) {
@@ -54,6 +56,13 @@ void DrawFrame(TDevice& Device, const std::vector<PTexture>& Textures, int Frame
     Device.SetRenderState(TRenderState::DestBlend, i % 7 < 3 ? blendInvSrcAlpha : blendOne);
     Device.SetRenderState(TRenderState::CullMode, i % 5 == 0 ? cullNone : cullCW);
     Device.SetRenderState(TRenderState::ZWriteEnable, i % 3 != 0);
+    if (Lit) {
+      TMaterial m;
+      m.Diffuse = {1, 1, 1, (i % 4) * 0.25f};
+      m.Ambient = {1, 1, 1, 1};
+      Device.SetMaterial(m);
+      Device.SetRenderState(TRenderState::Ambient, i % 2 ? 0xFF202020 : 0xFF404040);
+    }
     Device.DrawPrimitive(TPrimitiveType::TriangleStrip, 0, 2);
   }
   Device.EndScene();
@@ -84,8 +93,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no device: %s\n", SDL_GetError());
     return 1;
   }
-  std::vector<TVertex> quad = {{-0.8f, 0.8f, 0, 0, 0, -1, 0xFFFFFFFF, 0, 0}, {0.8f, 0.8f, 0, 0, 0, -1, 0xFFFFC080, 1, 0},
-                               {-0.8f, -0.8f, 0, 0, 0, -1, 0xFF80C0FF, 0, 1}, {0.8f, -0.8f, 0, 0, 0, -1, 0x80FFFFFF, 1, 1}};
+  std::vector<TVertex> quad = {{-0.8f, 0.8f, 0, 0, 0, -1, 0xFFFFFFFF, 0, 0, 0, 0},
+                               {0.8f, 0.8f, 0, 0, 0, -1, 0xFFFFC080, 1, 0, 1, 0},
+                               {-0.8f, -0.8f, 0, 0, 0, -1, 0xFF80C0FF, 0, 1, 0, 1},
+                               {0.8f, -0.8f, 0, 0, 0, -1, 0x80FFFFFF, 1, 1, 1, 1}};
   PVertexBuffer vb;
   device->CreateVertexBuffer(static_cast<uint32_t>(quad.size() * sizeof(TVertex)), usageWriteOnly, kFvf,
                              TPool::Managed, vb);
@@ -104,13 +115,46 @@ int main(int argc, char** argv) {
   device->SetTransform(TTransformState::Projection,
                        MatrixPerspectiveFovLH(3.14159265f / 2, float(kWidth) / kHeight, 1, 1000));
 
-  for (int f = 0; f < 20; ++f) DrawFrame(*device, textures, f);  // warm-up: programs built, caches filled
-  const auto start = std::chrono::steady_clock::now();
-  for (int f = 0; f < frames; ++f) DrawFrame(*device, textures, f);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const int batches = kColumns * kRows;
+  auto measure = [&](bool lit) {
+    for (int f = 0; f < 20; ++f) DrawFrame(*device, textures, f, lit);  // warm-up: programs built
+    const auto start = std::chrono::steady_clock::now();
+    for (int f = 0; f < frames; ++f) DrawFrame(*device, textures, f, lit);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  const double plain = measure(false);
   std::printf("plain scene: %d batches a frame, %d frames at %dx%d: %.1f frames/s, %.0f draws/s, %zu programs\n",
-              batches, frames, kWidth, kHeight, frames / seconds, frames * batches / seconds, device->ProgramCount());
+              batches, frames, kWidth, kHeight, frames / plain, frames * batches / plain, device->ProgramCount());
+
+  // Two lights and three stages: base texture times diffuse, the lightmap twice over, a glow added.
+  device->SetRenderState(TRenderState::Lighting, 1);
+  device->SetRenderState(TRenderState::NormalizeNormals, 1);
+  TLight sun;
+  sun.Type = lightDirectional;
+  sun.Diffuse = {0.8f, 0.8f, 0.7f, 1};
+  sun.Direction = {0.3f, -0.5f, 1};
+  TLight lamp;
+  lamp.Type = lightPoint;
+  lamp.Diffuse = {255, 200, 100, 1};
+  lamp.Position = {0, 0, 30};
+  lamp.Range = 60;
+  lamp.Attenuation1 = 1;
+  device->SetLight(0, sun);
+  device->SetLight(1, lamp);
+  device->LightEnable(0, true);
+  device->LightEnable(1, true);
+  device->SetTexture(1, textures[1]);
+  device->SetTexture(2, textures[2]);
+  device->SetTextureStageState(0, TStageState::ColorArg2, taDiffuse);
+  device->SetTextureStageState(1, TStageState::ColorOp, topModulate2X);
+  device->SetTextureStageState(1, TStageState::TexCoordIndex, 1);
+  device->SetTextureStageState(2, TStageState::ColorOp, topAdd);
+  device->SetTextureStageState(2, TStageState::TexCoordIndex, 0);
+  const size_t before = device->ProgramCount();
+  const double lit = measure(true);
+  std::printf("lit scene, 2 lights, 3 stages: %d batches a frame, %d frames at %dx%d: %.1f frames/s, %.0f draws/s, "
+              "%zu programs more\n",
+              batches, frames, kWidth, kHeight, frames / lit, frames * batches / lit, device->ProgramCount() - before);
   device.reset();
   SDL_DestroyWindow(window);
   return 0;

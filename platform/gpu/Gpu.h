@@ -6,19 +6,24 @@
 //
 // What the device builds (anything else given to the Set... calls is stored, logged once, and has no
 // effect):
-//   render states  ZEnable, ZWriteEnable, ZFunc, FillMode, ShadeMode, CullMode, LastPixel, DitherEnable,
-//                  AlphaBlendEnable, SrcBlend, DestBlend, AlphaTestEnable, AlphaRef, AlphaFunc, Lighting,
-//                  Ambient, ColorVertex, LocalViewer, NormalizeNormals, SpecularEnable, the four material
-//                  sources, FogEnable, RangeFogEnable, FogVertexMode (none or linear), FogColor, FogStart,
-//                  FogEnd, FogDensity, TextureFactor
+//   render states  ZEnable, ZWriteEnable, ZFunc, FillMode, ShadeMode, CullMode, DitherEnable,
+//                  AlphaBlendEnable, SrcBlend, DestBlend (blend operation add), AlphaTestEnable,
+//                  AlphaRef, AlphaFunc, Lighting, Ambient, ColorVertex, LocalViewer, NormalizeNormals,
+//                  SpecularEnable, the four material sources, FogEnable, RangeFogEnable, FogVertexMode
+//                  (none or linear; the others are logged and draw as none), FogColor, FogStart,
+//                  FogEnd, TextureFactor; FogDensity (linear fog has no use for it) and LastPixel
+//                  (lines end as OpenGL ends them, without their last pixel) are kept only
 //   sampler states MagFilter, MinFilter, MipFilter (none, point, linear, anisotropic); addressing wraps
 //   stage states   ColorOp, ColorArg0..2, AlphaOp, AlphaArg0..2, ResultArg, TexCoordIndex (set index
 //                  and generation mode), BumpEnvMat00..11, BumpEnvLScale, BumpEnvLOffset; stages 0..7
-//   formats        A8R8G8B8, X8R8G8B8, R8G8B8, R5G6B5, A4R4G4B4, L8 (textures, targets where the
-//                  format can be drawn into), D16 (depth)
+//   lights         up to 8 at once: point, spot, directional, with attenuation, range and falloff
+//   formats        A8R8G8B8, X8R8G8B8, R8G8B8, R5G6B5, A4R4G4B4, L8 (textures; all but L8 also as
+//                  render targets and A8R8G8B8, X8R8G8B8, R5G6B5 as back buffers), D16 (depth)
 //   vertex formats any combination of XYZ or XYZRHW, Normal, Diffuse, Specular and 0..8 sets of two
 //                  texture coordinates, laid out in that order (the codes $152, $242 and $144 among them)
 //   draw calls     triangle lists, triangle strips and line lists from the vertex buffer of stream 0
+// Bump maps are read unsigned: red and green hold du and dv with 0.5 as zero, blue the luminance.
+// Premodulate multiplies its first argument by the texture of the next stage.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -224,6 +229,7 @@ public:
   // Size in bytes.
   virtual uint32_t GetLength() const = 0;
   // Vertex format the buffer was made for.
+  // The vertex format as last set.
   virtual uint32_t GetFvf() const = 0;
   // Gives access to Size bytes from Offset (Size 0: to the end); pair with Unlock.
   virtual THResult Lock(uint32_t Offset, uint32_t Size, void** Data, uint32_t Flags) = 0;
@@ -275,29 +281,43 @@ public:
   // Copies Source into Dest, scaled to Dest's size, no filtering (a target or a managed level).
   virtual THResult CopySurface(const PSurface& Source, const PSurface& Dest) = 0;
 
+  // Sets a render state (values above); takes effect from the next draw.
   virtual THResult SetRenderState(TRenderState State, uint32_t Value) = 0;
+  // The render state as last set (or its default).
   virtual uint32_t GetRenderState(TRenderState State) const = 0;
+  // Sets a state of sampler 0..7 (the sampler of the stage with the same number).
   virtual THResult SetSamplerState(uint32_t Sampler, TSamplerState State, uint32_t Value) = 0;
+  // The sampler state as last set.
   virtual uint32_t GetSamplerState(uint32_t Sampler, TSamplerState State) const = 0;
+  // Sets a state of texture stage 0..7.
   virtual THResult SetTextureStageState(uint32_t Stage, TStageState State, uint32_t Value) = 0;
+  // The stage state as last set.
   virtual uint32_t GetTextureStageState(uint32_t Stage, TStageState State) const = 0;
   // Binds a texture to a stage (nullptr unbinds); the device keeps it alive while bound.
   virtual THResult SetTexture(uint32_t Stage, const PTexture& Texture) = 0;
+  // The texture bound to a stage.
   virtual PTexture GetTexture(uint32_t Stage) const = 0;
 
+  // Sets the world, view or projection transform.
   virtual THResult SetTransform(TTransformState State, const TMatrix& Matrix) = 0;
+  // The transform as last set (identity by default).
   virtual TMatrix GetTransform(TTransformState State) const = 0;
   // Stores light Index; a light whose Type is not a light type is refused.
   virtual THResult SetLight(uint32_t Index, const TLight& Light) = 0;
+  // Light Index as last set; hrInvalidCall for one never set.
   virtual THResult GetLight(uint32_t Index, TLight& Light) const = 0;
   // Switches light Index on or off (a light never set is a white directional light along +z).
   virtual THResult LightEnable(uint32_t Index, bool Enable) = 0;
+  // Whether light Index is on (the first 8 lights that are on light the scene).
   virtual bool GetLightEnable(uint32_t Index) const = 0;
+  // Sets the material of lit vertices.
   virtual THResult SetMaterial(const TMaterial& Material) = 0;
+  // The material as last set.
   virtual TMaterial GetMaterial() const = 0;
 
   // The vertex format of the next draws.
   virtual THResult SetFvf(uint32_t Fvf) = 0;
+  // The vertex format as last set.
   virtual uint32_t GetFvf() const = 0;
   // Stream 0 reads Buffer from byte Offset, Stride bytes per vertex (nullptr unbinds).
   virtual THResult SetStreamSource(uint32_t Stream, const PVertexBuffer& Buffer, uint32_t Offset,

@@ -76,25 +76,27 @@ std::unique_ptr<TGpu> CreateGpu() {
 // ---- creation and presentation
 
 TGlDevice::TGlDevice(SDL_Window* Window, std::function<void(const std::string&)> Log)
-    : FWindow(Window), FLog(std::move(Log)) {
+    : FWindow(Window), FWindowId(SDL_GetWindowID(Window)), FLog(std::move(Log)) {
   for (uint16_t i = 0; i < 256; ++i) FGammaRamp.Red[i] = FGammaRamp.Green[i] = FGammaRamp.Blue[i] = uint16_t(i * 256);
 }
 
 TGlDevice::~TGlDevice() {
   if (!FContext) return;
-  MakeCurrent();
+  const bool current = MakeCurrent();
   for (TGlResource* r : std::vector<TGlResource*>(FResources.begin(), FResources.end())) {
-    r->ReleaseGl();
+    if (current) r->ReleaseGl();
     r->Orphan();
   }
   FResources.clear();
-  for (auto& [key, prog] : FPrograms) glDeleteProgram(prog.Name);
-  glDeleteSamplers(kMaxStages, FSamplers);
-  glDeleteVertexArrays(1, &FVao);
-  glDeleteFramebuffers(1, &FBlitFbo);
-  DestroyBackBuffer();
+  if (current) {
+    for (auto& [key, prog] : FPrograms) glDeleteProgram(prog.Name);
+    glDeleteSamplers(kMaxStages, FSamplers);
+    glDeleteVertexArrays(1, &FVao);
+    glDeleteFramebuffers(1, &FBlitFbo);
+    DestroyBackBuffer();
+  }
   if (FBackBufferSurface) static_cast<TGlSurface*>(FBackBufferSurface.get())->Orphan();
-  SDL_GL_MakeCurrent(FWindow, nullptr);
+  if (SDL_GL_GetCurrentContext() == FContext) SDL_GL_MakeCurrent(Window(), nullptr);
   SDL_GL_DeleteContext(static_cast<SDL_GLContext>(FContext));
 }
 
@@ -108,11 +110,10 @@ THResult TGlDevice::Initialize(TPresentParameters& Params) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   FContext = SDL_GL_CreateContext(FWindow);
-  if (!FContext) {
+  if (!FContext || !MakeCurrent()) {
     Log(std::string("No OpenGL 3.3 context: ") + SDL_GetError());
     return hrNotAvailable;
   }
-  MakeCurrent();
   dl_iterate_phdr(KeepModuleLoaded, nullptr);
   if (epoxy_gl_version() < 33) {
     Log("OpenGL 3.3 is needed");
@@ -141,8 +142,14 @@ THResult TGlDevice::Initialize(TPresentParameters& Params) {
   return hrOk;
 }
 
-void TGlDevice::MakeCurrent() {
-  if (SDL_GL_GetCurrentContext() != FContext) SDL_GL_MakeCurrent(FWindow, static_cast<SDL_GLContext>(FContext));
+SDL_Window* TGlDevice::Window() const { return SDL_GetWindowFromID(FWindowId) == FWindow ? FWindow : nullptr; }
+
+bool TGlDevice::MakeCurrent() {
+  SDL_Window* window = Window();
+  if (!window || !FContext) return false;
+  if (SDL_GL_GetCurrentContext() != FContext || SDL_GL_GetCurrentWindow() != window)
+    return SDL_GL_MakeCurrent(window, static_cast<SDL_GLContext>(FContext)) == 0;
+  return true;
 }
 
 void TGlDevice::Log(const std::string& Text) const {
@@ -154,6 +161,7 @@ void TGlDevice::LogOnce(const std::string& Text) {
 }
 
 THResult TGlDevice::ApplyPresentParameters(TPresentParameters& Params) {
+  if (!MakeCurrent()) return hrDeviceLost;
   Params.DeviceWindow = FWindow;
   SDL_DisplayMode desktop{};
   const int display = std::max(0, SDL_GetWindowDisplayIndex(FWindow));
@@ -197,7 +205,6 @@ THResult TGlDevice::ApplyPresentParameters(TPresentParameters& Params) {
 
 bool TGlDevice::CreateBackBuffer() {
   DestroyBackBuffer();
-  MakeCurrent();
   FBackBuffer.Width = FParams.BackBufferWidth;
   FBackBuffer.Height = FParams.BackBufferHeight;
   const GLsizei w = static_cast<GLsizei>(FBackBuffer.Width), h = static_cast<GLsizei>(FBackBuffer.Height);
@@ -225,8 +232,7 @@ bool TGlDevice::CreateBackBuffer() {
 }
 
 void TGlDevice::DestroyBackBuffer() {
-  if (!FBackBuffer.Fbo) return;
-  MakeCurrent();
+  if (!FBackBuffer.Fbo || !MakeCurrent()) return;
   ForgetFramebuffer(FBackBuffer.Fbo);
   glDeleteFramebuffers(1, &FBackBuffer.Fbo);
   glDeleteRenderbuffers(1, &FBackBuffer.Color);
@@ -290,8 +296,7 @@ THResult TGlDevice::EndScene() {
 }
 
 THResult TGlDevice::Present() {
-  if (FLost || FNotReset) return hrDeviceLost;
-  MakeCurrent();
+  if (FLost || FNotReset || !MakeCurrent()) return hrDeviceLost;
   int dw = 0, dh = 0;
   SDL_GL_GetDrawableSize(FWindow, &dw, &dh);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, FBackBuffer.Fbo);
@@ -316,7 +321,7 @@ THResult TGlDevice::Clear(uint32_t Flags, uint32_t Color, float Z, uint32_t) {
   TGlTarget* target = static_cast<TGlSurface*>(FRenderTarget.get())->Target();
   if (!target) return hrInvalidCall;
   if ((Flags & clearZBuffer) && !target->Depth) return hrInvalidCall;
-  MakeCurrent();
+  if (!MakeCurrent()) return hrOk;
   BindTarget(target);
   GLbitfield bits = 0;
   if (Flags & clearTarget) {
@@ -336,7 +341,7 @@ THResult TGlDevice::Clear(uint32_t Flags, uint32_t Color, float Z, uint32_t) {
 }
 
 std::vector<uint32_t> TGlDevice::ReadTarget(const TGlTarget& Target) {
-  MakeCurrent();
+  if (!MakeCurrent()) return {};
   std::vector<uint32_t> out(size_t(Target.Width) * Target.Height);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, Target.Fbo);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -398,8 +403,7 @@ THResult TGlDevice::CopySurface(const PSurface& Source, const PSurface& Dest) {
   auto* src = static_cast<TGlSurface*>(Source.get());
   auto* dst = static_cast<TGlSurface*>(Dest.get());
   const TSurfaceDesc sd = src->GetDesc(), dd = dst->GetDesc();
-  if (FLost || FNotReset) return hrOk;
-  MakeCurrent();
+  if (FLost || FNotReset || !MakeCurrent()) return hrOk;
   if (src->Target() && dst->Target()) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, src->Target()->Fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, dst->Target()->Fbo);
@@ -442,7 +446,7 @@ void TGlDevice::ForgetFramebuffer(GLuint Fbo) {
 
 void TGlDevice::SetGammaRamp(const TGammaRamp& Ramp) {
   FGammaRamp = Ramp;
-  if (FParams.Windowed) return;
+  if (FParams.Windowed || !Window()) return;
   if (SDL_SetWindowGammaRamp(FWindow, Ramp.Red.data(), Ramp.Green.data(), Ramp.Blue.data()) != 0)
     LogOnce("The display takes no gamma ramp");
 }

@@ -182,7 +182,11 @@ public:
   // For the resources.
   void Register(TGlResource* Resource) { FResources.insert(Resource); }
   void Unregister(TGlResource* Resource) { FResources.erase(Resource); }
-  void MakeCurrent();
+  // Makes the context current; false once the window is gone (GL work is then skipped: the
+  // context's objects go with the context).
+  bool MakeCurrent();
+  // The device window, nullptr once it has been destroyed.
+  SDL_Window* Window() const;
   void LogOnce(const std::string& Text);
   void Log(const std::string& Text) const;
   // Reads a target's pixels as 0xAARRGGBB rows, top first.
@@ -226,6 +230,7 @@ private:
   const TLight& LightOf(const TLightSlot& Slot) const;
 
   SDL_Window* FWindow;
+  uint32_t FWindowId = 0;
   void* FContext = nullptr;
   std::function<void(const std::string&)> FLog;
   std::set<std::string> FLogged;

@@ -37,7 +37,7 @@ bool TGlTexture::Create() {
   const TGlFormat gl = GlFormatOf(FFormat);
   if (!gl.Internal || FFormat == TFormat::D16) return false;
   if (IsRenderTarget() && !gl.Renderable) return false;
-  FDevice->MakeCurrent();
+  if (!FDevice->MakeCurrent()) return false;
   glGenTextures(1, &FName);
   FDevice->BindForUpload(FName);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
@@ -77,7 +77,11 @@ bool TGlTexture::Create() {
 }
 
 void TGlTexture::ReleaseGl() {
-  FDevice->MakeCurrent();
+  if (!FDevice->MakeCurrent()) {
+    FTarget = {};
+    FName = 0;
+    return;
+  }
   if (FTarget.Fbo) {
     FDevice->ForgetFramebuffer(FTarget.Fbo);
     glDeleteFramebuffers(1, &FTarget.Fbo);
@@ -200,7 +204,7 @@ TGlVertexBuffer::~TGlVertexBuffer() {
 }
 
 bool TGlVertexBuffer::Create() {
-  FDevice->MakeCurrent();
+  if (!FDevice->MakeCurrent()) return false;
   glGenBuffers(1, &FName);
   glBindBuffer(GL_COPY_WRITE_BUFFER, FName);
   glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(FData.size()), FData.data(), GL_DYNAMIC_DRAW);
@@ -209,7 +213,10 @@ bool TGlVertexBuffer::Create() {
 
 void TGlVertexBuffer::ReleaseGl() {
   if (!FName) return;
-  FDevice->MakeCurrent();
+  if (!FDevice->MakeCurrent()) {
+    FName = 0;
+    return;
+  }
   FDevice->ForgetBufferName(FName);
   glDeleteBuffers(1, &FName);
   FName = 0;
@@ -231,8 +238,7 @@ THResult TGlVertexBuffer::Lock(uint32_t Offset, uint32_t Size, void** Data, uint
 THResult TGlVertexBuffer::Unlock() {
   if (!FLocked) return hrInvalidCall;
   FLocked = false;
-  if (FReadOnly || !FDevice || !FName || FLockSize == 0) return hrOk;
-  FDevice->MakeCurrent();
+  if (FReadOnly || !FDevice || !FName || FLockSize == 0 || !FDevice->MakeCurrent()) return hrOk;
   glBindBuffer(GL_COPY_WRITE_BUFFER, FName);
   if (FDrawn) {
     // Drawn from since the last write: new storage with the whole copy costs less than a wait.

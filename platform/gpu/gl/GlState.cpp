@@ -633,7 +633,7 @@ THResult TGlDevice::DrawPrimitive(TPrimitiveType Type, uint32_t StartVertex, uin
   if (end > FStream->GetLength() || !FStream->Name()) return hrInvalidCall;
   TGlTarget* target = static_cast<TGlSurface*>(FRenderTarget.get())->Target();
   if (!target) return hrInvalidCall;
-  MakeCurrent();
+  if (!MakeCurrent()) return hrOk;
   BindTarget(target);
   if (!PrepareProgram()) return hrInvalidCall;
   UploadUniforms();

@@ -325,3 +325,30 @@ TEST_F(GpuDevice, ManagedTextureShowsWhatTheLastLockWrote) {
 
 }  // namespace
 }  // namespace zelvo::gpu::test
+
+namespace zelvo::gpu::test {
+namespace {
+
+// A form frees its window before the components that hold the device: the device and its
+// resources must then go without touching the window.
+TEST_F(GpuDevice, OutlivesItsWindow) {
+  PTexture rt, managed = MakeTexture(1, 1, {kGreen});
+  ASSERT_EQ(Device->CreateTexture(8, 8, 1, usageRenderTarget, TFormat::A8R8G8B8, TPool::Default, rt), hrOk);
+  DrawScreenQuad(0, 0, W, H, kWhite);
+  SDL_DestroyWindow(Window);
+  Window = nullptr;
+  EXPECT_EQ(Device->Present(), hrDeviceLost);
+  EXPECT_EQ(Device->Clear(clearTarget, kRed, 1, 0), hrOk);
+  EXPECT_EQ(Device->DrawPrimitive(TPrimitiveType::TriangleStrip, 0, 2), hrOk);
+  PVertexBuffer vb;
+  EXPECT_TRUE(Failed(Device->CreateVertexBuffer(64, 0, kScreenFvf, TPool::Managed, vb)));
+  rt.reset();
+  Buffers.clear();
+  Device.reset();
+  TLockedRect r;
+  EXPECT_EQ(managed->LockRect(0, r, 0), hrOk);  // the texture's own copy is still there
+  managed->UnlockRect(0);
+}
+
+}  // namespace
+}  // namespace zelvo::gpu::test
