@@ -4,8 +4,19 @@
 #include <numbers>
 
 #include "engine/core/Zelvo3DDummyActor.h"
+#include "engine/ostrel/OstrelScreen.h"
 
 namespace zelvo {
+
+namespace {
+
+gpu::TDevice* DeviceOf(TOstrelScreen* Screen) { return Screen ? Screen->Device() : nullptr; }
+
+}  // namespace
+
+void TZelvo3D_Camera::Apply(TOstrelScreen* Screen) { Apply(DeviceOf(Screen)); }
+
+void TZelvo3D_Camera::ApplyProjection(TOstrelScreen* Screen) { ApplyProjection(DeviceOf(Screen)); }
 
 void TZelvo3D_Camera::Apply(gpu::TDevice* Device) {
   ApplyProjection(Device);

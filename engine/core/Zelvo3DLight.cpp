@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Zelvo3DUtils.h"
+#include "engine/ostrel/OstrelScreen.h"
 #include "platform/os/SysUtils.h"
 
 namespace zelvo {
@@ -123,6 +124,8 @@ bool TZelvo3D_Lights::LoadMapBlock(const std::string& Text) {
   }
   return Result;
 }
+
+void TZelvo3D_Lights::Apply(bool On) { Apply(Screen ? Screen->Device() : nullptr, On); }
 
 void TZelvo3D_Lights::Apply(gpu::TDevice* Device, bool On) {
   if (!Device) return;
