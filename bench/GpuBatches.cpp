@@ -3,9 +3,6 @@
 // unlit on one texture stage, once lit by two lights on three stages (base texture, a lightmap on
 // the second coordinate set, an added glow texture).
 // Usage: GpuBatchesBench [frames]   (SDL_VIDEODRIVER=offscreen runs it without a display)
-// On the software rasteriser every state change makes the driver allocate a large block that the C
-// library hands back to the system at once; MALLOC_TOP_PAD_=268435456 keeps it and shows the figure
-// of this layer rather than of the page faults.
 #include <SDL.h>
 
 #include <chrono>

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <dlfcn.h>
 #include <link.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -115,6 +116,10 @@ THResult TGlDevice::Initialize(TPresentParameters& Params) {
     return hrNotAvailable;
   }
   dl_iterate_phdr(KeepModuleLoaded, nullptr);
+  // Software GL drivers take and free a large block for many draws; with the C library's default
+  // trimming, every such free hands the pages back and the next draw faults them in again, which
+  // costs most of the frame. Keeping up to 128 MB at the top of the heap avoids that.
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
   if (epoxy_gl_version() < 33) {
     Log("OpenGL 3.3 is needed");
     return hrNotAvailable;

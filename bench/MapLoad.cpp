@@ -1,0 +1,99 @@
+// mapload [SCALE]: load time of generated maps of growing size, every block kind in each, and of
+// maps made of one large block; the time per line should stay flat as the maps grow.
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/core/Zelvo3DEngine.h"
+#include "engine/core/Zelvo3DLog.h"
+#include "platform/os/Forms.h"
+
+namespace {
+
+using namespace zelvo;
+
+// One of each block kind, Detail lines in the larger ones: 24 + 6 x Detail lines.
+void AppendEveryBlock(std::string& Map, int Index, int Detail) {
+  const std::string N = std::to_string(Index);
+  Map += "{?MAPINFO\r\nMapName=Map " + N + "\r\nMapAuthor=Bench\r\nMapDescription=Line one%nLine two\r\nEND}\r\n";
+  Map += "{?OBJECT\r\nObject=Wall" + N + "\r\nTexture=Wall.jpg\r\nLightmap=Wall" + N + ".bmp\r\n";
+  for (int I = 0; I < Detail; ++I) Map += "Vertex=V1(011038,088962);V3(011038,088962);V4(088962,088962);\r\n";
+  Map += "END}\r\n{?MESHLIST\r\n";
+  for (int I = 0; I < Detail; ++I) Map += "Mesh=Pawn" + N + ";Pos=(100000,0,200000);Texture=Pawn.jpg;\r\n";
+  Map += "END}\r\n{?TRIGGERS\r\nTrigger=Gate" + N + ";Pos=(0,0,0);Radius=500000;\r\nEND}\r\n";
+  Map += "{?LIGHTS\r\n";
+  for (int I = 0; I < Detail; ++I) Map += "Light=Lamp" + N + ";Pos=(0,1000000,0);R=255;G=200;B=100;\r\n";
+  Map += "END}\r\n{?EMITTERS\r\nEmitter=Smoke" + N + ";Pos=(0,0,0);\r\nEND}\r\n";
+  Map += "{?SOUNDS\r\nSound=Bell" + N + ";File=Sounds\\Bell.wav;\r\nEND}\r\n";
+  Map += "{?TERRAIN\r\nTerrain=Ground" + N + "\r\n";
+  for (int I = 0; I < Detail; ++I) Map += "Heights=0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15\r\n";
+  Map += "END}\r\n{?DUMMYS\r\n";
+  for (int I = 0; I < Detail; ++I) Map += "Dummy=Cam" + N + ";Pos=(0,100000,0);Vars=Radius=5||;\r\n";
+  Map += "END}\r\n{?SCRIPT\r\nScript" + N + "\r\nlevelscript\r\nbegin\r\nend.\r\nEND}\r\n";
+  Map += "{?TEXTURE\r\nName=Checker" + N + "\r\n";
+  for (int I = 0; I < Detail; ++I) Map += "Pixels=FF00FF00FF00FF00\r\n";
+  Map += "END}\r\n{?FOG\r\nEnabled=true\r\nBegin=100000\r\nEnd=2000000\r\nEND}\r\n";
+}
+
+std::string ManyBlocks(int Repeats, int Detail) {
+  std::string Map = "Zelvo3D v0.9 (DX9.2006)\r\n";
+  for (int I = 0; I < Repeats; ++I) AppendEveryBlock(Map, I, Detail);
+  return Map;
+}
+
+std::string OneBlock(int Lines) {
+  std::string Map = "Zelvo3D v0.9 (DX9.2006)\r\n{?OBJECT\r\nObject=Big\r\n";
+  for (int I = 0; I < Lines; ++I) Map += "Vertex=V1(011038,088962);V3(011038,088962);V4(088962,088962);\r\n";
+  return Map + "END}\r\n";
+}
+
+size_t LineCount(const std::string& Map) { return static_cast<size_t>(std::count(Map.begin(), Map.end(), '\n')); }
+
+// Best of three loads into a cleared scene, in milliseconds.
+double LoadTime(TZelvo3D_Engine& Engine, const std::string& Map) {
+  double Best = 1e300;
+  for (int Run = 0; Run < 3; ++Run) {
+    Engine.Clear();
+    const auto Start = std::chrono::steady_clock::now();
+    if (!Engine.LoadMapText(Map, "Bench.map")) std::fprintf(stderr, "mapload: the map did not load\n");
+    Best = std::min(Best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count());
+  }
+  return Best;
+}
+
+void Report(TZelvo3D_Engine& Engine, const char* Kind, const std::string& Map) {
+  const double Ms = LoadTime(Engine, Map);
+  const size_t Lines = LineCount(Map);
+  std::printf("%-12s %9zu lines %10.2f ms %8.1f ns/line %8.1f MB/s\n", Kind, Lines, Ms, Ms * 1e6 / Lines,
+              Map.size() / (Ms * 1e3));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int Scale = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  Application().Initialize();
+  TZelvo3DLogForm Log;
+  Zelvo3DLogForm = &Log;
+  {
+    TForm Window(nullptr);
+    if (!Window.CreateHandle("mapload", 0, 0, 320, 240, SDL_WINDOW_OPENGL))
+      std::fprintf(stderr, "mapload: no window (%s)\n", LastError().c_str());
+    TZelvo3D_Engine Engine(&Window, "");
+    Zelvo3D_Engine = &Engine;
+    std::printf("every block kind, 6 x 20 detail lines per round:\n");
+    for (int Repeats : {50, 200, 800, 3200}) Report(Engine, "many blocks", ManyBlocks(Repeats * Scale, 20));
+    std::printf("one object block:\n");
+    for (int Lines : {5000, 20000, 80000, 320000}) Report(Engine, "one block", OneBlock(Lines * Scale));
+    Log.Clear();
+  }
+  Zelvo3DLogForm = nullptr;
+  Application().Finalize();
+  return 0;
+}

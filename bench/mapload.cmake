@@ -1,0 +1,3 @@
+if(TARGET ZelvoEngineCore)
+  zelvo_bench(mapload SOURCES ${CMAKE_CURRENT_LIST_DIR}/MapLoad.cpp LIBS ZelvoEngineCore)
+endif()

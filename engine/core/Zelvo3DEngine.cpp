@@ -1,0 +1,614 @@
+#include "engine/core/Zelvo3DEngine.h"
+
+#include <exception>
+#include <fstream>
+#include <iterator>
+
+#include "engine/core/Zelvo3DAttachList.h"
+#include "engine/core/Zelvo3DCamera.h"
+#include "engine/core/Zelvo3DDummyActor.h"
+#include "engine/core/Zelvo3DDummyAssign.h"
+#include "engine/core/Zelvo3DFog.h"
+#include "engine/core/Zelvo3DGeometry.h"
+#include "engine/core/Zelvo3DLight.h"
+#include "engine/core/Zelvo3DLightmapper.h"
+#include "engine/core/Zelvo3DLog.h"
+#include "engine/core/Zelvo3DMapProperties.h"
+#include "engine/core/Zelvo3DModels.h"
+#include "engine/core/Zelvo3DParticles.h"
+#include "engine/core/Zelvo3DShader.h"
+#include "engine/core/Zelvo3DTerrain.h"
+#include "engine/core/Zelvo3DTextures.h"
+#include "engine/core/Zelvo3DVertexDefs.h"
+#include "engine/ostrel/OstrelScreen.h"
+#include "engine/services/Zelvo3DGUI.h"
+#include "engine/services/Zelvo3DInput.h"
+#include "engine/services/Zelvo3DMusic.h"
+#include "engine/services/Zelvo3DNetwork.h"
+#include "engine/services/Zelvo3DPhysics.h"
+#include "engine/services/Zelvo3DScripts.h"
+#include "engine/services/Zelvo3DSound.h"
+#include "engine/services/Zelvo3DTrigger.h"
+#include "platform/os/Clock.h"
+#include "platform/os/Dialogs.h"
+#include "platform/os/Files.h"
+#include "platform/os/Forms.h"
+#include "platform/os/SysUtils.h"
+
+namespace zelvo {
+
+TZelvo3D_Engine* Zelvo3D_Engine = nullptr;
+
+namespace {
+
+constexpr uint8_t NoBlock = 1;
+
+// The block tags of a map and the kind numbers their readers go by.
+struct TBlockTag {
+  std::string_view Tag;
+  uint8_t Kind;
+};
+constexpr TBlockTag BlockTags[] = {
+    {"{?MAPINFO", 0}, {"{?OBJECT", 2},   {"{?MESHLIST", 4}, {"{?TRIGGERS", 5}, {"{?LIGHTS", 6}, {"{?EMITTERS", 7},
+    {"{?SOUNDS", 8},  {"{?TERRAIN", 11}, {"{?DUMMYS", 10},  {"{?SCRIPT", 3},   {"{?TEXTURE", 9}, {"{?FOG", 12},
+};
+
+// The kind of a header line, NoBlock for any other line.
+uint8_t BlockKindOf(std::string_view Line) {
+  if (Line.size() < 2 || Line[0] != '{' || Line[1] != '?') return NoBlock;
+  for (const TBlockTag& Tag : BlockTags)
+    if (Line == Tag.Tag) return Tag.Kind;
+  return NoBlock;
+}
+
+// Lines broken at CR, LF or CR LF; a final line needs no break, and an empty text has none.
+std::vector<std::string_view> SplitLines(std::string_view Text) {
+  std::vector<std::string_view> Lines;
+  size_t Pos = 0;
+  while (Pos < Text.size()) {
+    const size_t End = Text.find_first_of("\r\n", Pos);
+    if (End == std::string_view::npos) {
+      Lines.push_back(Text.substr(Pos));
+      break;
+    }
+    Lines.push_back(Text.substr(Pos, End - Pos));
+    Pos = End + 1;
+    if (Text[End] == '\r' && Pos < Text.size() && Text[Pos] == '\n') ++Pos;
+  }
+  return Lines;
+}
+
+std::string ReadWholeFile(const std::string& Path) {
+  std::ifstream File(ResolvePath(Path), std::ios::binary);
+  if (!File) throw Exception("Cannot open file \"" + Path + "\"");
+  std::string Text((std::istreambuf_iterator<char>(File)), std::istreambuf_iterator<char>());
+  if (File.bad()) throw Exception("Cannot read file \"" + Path + "\"");
+  return Text;
+}
+
+void LogError(const std::string& Text) {
+  if (Zelvo3DLogForm) Zelvo3DLogForm->Error(Text);
+}
+
+// The log form's critical error: the dialog, then the request to end the application.
+void CriticalError(const std::string& Text) {
+  if (Zelvo3DLogForm) {
+    Zelvo3DLogForm->Critical(Text);
+    return;
+  }
+  ShowErrorDialog("Critical error: " + Text);
+  Application().Terminate();
+}
+
+// Clears a flag on every way out of a scope.
+class TFlagScope {
+public:
+  explicit TFlagScope(bool& AFlag) : FFlag(AFlag) { FFlag = true; }
+  ~TFlagScope() { FFlag = false; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+
+private:
+  bool& FFlag;
+};
+
+}  // namespace
+
+// --- Construction and device set-up ---
+
+TZelvo3D_Engine::TZelvo3D_Engine(TComponent* Owner, const std::string& ABasePath) {
+  Ready = false;
+  if (Zelvo3DLogForm) Zelvo3DLogForm->CreateConsole();
+  LightmapsAfterLoad = ScriptsAfterLoad = State13 = MapMusicAfterLoad = PhysicsAfterLoad = false;
+  PhysicsEveryFrame = true;
+  Ambient = {};
+  BlurPasses = 2;
+  BasePath = ABasePath;
+  if (BasePath.empty() || (BasePath.back() != '\\' && BasePath.back() != '/')) BasePath += '\\';
+  InitVertexFormats();
+  CreateSubObjects(Owner);
+}
+
+TZelvo3D_Engine::~TZelvo3D_Engine() {
+  FAlive.reset();
+  MapProperties.reset();
+  Fog.reset();
+  Network.reset();
+  Input.reset();
+  Scripts.reset();
+  GUI.reset();
+  Terrain.reset();
+  Lightmapper.reset();
+  AttachList.reset();
+  Lights.reset();
+  Music.reset();
+  Models.reset();
+  Sound.reset();
+  Physics.reset();
+  Dummies.reset();
+  Triggers.reset();
+  Particles.reset();
+  Render.reset();
+  Geometry.reset();
+  Shaders.reset();
+  Textures.reset();
+  CameraList.reset();
+  Camera.reset();
+  if (Zelvo3D_Engine == this) Zelvo3D_Engine = nullptr;
+}
+
+void TZelvo3D_Engine::CreateSubObjects(TComponent* Owner) {
+  Screen = NewComponent<TOstrelScreen>(Owner);
+  Camera = std::make_unique<TZelvo3D_Camera>();
+  CameraList = std::make_unique<TZelvo3D_CameraList>();
+  Textures = std::make_unique<TZelvo3D_Textures>(BasePath);
+  Shaders = std::make_unique<TZelvo3D_ShaderList>(BasePath);
+  Geometry = std::make_unique<TZelvo3D_Geometry>(BasePath);
+  Render = std::make_unique<TZelvo3D_Render>();
+  Particles = std::make_unique<TZelvo3D_ParticleEngine>();
+  Triggers = std::make_unique<TZelvo3D_TriggerList>();
+  Dummies = std::make_unique<TZelvo3D_DummyActorList>();
+  Physics = std::make_unique<TZelvo3D_Physics>();
+  Sound = std::make_unique<TZelvo3D_Sound>(Owner, BasePath);
+  Models = std::make_unique<TZelvo3D_ModelList>();
+  Music = std::make_unique<TZelvo3D_Music>(BasePath, Owner);
+  Lights = std::make_unique<TZelvo3D_Lights>();
+  AttachList = std::make_unique<TZelvo3D_AttachList>();
+  Lightmapper = std::make_unique<TZelvo3D_Lightmapper>(Owner);
+  Terrain = std::make_unique<TZelvo3D_TerrainEngine>();
+  GUI = std::make_unique<TZelvo3D_GUI>();
+  Scripts = std::make_unique<TZelvo3D_ScriptList>(Owner, BasePath);
+  Input = std::make_unique<TZelvo3D_Input>(Owner);
+  Network = std::make_unique<TZelvo3D_Network>();
+  Fog = std::make_unique<TZelvo3D_Fog>();
+  MapProperties = std::make_unique<TZelvo3D_MapProperties>();
+}
+
+void TZelvo3D_Engine::InitDevice(TWindowHandle WindowHandle, int Width, int Height, int Bpp) {
+  WriteLog("Initializing Zelvo3D v0.9 (DX9.2006)");
+  Screen->SetWindow(WindowHandle);
+  Screen->SetWidth(Width);
+  Screen->SetHeight(Height);
+  Screen->SetBpp(Bpp);
+  // The screen lives with its window and may outlast this object.
+  std::weak_ptr<bool> Alive = FAlive;
+  Screen->OnUnInit = [this, Alive](TObject*) {
+    if (Alive.lock()) ReleaseTextures();
+  };
+  Screen->EngineReleaseRenderTargets = [this, Alive] {
+    if (Alive.lock()) Textures->ReleaseRenderTargets();
+  };
+  Screen->EngineRestoreRenderTargets = [this, Alive] {
+    if (Alive.lock()) Textures->RestoreRenderTargets();
+  };
+  Screen->Initialize();
+  Screen->SetRenderMode(TRenderMode::rmHardware);
+  ReadDeviceCaps();
+  WireSubObjects();
+  Ready = true;
+}
+
+void TZelvo3D_Engine::WireSubObjects() {
+  Textures->Initialize(Screen, Shaders.get());
+  CameraList->SetTextures(Textures.get());
+  Geometry->Initialize(Screen, Textures.get(), Physics->World);
+  Sound->Initialize();
+  Music->Initialize();
+  Particles->SetMeshList(Geometry->MeshList.get());
+  Triggers->SetScriptList(Scripts.get());
+  Physics->Initialize(Geometry.get(), Terrain.get());
+  Lights->SetScreen(Screen);
+  Terrain->Initialize(Screen, Lights.get());
+  Shaders->SetScreen(Screen);
+  Lightmapper->Initialize(Lights.get(), Geometry.get(), Screen, Textures.get());
+  GUI->Initialize(Textures.get(), Screen, Render.get());
+  Render->Initialize(Screen, Textures.get(), Triggers.get(), Geometry.get(), Particles.get(), Models.get(),
+                     Lights.get(), Sound.get(), Terrain.get(), Dummies.get(), Shaders.get(), Fog.get());
+  Input->Initialize();
+}
+
+void TZelvo3D_Engine::ReadDeviceCaps() {
+  if (gpu::TDevice* Device = Screen->Device()) Device->GetDeviceCaps(Caps);
+}
+
+// --- The frame ---
+
+bool TZelvo3D_Engine::BeginFrame() {
+  if (Screen->InScene) return false;
+  Screen->BeginScene();
+  if (!Screen->InScene) {
+    Input->ClearPressed();  // no Update polls in a skipped frame
+    return false;
+  }
+  Camera->Apply(Screen);
+  Camera->ApplyProjection(Screen);
+  Screen->Clear(0, 0, 0, 255);
+  Textures->ResetStages();
+  return true;
+}
+
+void TZelvo3D_Engine::Update(float DeltaTime) {
+  if (InUpdate) return;
+  if (Loading || !Ready) {
+    // The polls do not run, so no press may be seen again next frame.
+    Input->ClearPressed();
+    return;
+  }
+  TFlagScope Running(InUpdate);
+  Input->Update();
+
+  const int64_t T0 = PerformanceCounter();
+  Scripts->Update(DeltaTime);
+  const int64_t ScriptsDone = PerformanceCounter();
+  ScriptTicks = ScriptsDone - T0;
+  if (PhysicsEveryFrame) Physics->Update(DeltaTime * 10);
+  AttachList->Update();
+  PhysicsTicks = PerformanceCounter() - ScriptsDone;
+
+  Textures->SetTexture(-1);
+  if (!Screen->IsReady()) return;
+
+  const int64_t RenderStart = PerformanceCounter();
+  GUI->ApplyCamera();
+  Textures->Animate(DeltaTime);
+  Textures->SetLightmapTexture(-1, -1);
+  Particles->Update(DeltaTime);
+  Render->Ambient = Ambient;
+  CameraList->Update(DeltaTime);
+  ClearDepth();
+  Camera->UpdateShake(DeltaTime);
+  Render->RenderCamera(Camera.get());
+  TriangleCount = Render->GetTriangleCount();
+  const int64_t PostStart = PerformanceCounter();
+  RenderTicks = PostStart - RenderStart;
+
+  DrawScreenEffects();
+  Textures->SetLightmapTexture(-1, -1);
+  GUI->Render();
+  const int64_t PostDone = PerformanceCounter();
+  PostTicks = PostDone - PostStart;
+  FrameTicks = PostDone - T0;
+
+  LoopMusic();
+}
+
+void TZelvo3D_Engine::ClearDepth() {
+  // 1.0 is the farthest depth the device keeps; anything beyond would only be clamped to it.
+  gpu::TDevice* Device = Screen->Device();
+  if (Device && Screen->ZBuffer()) Device->Clear(gpu::clearZBuffer, 0, 1.0f, 0);
+}
+
+void TZelvo3D_Engine::DrawScreenEffects() {
+  // The screen copy and the glow are drawn here once they are built.
+}
+
+void TZelvo3D_Engine::LoopMusic() {
+  if (!Music->Enabled) return;
+  for (int I = 0; I <= Music->LastSongIndex(); ++I)
+    if (Music->GetLoop(I) && !Music->IsPlaying(I)) Music->PlaySong(I);
+}
+
+void TZelvo3D_Engine::EndFrame() {
+  Screen->EndScene();
+  RunDeferred();
+}
+
+void TZelvo3D_Engine::GetTimes(int64_t& ARender, int64_t& AScripts, int64_t& APhysics, int64_t& AFrame) const {
+  ARender = RenderTicks;
+  AScripts = ScriptTicks;
+  APhysics = PhysicsTicks;
+  AFrame = FrameTicks;
+}
+
+// --- Clearing and resetting ---
+
+void TZelvo3D_Engine::Clear() {
+  if (FLoadDepth > 0) {
+    AfterLoading([this] { Clear(); });
+    return;
+  }
+  ClearScene();
+}
+
+void TZelvo3D_Engine::ClearScene() {
+  Geometry->Clear();
+  Textures->Clear();
+  Physics->Reset();
+  AttachList->Clear();
+  CameraList->Clear();
+  Lights->Clear();
+  Particles->Clear();
+  Triggers->Clear();
+  Scripts->DeleteMapScripts(false);
+  Dummies->Clear();
+  // The texture list is empty now: the screen copy and glow targets are made again.
+  SetScreenTexture(ScreenTextureOn);
+  SetGlow(GlowOn, BlurPasses, ContrastPasses);
+  Sound->Clear();
+  Music->StopAll();
+  Terrain->Clear();
+  Models->Clear();
+  MapProperties->Clear();
+  GUI->Clear();
+  Fog->Reset();
+  Render->LoadSystemTextures();
+}
+
+void TZelvo3D_Engine::ResetDevice() {
+  Textures->ReleaseRenderTargets();
+  Screen->Reset();
+  Textures->RestoreRenderTargets();
+  SetScreenTexture(ScreenTextureOn);
+  SetGlow(GlowOn, BlurPasses, ContrastPasses);
+  Fog->Apply();
+}
+
+void TZelvo3D_Engine::ReleaseTextures() { Textures->ReleaseRenderTargets(); }
+
+// --- Engine states ---
+
+void TZelvo3D_Engine::SetState(uint8_t State, int32_t Value) {
+  const bool On = Value == 1;
+  switch (State & 0x7F) {
+    case esWireframe: Render->Wireframe = On; break;
+    case esLighting: Render->Lighting = On; break;
+    case esTextures: Render->UseTextures = On; break;
+    case esEditorIcons: Render->ShowEditorIcons = On; break;
+    case esSkyPass: Render->ShowSky = On; break;
+    case esBones: Render->ShowBones = On; break;
+    case esOctree: Render->ShowOctree = On; break;
+    case esMinFilter: Render->MinFilter = Value; break;
+    case esMagFilter: Render->MagFilter = Value; break;
+    case esMipFilter: Render->MipFilter = Value; break;
+    case esScreenTexture: SetScreenTexture(On); break;
+    case esStartScripts: ScriptsAfterLoad = On; break;
+    case esLightmaps: LightmapsAfterLoad = On; break;
+    case esState13: State13 = On; break;
+    case esMapMusic: MapMusicAfterLoad = On; break;
+    case esBuildPhysics: PhysicsAfterLoad = On; break;
+    case esPhysics: PhysicsEveryFrame = On; break;
+    case esBlurPasses: BlurPasses = Value; break;
+    case esContrastPasses: ContrastPasses = Value; break;
+    case esGlow: SetGlow(On, BlurPasses, ContrastPasses); break;
+    case esFullScreen:
+      if (On != Screen->FullScreen()) Screen->ToggleFullScreen();
+      break;
+    default: break;
+  }
+}
+
+int32_t TZelvo3D_Engine::GetState(uint8_t State) const {
+  switch (State & 0x7F) {
+    case esWireframe: return Render->Wireframe;
+    case esLighting: return Render->Lighting;
+    case esTextures: return Render->UseTextures;
+    case esEditorIcons: return Render->ShowEditorIcons;
+    case esSkyPass: return Render->ShowSky;
+    case esBones: return Render->ShowBones;
+    case esOctree: return Render->ShowOctree;
+    case esMinFilter: return Render->MinFilter;
+    case esMagFilter: return Render->MagFilter;
+    case esMipFilter: return Render->MipFilter;
+    case esScreenTexture: return ScreenTextureOn;
+    case esStartScripts: return ScriptsAfterLoad;
+    case esLightmaps: return LightmapsAfterLoad;
+    case esState13: return State13;
+    case esMapMusic: return MapMusicAfterLoad;
+    case esBuildPhysics: return PhysicsAfterLoad;
+    case esPhysics: return PhysicsEveryFrame;
+    case esBlurPasses: return BlurPasses;
+    case esContrastPasses: return ContrastPasses;
+    case esGlow: return GlowOn;
+    case esFullScreen: return Screen->FullScreen();
+    default: return 0;
+  }
+}
+
+// --- Drawing services ---
+
+void TZelvo3D_Engine::DrawLine(const TZelvo3D_Vector& From, const TZelvo3D_Vector& To,
+                               const TZelvo3D_ColorValue& Colour) {
+  Render->DrawLine(From, To, Colour);
+}
+
+void TZelvo3D_Engine::DrawQuad(const TZelvo3D_Vector& Position, const TZelvo3D_Vector& Rotation,
+                               const TZelvo3D_Vector& Scale) {
+  Render->DrawQuad(Position, Rotation, Scale);
+}
+
+void TZelvo3D_Engine::DrawQuadUV(const TZelvo3D_QuadCorners& Corners, const TZelvo3D_Vector& Position,
+                                 const TZelvo3D_Vector& Rotation, const TZelvo3D_Vector& Scale) {
+  Render->DrawQuadUV(Corners, Position, Rotation, Scale);
+}
+
+void TZelvo3D_Engine::RenderFromCamera(TZelvo3D_Camera* ACamera) { Render->RenderCamera(ACamera); }
+
+void TZelvo3D_Engine::SetSkyDummy(TZelvo3D_DummyActor* Dummy) { Render->SkyDummy = Dummy; }
+
+void TZelvo3D_Engine::SetScreenTexture(bool On) {
+  // Only the switch for now: the screen texture itself is made once the copy is built.
+  ScreenTextureOn = On;
+}
+
+void TZelvo3D_Engine::SetGlow(bool On, int32_t ABlurPasses, int32_t AContrastPasses) {
+  // The switch, the pass counts and the screen copy it draws from; the glow targets are made once
+  // the glow is built.
+  GlowOn = On;
+  BlurPasses = ABlurPasses;
+  ContrastPasses = AContrastPasses;
+  if (On) SetScreenTexture(true);
+}
+
+// --- Deferred requests and the loading flag ---
+
+void TZelvo3D_Engine::AfterLoading(std::function<void()> Action) {
+  FDeferred.push_back(std::move(Action));
+  RunDeferred();
+}
+
+void TZelvo3D_Engine::WhileLoading(const std::function<void()>& Body) {
+  ++FLoadDepth;
+  Loading = true;
+  try {
+    Body();
+  } catch (...) {
+    if (--FLoadDepth == 0) Loading = false;
+    RunDeferred();
+    throw;
+  }
+  if (--FLoadDepth == 0) Loading = false;
+  RunDeferred();
+}
+
+void TZelvo3D_Engine::RunDeferred() {
+  // A deferred action may load a map or end the frame itself; each runs once, in order.
+  std::exception_ptr First;
+  while (FLoadDepth == 0 && !InUpdate && !FDeferred.empty()) {
+    std::function<void()> Action = std::move(FDeferred.front());
+    FDeferred.pop_front();
+    try {
+      Action();
+    } catch (...) {
+      if (!First) First = std::current_exception();
+    }
+  }
+  if (First) std::rethrow_exception(First);
+}
+
+// --- Map files ---
+
+bool TZelvo3D_Engine::CheckMapVersion(const std::string& Line) {
+  if (Line == MapVersion) return true;
+  if (Line != OldMapVersion) return false;
+  WriteLog("Old file version, but still compatible");
+  return true;
+}
+
+bool TZelvo3D_Engine::LoadMapFile(const std::string& FileName) {
+  bool Result = false;
+  WhileLoading([&] {
+    LoadProgress = 0;
+    const std::string Path = BasePath + FileName;
+    if (!FileExists(Path)) {
+      LogError("Unable to find file " + FileName);
+      return;
+    }
+    Result = LoadMapText(ReadWholeFile(Path), FileName);
+  });
+  return Result;
+}
+
+bool TZelvo3D_Engine::LoadMapText(const std::string& Text, const std::string& FileName) {
+  bool Result = false;
+  WhileLoading([&] { Result = ReadMap(Text, FileName); });
+  return Result;
+}
+
+bool TZelvo3D_Engine::ReadMap(const std::string& Text, const std::string& FileName) {
+  const std::vector<std::string_view> Lines = SplitLines(Text);
+  if (Lines.empty()) {
+    CriticalError("Incomplete file!");
+    return false;
+  }
+  if (!CheckMapVersion(std::string(Lines[0]))) {
+    CriticalError("Incompatible file version!");
+    return false;
+  }
+  MapProperties->MapFile = FileName;
+  bool Result = false;
+  size_t LineNumber = 0;
+  try {
+    ReadBlocks(Lines, LineNumber);
+    LineNumber = 0;
+    Geometry->ResolveTextures();
+    WriteLog("Map file loaded: " + FileName);
+    Result = true;
+  } catch (const std::exception& Error) {
+    const std::string Where = LineNumber ? ", line " + IntToStr(static_cast<int64_t>(LineNumber)) : "";
+    LogError("Map file " + FileName + Where + ": " + Error.what());
+    CriticalError("Error in map file!");
+  }
+  RunPostLoadSteps();
+  return Result;
+}
+
+void TZelvo3D_Engine::ReadBlocks(const std::vector<std::string_view>& Lines, size_t& LineNumber) {
+  // The block kind is kept here and only shown in BlockState: a map loaded from a message handled
+  // below would otherwise change it under this one.
+  uint8_t Kind = NoBlock;
+  std::string Block;
+  const double Count = static_cast<double>(Lines.size());
+  for (size_t I = 0; I < Lines.size(); ++I) {
+    const std::string_view Line = Lines[I];
+    LineNumber = I + 1;
+    if (const uint8_t Header = BlockKindOf(Line); Header != NoBlock) Kind = Header;
+    BlockState = Kind;
+    if (Kind != NoBlock) {
+      Block.append(Line);
+      Block.append("\r\n");
+    }
+    if (Line == "END}") {
+      if (Kind != NoBlock) HandBlock(Kind, Block);
+      Block.clear();
+      Kind = NoBlock;
+      BlockState = Kind;
+    }
+    LoadProgress = static_cast<float>(static_cast<double>(I) / Count * 100);
+    Application().ProcessMessages();
+  }
+}
+
+void TZelvo3D_Engine::HandBlock(uint8_t Kind, const std::string& Block) {
+  switch (Kind) {
+    case 0: MapProperties->LoadMapBlock(Block); break;
+    case 2: Geometry->LoadMapBlock(Block); break;
+    case 3: Scripts->LoadMapBlock(Block); break;
+    case 4: Geometry->MeshList->LoadMapBlock(Block); break;
+    case 5: Triggers->LoadMapBlock(Block); break;
+    case 6: Lights->LoadMapBlock(Block); break;
+    case 7: Particles->LoadMapBlock(Block); break;
+    case 8: Sound->LoadMapBlock(Block); break;
+    case 9: {
+      const int Index = Textures->Add(0);
+      static_cast<TZelvo3D_StaticTexture*>(Textures->Textures[static_cast<size_t>(Index)].get())->LoadFromText(Block);
+      break;
+    }
+    case 10:
+      Dummies->LoadMapBlock(Block);
+      AssignDummyClasses();
+      break;
+    case 11: Terrain->LoadMapBlock(Block); break;
+    case 12: Fog->LoadMapBlock(Block); break;
+    default: break;
+  }
+}
+
+void TZelvo3D_Engine::RunPostLoadSteps() {
+  Sound->LoadAll();
+  if (LightmapsAfterLoad) Lightmapper->Build();
+  if (ScriptsAfterLoad) Scripts->StartMapScripts();
+  if (PhysicsAfterLoad) Physics->BuildStaticWorld();
+  if (MapMusicAfterLoad) Music->PlayFile(MapProperties->Music);
+}
+
+}  // namespace zelvo

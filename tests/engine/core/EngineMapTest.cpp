@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "engine/core/Zelvo3DDummyActor.h"
+#include "engine/core/Zelvo3DFog.h"
+#include "engine/core/Zelvo3DGeometry.h"
+#include "engine/core/Zelvo3DLight.h"
+#include "engine/core/Zelvo3DMapProperties.h"
+#include "engine/core/Zelvo3DParticles.h"
+#include "engine/core/Zelvo3DTerrain.h"
+#include "engine/core/Zelvo3DTextures.h"
+#include "engine/services/Zelvo3DScripts.h"
+#include "engine/services/Zelvo3DSound.h"
+#include "engine/services/Zelvo3DTrigger.h"
+#include "platform/os/SysUtils.h"
+
+namespace zelvo {
+namespace {
+
+using Blocks = std::vector<std::string>;
+
+const std::string Version = "Zelvo3D v0.9 (DX9.2006)\r\n";
+
+// A map of Count lines: the version line, then blank lines.
+std::string MapOfLines(int Count) {
+  std::string Text = Version;
+  for (int I = 1; I < Count; ++I) Text += "\r\n";
+  return Text;
+}
+
+using EngineMap = EngineTest;
+
+TEST_F(EngineMap, EveryBlockKindReachesItsOwnerInOrder) {
+  TZelvo3D_Engine& E = Make(ZELVO_FIXTURES "/");
+  ASSERT_TRUE(E.LoadMapFile("engine\\core\\EveryBlock.map"));
+
+  EXPECT_EQ(E.MapProperties->MapFile, "engine\\core\\EveryBlock.map");
+  EXPECT_EQ(E.MapProperties->Name, "Every block");
+  EXPECT_EQ(E.MapProperties->Author, "Second author");
+  EXPECT_EQ(E.MapProperties->Description, "One\r\nTwo\r\n");
+  EXPECT_EQ(E.MapProperties->Music, "Sounds\\Theme.ogg");
+  // The last object has no end line and is dropped.
+  EXPECT_EQ(E.Geometry->KeptBlocks,
+            (Blocks{"{?OBJECT\r\nObject=Cube\r\nEND}\r\n", "{?OBJECT\r\nObject=Second\r\nEND}\r\n"}));
+  EXPECT_EQ(E.Geometry->MeshList->KeptBlocks, (Blocks{"{?MESHLIST\r\nMesh=Pawn;\r\nEND}\r\n"}));
+  EXPECT_EQ(E.Triggers->KeptBlocks, (Blocks{"{?TRIGGERS\r\nTrigger=Gate;\r\nEND}\r\n"}));
+  EXPECT_EQ(E.Particles->KeptBlocks, (Blocks{"{?EMITTERS\r\nEmitter=Smoke;\r\nEND}\r\n"}));
+  EXPECT_EQ(E.Sound->KeptBlocks, (Blocks{"{?SOUNDS\r\nSound=Bell;\r\nEND}\r\n"}));
+  EXPECT_EQ(E.Terrain->KeptBlocks, (Blocks{"{?TERRAIN\r\nTerrain=Ground;\r\nEND}\r\n"}));
+  EXPECT_EQ(E.Dummies->KeptBlocks, (Blocks{"{?DUMMYS\r\nEND}\r\n"}));
+  EXPECT_EQ(E.Scripts->KeptBlocks, (Blocks{"{?SCRIPT\r\nIntro\r\nlevelscript\r\nbegin\r\nend.\r\nEND}\r\n"}));
+  // A header inside an open block hands what was collected to the new owner.
+  EXPECT_EQ(E.Lights->KeptBlocks, (Blocks{"{?LIGHTS\r\nLight=Sun;\r\nEND}\r\n"}));
+  EXPECT_EQ(E.Fog->KeptBlocks, (Blocks{"{?FOG\r\nEnabled=true\r\nEND}\r\n",
+                                       "{?LIGHTS\r\nLight=Moon;\r\n{?FOG\r\nBegin=100000\r\nEND}\r\n"}));
+  ASSERT_EQ(E.Textures->Count(), 1);
+  auto* Texture = dynamic_cast<TZelvo3D_StaticTexture*>(E.Textures->Textures[0].get());
+  ASSERT_NE(Texture, nullptr);
+  EXPECT_EQ(Texture->KeptText, "{?TEXTURE\r\nName=Checker\r\nEND}\r\n");
+
+  EXPECT_FALSE(E.Loading);
+  EXPECT_FLOAT_EQ(E.LoadProgress, 55.0f / 56 * 100);  // 56 lines
+  EXPECT_EQ(Log.Lines().back(), "LOG> Map file loaded: engine\\core\\EveryBlock.map");
+  EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(EngineMap, ProgressEndsJustBelowAHundred) {
+  TZelvo3D_Engine& E = Make();
+  ASSERT_TRUE(E.LoadMapText(MapOfLines(200), "Lines.map"));
+  EXPECT_FLOAT_EQ(E.LoadProgress, 99.5f);
+  ASSERT_TRUE(E.LoadMapText(MapOfLines(4), "Lines.map"));
+  EXPECT_FLOAT_EQ(E.LoadProgress, 75.0f);
+  ASSERT_TRUE(E.LoadMapText(MapOfLines(1), "Lines.map"));
+  EXPECT_FLOAT_EQ(E.LoadProgress, 0.0f);
+}
+
+TEST_F(EngineMap, MessagesAreHandledWhileTheLoadRuns) {
+  TZelvo3D_Engine& E = Make();
+  E.LoadProgress = 50;
+  bool Handled = false, LoadingSeen = false;
+  float ProgressSeen = -1;
+  PostCall([&] {
+    Handled = true;
+    LoadingSeen = E.Loading;
+    ProgressSeen = E.LoadProgress;
+  });
+  ASSERT_TRUE(E.LoadMapText(MapOfLines(3), "Pump.map"));
+  EXPECT_TRUE(Handled);
+  EXPECT_TRUE(LoadingSeen);
+  EXPECT_EQ(ProgressSeen, 0.0f);  // handled after the version line
+}
+
+TEST_F(EngineMap, LinesBreakAtCarriageReturnLineFeedOrBoth) {
+  TZelvo3D_Engine& E = Make();
+  ASSERT_TRUE(E.LoadMapText("Zelvo3D v0.9 (DX9.2006)\r{?LIGHTS\nLight=A;\n\rLight=B;\r\nEND}", "Breaks.map"));
+  // LF then CR is two breaks, with an empty line between them; the last line needs no break.
+  EXPECT_EQ(E.Lights->KeptBlocks, (Blocks{"{?LIGHTS\r\nLight=A;\r\n\r\nLight=B;\r\nEND}\r\n"}));
+}
+
+TEST_F(EngineMap, OnlyTheTwoVersionLinesAreAccepted) {
+  struct TCase {
+    std::string Text;
+    bool Loads;
+    std::string Box;  // empty when none
+  };
+  const std::string Rest = "{?MAPINFO\r\nMapName=Read\r\nEND}\r\n";
+  const TCase Cases[] = {
+      {Version + Rest, true, ""},
+      {"Zelvo3D v0.1 Alpha (DX9.2005)\r\n" + Rest, true, ""},
+      {"Zelvo3D v0.9 (DX9.2006) \r\n" + Rest, false, "Critical error: Incompatible file version!"},
+      {"zelvo3d v0.9 (dx9.2006)\r\n" + Rest, false, "Critical error: Incompatible file version!"},
+      {"\r\n" + Version + Rest, false, "Critical error: Incompatible file version!"},
+      {"", false, "Critical error: Incomplete file!"},
+  };
+  TZelvo3D_Engine& E = Make();
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Text);
+    Boxes.clear();
+    E.Clear();
+    EXPECT_EQ(E.LoadMapText(Case.Text, "Version.map"), Case.Loads);
+    EXPECT_FALSE(E.Loading);
+    EXPECT_EQ(E.MapProperties->Name, Case.Loads ? "Read" : "");
+    EXPECT_EQ(E.MapProperties->MapFile, Case.Loads ? "Version.map" : "");
+    if (Case.Box.empty()) {
+      EXPECT_TRUE(Boxes.empty());
+      EXPECT_EQ(TakeQuitMessages(), 0);
+    } else {
+      ASSERT_EQ(Boxes.size(), 1u);
+      EXPECT_EQ(Boxes[0].Text, Case.Box);
+      EXPECT_EQ(Boxes[0].Caption, "Error");
+      EXPECT_EQ(TakeQuitMessages(), 1);
+    }
+  }
+}
+
+TEST_F(EngineMap, TheOlderVersionSaysItIsStillRead) {
+  TZelvo3D_Engine& E = Make();
+  EXPECT_TRUE(E.CheckMapVersion("Zelvo3D v0.1 Alpha (DX9.2005)"));
+  EXPECT_EQ(Log.Lines(), (std::vector<std::string>{"LOG> Old file version, but still compatible"}));
+  EXPECT_TRUE(E.CheckMapVersion("Zelvo3D v0.9 (DX9.2006)"));
+  EXPECT_EQ(Log.Lines().size(), 1u);
+}
+
+TEST_F(EngineMap, AMissingFileIsLoggedAndLoadsNothing) {
+  TZelvo3D_Engine& E = Make(ZELVO_FIXTURES "/");
+  EXPECT_FALSE(E.LoadMapFile("engine\\core\\Missing.map"));
+  EXPECT_FALSE(E.Loading);
+  EXPECT_EQ(Log.Lines().back(), "ERROR> Unable to find file engine\\core\\Missing.map");
+  EXPECT_TRUE(Boxes.empty());
+}
+
+// An engine whose light reader fails the way a reader does on a bad number.
+class TFailingLightsEngine : public TZelvo3D_Engine {
+public:
+  using TZelvo3D_Engine::TZelvo3D_Engine;
+  bool Foreign = false;  // raise something that is no error of the system's
+
+protected:
+  void HandBlock(uint8_t Kind, const std::string& Block) override {
+    if (Kind == 6 && Foreign) throw 42;
+    if (Kind == 6) throw EConvertError("'x' is not a valid integer value");
+    TZelvo3D_Engine::HandBlock(Kind, Block);
+  }
+};
+
+const std::string FailingMap = Version +
+                               "{?MAPINFO\r\nMapName=Before\r\nEND}\r\n"
+                               "{?LIGHTS\r\nLight=Bad;\r\nEND}\r\n"
+                               "{?FOG\r\nEnabled=true\r\nEND}\r\n";
+
+TEST_F(EngineMap, AFailingBlockEndsTheLoadWithTheMapError) {
+  auto& E = Make<TFailingLightsEngine>();
+  EXPECT_FALSE(E.LoadMapText(FailingMap, "Bad.map"));
+  EXPECT_FALSE(E.Loading);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, "Critical error: Error in map file!");
+  EXPECT_EQ(TakeQuitMessages(), 1);
+  // Blocks before the failure stay; the lines after it are skipped.
+  EXPECT_EQ(E.MapProperties->Name, "Before");
+  EXPECT_TRUE(E.Fog->KeptBlocks.empty());
+  EXPECT_EQ(LinesStartingWith("ERROR> "),
+            (std::vector<std::string>{"ERROR> Map file Bad.map, line 7: 'x' is not a valid integer value"}));
+  EXPECT_TRUE(LinesStartingWith("LOG> Map file loaded").empty());
+}
+
+TEST_F(EngineMap, TheLoadingFlagGoesAndDeferredRequestsRunWhenAnErrorLeavesTheLoad) {
+  auto& E = Make<TFailingLightsEngine>();
+  E.Foreign = true;
+  bool Cleared = false;
+  PostCall([&] {
+    E.Clear();
+    Cleared = E.MapProperties->MapFile.empty();
+  });
+  EXPECT_THROW(E.LoadMapText(FailingMap, "Bad.map"), int);
+  EXPECT_FALSE(Cleared);
+  EXPECT_FALSE(E.Loading);
+  EXPECT_EQ(E.MapProperties->MapFile, "");  // the clear asked for during the load happened on the way out
+  EXPECT_TRUE(E.LoadMapText(Version, "Next.map"));
+}
+
+TEST_F(EngineMap, AClearAskedForDuringALoadHappensAfterIt) {
+  TZelvo3D_Engine& E = Make();
+  std::string MapFileWhenAsked;
+  PostCall([&] {
+    E.Clear();
+    MapFileWhenAsked = E.MapProperties->MapFile;
+  });
+  ASSERT_TRUE(E.LoadMapText(Version + "{?MAPINFO\r\nMapName=Hall\r\nEND}\r\n{?LIGHTS\r\nLight=Sun;\r\nEND}\r\n",
+                            "Hall.map"));
+  EXPECT_EQ(MapFileWhenAsked, "Hall.map");  // nothing was cleared under the loader
+  EXPECT_EQ(E.MapProperties->MapFile, "");
+  EXPECT_EQ(E.MapProperties->Name, "");
+  EXPECT_TRUE(E.Lights->KeptBlocks.empty());
+
+  // Outside a load it happens at once.
+  ASSERT_TRUE(E.LoadMapText(Version + "{?MAPINFO\r\nMapName=Hall\r\nEND}\r\n", "Hall.map"));
+  E.Clear();
+  EXPECT_EQ(E.MapProperties->Name, "");
+}
+
+TEST_F(EngineMap, NestedLoadsKeepTheLoadingFlagUntilTheOutermostEnds) {
+  TZelvo3D_Engine& E = Make();
+  bool LoadingAfterInner = false, LoadingAfterBadInner = false, RanInside = true, Ran = false;
+  PostCall([&] {
+    E.LoadMapText(Version + "{?LIGHTS\r\nLight=Inner;\r\nEND}\r\n", "Inner.map");
+    LoadingAfterInner = E.Loading;
+    E.LoadMapText("no map", "Bad.map");
+    LoadingAfterBadInner = E.Loading;
+    E.AfterLoading([&] { Ran = true; });
+    RanInside = Ran;
+  });
+  ASSERT_TRUE(E.LoadMapText(Version + "{?LIGHTS\r\nLight=Outer;\r\nEND}\r\n", "Outer.map"));
+  EXPECT_TRUE(LoadingAfterInner);
+  EXPECT_TRUE(LoadingAfterBadInner);
+  EXPECT_FALSE(RanInside);
+  EXPECT_TRUE(Ran);
+  EXPECT_FALSE(E.Loading);
+  EXPECT_EQ(E.Lights->KeptBlocks,
+            (Blocks{"{?LIGHTS\r\nLight=Inner;\r\nEND}\r\n", "{?LIGHTS\r\nLight=Outer;\r\nEND}\r\n"}));
+  EXPECT_EQ(TakeQuitMessages(), 1);  // from the bad inner map's critical error
+
+  bool RanAtOnce = false;
+  E.AfterLoading([&] { RanAtOnce = true; });
+  EXPECT_TRUE(RanAtOnce);
+}
+
+}  // namespace
+}  // namespace zelvo
