@@ -16,6 +16,8 @@ public:
   void SetScreen(TOstrelScreen* AScreen) { Screen = AScreen; }
   // Unloads every shader; there are none yet.
   void Clear();
+  // Index of the effect file Name; effects are not loaded yet, so -1.
+  int LoadShader(const std::string& Name);
 
   std::string BasePath;
   TOstrelScreen* Screen = nullptr;

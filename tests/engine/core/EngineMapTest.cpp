@@ -59,7 +59,7 @@ TEST_F(EngineMap, EveryBlockKindReachesItsOwnerInOrder) {
   ASSERT_EQ(E.Textures->Count(), 1);
   auto* Texture = dynamic_cast<TZelvo3D_StaticTexture*>(E.Textures->Textures[0].get());
   ASSERT_NE(Texture, nullptr);
-  EXPECT_EQ(Texture->KeptText, "{?TEXTURE\r\nName=Checker\r\nEND}\r\n");
+  EXPECT_FALSE(Texture->Loaded);  // no device here, and no data line either
 
   EXPECT_FALSE(E.Loading);
   EXPECT_FLOAT_EQ(E.LoadProgress, 55.0f / 56 * 100);  // 56 lines

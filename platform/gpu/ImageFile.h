@@ -1,0 +1,21 @@
+#pragma once
+// Textures made from image files: BMP and DIB, JPEG, PNG and TGA through stb_image, DDS (uncompressed
+// formats and DXT1, DXT3, DXT5) through a reader of our own. The file's content decides how it is
+// read, never its name.
+#include <cstddef>
+#include <string>
+
+#include "platform/gpu/Gpu.h"
+
+namespace zelvo::gpu {
+
+// A managed texture from the image file at FileName (a path of this file system): the file's own mip
+// levels, or the full chain made from level 0; A8R8G8B8 for images with alpha and X8R8G8B8 for the
+// others; DDS keeps its format where the device has it, everything else in it (DXT included) becomes
+// A8R8G8B8. Fails, leaving Texture empty, for a missing or unreadable file and for one larger than the
+// device's textures.
+THResult CreateTextureFromFile(TDevice& Device, const std::string& FileName, PTexture& Texture);
+// The same from the bytes of an image file in memory.
+THResult CreateTextureFromFileInMemory(TDevice& Device, const void* Data, size_t Size, PTexture& Texture);
+
+}  // namespace zelvo::gpu
