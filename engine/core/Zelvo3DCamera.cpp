@@ -1,10 +1,16 @@
 #include "engine/core/Zelvo3DCamera.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "engine/core/Zelvo3DDummyActor.h"
+#include "engine/core/Zelvo3DEngine.h"
+#include "engine/core/Zelvo3DLog.h"
+#include "engine/core/Zelvo3DTexture.h"
+#include "engine/core/Zelvo3DTextures.h"
 #include "engine/ostrel/OstrelScreen.h"
+#include "platform/os/SysUtils.h"
 
 namespace zelvo {
 
@@ -56,17 +62,65 @@ void TZelvo3D_Camera::UpdateShake(float DeltaTime) {
   ShakeOffset.z = (std::sin(ShakeClock3 * F1) - K * std::cos(ShakeClock3 * F2)) * A;
 }
 
+namespace {
+
+// The render-target size from the dummy's "Width" and "Height": 256 each when missing, 256 both when
+// either is no integer, at least 2.
+void TargetSize(const TZelvo3D_DummyActor& Dummy, int& Width, int& Height) {
+  std::string W = "256", H = "256";
+  Dummy.GetVar("Width", W);
+  Dummy.GetVar("Height", H);
+  if (!TryStrToInt(W, Width) || !TryStrToInt(H, Height)) Width = Height = 256;
+  Width = std::max(Width, 2);
+  Height = std::max(Height, 2);
+}
+
+}  // namespace
+
+void TZelvo3D_CameraRenderTarget::Setup(const std::string& TextureName, TZelvo3D_Textures* Textures,
+                                        TZelvo3D_DummyActor* ADummy) {
+  int Index = Textures->IndexOfName(TextureName);
+  if (Index < 0) {
+    Index = Textures->Add(2);
+    int Width, Height;
+    TargetSize(*ADummy, Width, Height);
+    static_cast<TZelvo3D_RenderTarget*>(Textures->Textures[static_cast<size_t>(Index)].get())->CreateTarget(Width, Height);
+  }
+  Texture = static_cast<TZelvo3D_RenderTarget*>(Textures->Textures[static_cast<size_t>(Index)].get());
+  Texture->Name = TextureName;
+  Texture->ClearColor[0] = Texture->ClearColor[1] = Texture->ClearColor[2] = 0;
+  Texture->ClearColor[3] = 1;
+  Dummy = ADummy;
+  Active = true;
+}
+
 void TZelvo3D_CameraRenderTarget::Update(float) {
   if (!Active || !Texture || !Dummy) return;
   Position = Dummy->Position;
   Rotation = Dummy->Rotation;
   Mode = 0;
+  if (!Texture->BeginRender()) return;
+  Texture->Clear();
+  if (Zelvo3D_Engine) Zelvo3D_Engine->RenderFromCamera(this);
+  Texture->EndRender();
 }
 
 void TZelvo3D_CameraRenderTarget::Deactivate() {
   Texture = nullptr;
   Dummy = nullptr;
   Active = false;
+}
+
+void TZelvo3D_CameraList::AddFromDummy(TZelvo3D_DummyActor* Dummy) {
+  std::string TextureName;
+  if (!Dummy || !Dummy->GetVar("Texture", TextureName)) return;
+  WriteLog("Found cam!");
+  if (!Textures) return;
+  const int Index = Textures->IndexOfName(TextureName);
+  if (Index >= 0 && Textures->Textures[static_cast<size_t>(Index)]->Kind != 2) return;
+  auto Camera = std::make_unique<TZelvo3D_CameraRenderTarget>();
+  Camera->Setup(TextureName, Textures, Dummy);
+  Cameras.push_back(std::move(Camera));
 }
 
 void TZelvo3D_CameraList::Update(float DeltaTime) {

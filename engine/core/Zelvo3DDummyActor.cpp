@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/core/Zelvo3DEngine.h"
+#include "engine/core/Zelvo3DTextures.h"
 #include "engine/core/Zelvo3DUtils.h"
 #include "platform/os/SysUtils.h"
 
@@ -27,7 +29,8 @@ bool TZelvo3D_DummyActor::LoadFromString(const std::string& Line) {
     else if (Key == "texture") Texture = Value;
     else if (Key == "vars") ParseVars(Value);
   });
-  TextureIndex = -1;
+  // The editor icon comes from the engine's texture list, as every texture does.
+  TextureIndex = Zelvo3D_Engine && Zelvo3D_Engine->Textures ? Zelvo3D_Engine->Textures->LoadTexture(Texture) : -1;
   return true;
 }
 
@@ -109,7 +112,7 @@ int TZelvo3D_DummyActorList::IndexOfID(int32_t ID) const { return zelvo::IndexOf
 
 bool TZelvo3D_DummyActorList::LoadMapBlock(const std::string& Text) {
   bool Reading = false, Result = false;
-  for (const std::string& Line : SplitLines(Text)) {
+  for (const std::string& Line : BlockLines(Text)) {
     if (Line.empty()) continue;
     if (Reading) {
       if (Line.find('=') == std::string::npos) {

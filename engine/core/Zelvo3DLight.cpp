@@ -106,7 +106,7 @@ void TZelvo3D_Lights::Clear() {
 
 bool TZelvo3D_Lights::LoadMapBlock(const std::string& Text) {
   bool Reading = false, Result = false;
-  for (const std::string& Line : SplitLines(Text)) {
+  for (const std::string& Line : BlockLines(Text)) {
     if (Reading && !Line.empty()) {
       if (Line.find('=') == std::string::npos) {
         Reading = false;

@@ -195,7 +195,7 @@ void ReadPairLine(const std::string& Line,
   }
 }
 
-std::vector<std::string> SplitLines(const std::string& Text) {
+std::vector<std::string> BlockLines(const std::string& Text) {
   std::vector<std::string> Lines;
   size_t Pos = 0;
   while (Pos < Text.size()) {

@@ -156,7 +156,7 @@ TEST(PairLine, BlockTextSplitsIntoLines) {
       {"a\rb\r\n\r\n", {"a", "b", ""}},
       {"", {}},
   };
-  for (const auto& C : Cases) EXPECT_EQ(SplitLines(C.Text), C.Lines) << C.Text;
+  for (const auto& C : Cases) EXPECT_EQ(BlockLines(C.Text), C.Lines) << C.Text;
 }
 
 TEST(Vectors, Operations) {
