@@ -13,4 +13,8 @@ void TZelvo3D_Physics::Update(float) {}
 
 void TZelvo3D_Physics::Reset() {}
 
+void TZelvo3D_Physics::CreateBody(TZelvo3D_MeshInfo*) {}
+
+void TZelvo3D_Physics::DestroyBody(TZelvo3D_MeshInfo*) {}
+
 }  // namespace zelvo

@@ -57,9 +57,11 @@ TEST_F(EngineMap, EveryBlockKindReachesItsOwnerInOrder) {
   EXPECT_EQ(E.MapProperties->Description, "One\r\nTwo\r\n");
   EXPECT_EQ(E.MapProperties->Music, "Sounds\\Theme.ogg");
   // The last object has no end line and is dropped.
-  EXPECT_EQ(E.Geometry->KeptBlocks,
-            (Blocks{"{?OBJECT\r\nObject=Cube\r\nEND}\r\n", "{?OBJECT\r\nObject=Second\r\nEND}\r\n"}));
-  EXPECT_EQ(E.Geometry->MeshList->KeptBlocks, (Blocks{"{?MESHLIST\r\nMesh=Pawn;\r\nEND}\r\n"}));
+  ASSERT_EQ(E.Geometry->ObjectCount(), 2);
+  EXPECT_EQ(E.Geometry->Objects[0]->Name, "Cube");
+  EXPECT_EQ(E.Geometry->Objects[1]->Name, "Second");
+  ASSERT_EQ(E.Geometry->MeshList->MeshInfoCount(), 1);
+  EXPECT_EQ(E.Geometry->MeshList->MeshInfos[0]->Name, "Pawn");
   EXPECT_EQ(E.Triggers->KeptBlocks, (Blocks{"{?TRIGGERS\r\nTrigger=Gate;\r\nEND}\r\n"}));
   EXPECT_EQ(E.Particles->KeptBlocks, (Blocks{"{?EMITTERS\r\nEmitter=Smoke;\r\nEND}\r\n"}));
   EXPECT_EQ(E.Sound->KeptBlocks, (Blocks{"{?SOUNDS\r\nSound=Bell;\r\nEND}\r\n"}));
