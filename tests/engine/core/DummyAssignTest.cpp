@@ -201,5 +201,26 @@ TEST_F(EngineScene, AMapsLightsReachTheDeviceAndADeletedOneLeavesIt) {
   EXPECT_EQ(Device.GetRenderState(gpu::TRenderState::NormalizeNormals), 0u);
 }
 
+TEST_F(EngineScene, TheGamesMapsGiveTheirLightsAndDummies) {
+  TZelvo3D_Engine& E = Make(ZELVO_DATA_DIR "/");
+  E.InitDevice(Window->WindowID(), 160, 120, 32);
+  for (const char* Map : {"Maps\\Menu.map", "Maps\\Study.map", "Maps\\Temple.map"}) {
+    SCOPED_TRACE(Map);
+    E.Clear();
+    ASSERT_TRUE(E.LoadMapFile(Map));
+    EXPECT_GT(E.Lights->Count(), 0);
+    int CameraPoints = 0;
+    for (int I = 0; I < E.Dummies->Count(); ++I) {
+      std::string Class;
+      CameraPoints += E.Dummies->Items(I)->GetVar("ChessClass", Class) && Class == "camera";
+    }
+    EXPECT_GT(CameraPoints, 0);
+    ASSERT_NE(E.Render->SkyDummy, nullptr);
+    std::string Radius;
+    EXPECT_TRUE(E.Render->SkyDummy->GetVar("Radius", Radius));
+  }
+  EXPECT_TRUE(LinesStartingWith("ERROR>").empty()) << LinesStartingWith("ERROR>").front();
+}
+
 }  // namespace
 }  // namespace zelvo
