@@ -1,20 +1,24 @@
 // The start-up time as a host lives through it: what the library answers while the gate is closed,
 // and the one intro-end callback inside the first render after 4000 ms.
 #include "ApiHost.h"
+#include "engine/api/EngineDummys.h"
+#include "engine/api/EngineLightFunctions.h"
 
 namespace zelvo::host {
 namespace {
 
 bool InRender = false;
 int EndsInsideRender = 0;
-int StateInsideCallback = -1;
+void* LightInsideCallback = nullptr;
+void* DummyAtTheEnd = nullptr;
 
 void IntroEnded() {
   ++IntroEnds;
   if (InRender) ++EndsInsideRender;
+  // The scene was cleared first.
+  DummyAtTheEnd = Zelvo3DGetByName(Text("Marker"));
   // The host builds its world here: the gate is open.
-  Zelvo3DSetEngineState(17, 6);
-  StateInsideCallback = Zelvo3DGetEngineState(17);
+  LightInsideCallback = Zelvo3DLightCreate(Text("Sun"));
 }
 
 TEST(StartUpGate, OpensInTheFirstRenderAfter4000MsAndCallsTheHostOnce) {
@@ -38,9 +42,13 @@ TEST(StartUpGate, OpensInTheFirstRenderAfter4000MsAndCallsTheHostOnce) {
   const int Defaults[][2] = {{4, 1}, {11, 1}, {12, 0}, {13, 1}, {14, 1}, {15, 1}, {16, 1}};
   for (const auto& [State, Value] : Defaults) EXPECT_EQ(Zelvo3DGetEngineState(State), Value) << State;
 
-  // Engine states are not gated.
+  // Engine states and dummies are not gated; clearing the scene is.
   Zelvo3DSetEngineState(18, 3);
   EXPECT_EQ(Zelvo3DGetEngineState(18), 3);
+  void* Marker = Zelvo3DDummyCreate(Text("Marker"));
+  ASSERT_NE(Marker, nullptr);
+  Zelvo3DClear();
+  EXPECT_EQ(Zelvo3DGetByName(Text("Marker")), Marker);
 
   double LastClosedRender = AfterInit;
   double OpenedAt = 0;
@@ -54,9 +62,9 @@ TEST(StartUpGate, OpensInTheFirstRenderAfter4000MsAndCallsTheHostOnce) {
     ++Renders;
     if (IntroEnds == 0) {
       LastClosedRender = Start;
-      // Gated: a map load is refused (this one would raise a critical error and the quit message).
-      Zelvo3DLoadMap(Text("Maps\\Broken.map"));
-      Zelvo3DClear();
+      Zelvo3DLoadMap(Text("Maps\\Scene.map"));
+      EXPECT_EQ(Zelvo3DLightGetByName(Text("Lamp")), nullptr) << "a map loaded through the closed gate";
+      EXPECT_EQ(Zelvo3DLightCreate(Text("Sun")), nullptr);
     } else {
       OpenedAt = NowMs();
     }
@@ -65,22 +73,22 @@ TEST(StartUpGate, OpensInTheFirstRenderAfter4000MsAndCallsTheHostOnce) {
   Pump();
   ASSERT_EQ(IntroEnds, 1);
   EXPECT_EQ(EndsInsideRender, 1);
-  EXPECT_EQ(QuitMessages, 0) << "a map was loaded through the closed gate";
   // Not before 4000 ms from the start of Zelvo3DInit, and not later than the first render that
   // began more than 4000 ms after its end (a render takes far less than the 15 ms between them).
   EXPECT_GT(OpenedAt - BeforeInit, 4000.0);
   EXPECT_LE(LastClosedRender - AfterInit, 4001.0);
   EXPECT_GT(Renders, 20);
-  EXPECT_EQ(StateInsideCallback, 6);
+  EXPECT_NE(LightInsideCallback, nullptr);
+  EXPECT_EQ(Zelvo3DLightGetByName(Text("Sun")), LightInsideCallback);
+  EXPECT_EQ(DummyAtTheEnd, nullptr);
 
   for (int I = 0; I < 5; ++I) Frame();
   EXPECT_EQ(IntroEnds, 1);
 
-  // The gate is open: the same load now reaches the map reader, whose critical error asks the
-  // application to end.
-  Zelvo3DLoadMap(Text("Maps\\Broken.map"));
-  Pump();
-  EXPECT_EQ(QuitMessages, 1);
+  // The gate is open: maps load.
+  Zelvo3DLoadMap(Text("Maps\\Scene.map"));
+  EXPECT_NE(Zelvo3DLightGetByName(Text("Lamp")), nullptr);
+  EXPECT_EQ(QuitMessages, 0);
   UnInit();
 }
 
