@@ -1,10 +1,136 @@
 #include "engine/core/Zelvo3DDummyActor.h"
 
+#include <cmath>
+
+#include "engine/core/Zelvo3DEngine.h"
+#include "engine/core/Zelvo3DTextures.h"
+#include "engine/core/Zelvo3DUtils.h"
+#include "platform/os/SysUtils.h"
+
 namespace zelvo {
 
-bool TZelvo3D_DummyActorList::LoadMapBlock(const std::string& Text) {
-  KeptBlocks.push_back(Text);
+TZelvo3D_DummyActor::TZelvo3D_DummyActor(const std::string& AName, uint8_t AType) : Type(AType) {
+  Name = AName;
+  Scale = {25, 25, 25};
+  if (Type == 1 || Type == 2) AddVar("PlayerStart", "0");
+  else if (Type == 4) AddVar("Time", "10");
+}
+
+bool TZelvo3D_DummyActor::LoadFromString(const std::string& Line) {
+  ReadPairLine(Line, [this](const std::string& Key, const std::string& Value) {
+    if (Key == "dummy") Name = Value;
+    else if (Key == "pos") StrToVector(Value, Position);
+    else if (Key == "rot") StrToVector(Value, Rotation);
+    else if (Key == "scale") StrToVector(Value, Scale);
+    else if (Key == "type") Type = static_cast<uint8_t>(StrToInt(Value));
+    else if (Key == "r") Color[0] = static_cast<float>(StrToInt(Value));
+    else if (Key == "g") Color[1] = static_cast<float>(StrToInt(Value));
+    else if (Key == "b") Color[2] = static_cast<float>(StrToInt(Value));
+    else if (Key == "texture") Texture = Value;
+    else if (Key == "vars") ParseVars(Value);
+  });
+  // The editor icon comes from the engine's texture list, as every texture does.
+  TextureIndex = Zelvo3D_Engine && Zelvo3D_Engine->Textures ? Zelvo3D_Engine->Textures->LoadTexture(Texture) : -1;
+  return true;
+}
+
+void TZelvo3D_DummyActor::SaveToString(std::string& Line) {
+  Line.clear();
+  WritePair(Line, "Dummy", Name);
+  WritePair(Line, "Pos", VectorToStr(Position));
+  WritePair(Line, "Rot", VectorToStr(Rotation));
+  WritePair(Line, "Scale", VectorToStr(Scale));
+  WritePair(Line, "Type", IntToStr(Type));
+  WritePair(Line, "r", IntToStr(std::lround(Color[0])));
+  WritePair(Line, "g", IntToStr(std::lround(Color[1])));
+  WritePair(Line, "b", IntToStr(std::lround(Color[2])));
+  WritePair(Line, "Texture", Texture);
+  std::string Text;
+  for (const TZelvo3D_DummyVars& Var : Vars) Text += Var.Name + "=" + Var.Value + "||";
+  WritePair(Line, "Vars", Text);
+}
+
+bool TZelvo3D_DummyActor::GetVar(const std::string& AName, std::string& Value) const {
+  const std::string Wanted = LowerCase(AName);
+  for (const TZelvo3D_DummyVars& Var : Vars)
+    if (LowerCase(Var.Name) == Wanted) {
+      Value = Var.Value;
+      return true;
+    }
   return false;
+}
+
+void TZelvo3D_DummyActor::SetVar(const std::string& AName, const std::string& Value) {
+  const std::string Wanted = LowerCase(AName);
+  for (TZelvo3D_DummyVars& Var : Vars)
+    if (LowerCase(Var.Name) == Wanted) {
+      Var.Value = Value;
+      return;
+    }
+  AddVar(Wanted, Value);
+}
+
+int TZelvo3D_DummyActor::AddVar(const std::string& AName, const std::string& Value) {
+  Vars.push_back({AName, Value});
+  return static_cast<int>(Vars.size()) - 1;
+}
+
+void TZelvo3D_DummyActor::ParseVars(const std::string& Text) {
+  Vars.clear();
+  size_t Pos = 0;
+  for (size_t End; (End = Text.find("||", Pos)) != std::string::npos; Pos = End + 2) {
+    std::string Key, Value;
+    SplitKeyValue(Text.substr(Pos, End - Pos), Key, Value);
+    AddVar(Key, Value);
+  }
+}
+
+int TZelvo3D_DummyActorList::Add(const std::string& Name, uint8_t Type) {
+  auto Dummy = std::make_unique<TZelvo3D_DummyActor>(Name, Type);
+  Dummy->SetID(DrawFreeID([this](int32_t ID) { return IndexOfID(ID) >= 0; }));
+  Dummys.push_back(std::move(Dummy));
+  return Count() - 1;
+}
+
+void TZelvo3D_DummyActorList::Delete(int Index) {
+  const auto At = Dummys.begin() + Index;
+  FRemoved.push_back(std::move(*At));
+  Dummys.erase(At);
+}
+
+void TZelvo3D_DummyActorList::Clear() {
+  for (int I = Count() - 1; I >= 0; --I) Delete(I);
+}
+
+int TZelvo3D_DummyActorList::IndexOfName(const std::string& Name) const {
+  for (int I = Count() - 1; I >= 0; --I)
+    if (Dummys[static_cast<size_t>(I)]->Name == Name) return I;
+  return -1;
+}
+
+int TZelvo3D_DummyActorList::IndexOfID(int32_t ID) const { return zelvo::IndexOfID(Dummys, ID); }
+
+bool TZelvo3D_DummyActorList::LoadMapBlock(const std::string& Text) {
+  bool Reading = false, Result = false;
+  for (const std::string& Line : BlockLines(Text)) {
+    if (Line.empty()) continue;
+    if (Reading) {
+      if (Line.find('=') == std::string::npos) {
+        Reading = false;
+        Result = false;
+      } else {
+        const int Index = Add("$DummyCreateFromFile" + IntToStr(Random(99999)), 0);
+        Items(Index)->LoadFromString(Line);
+      }
+    }
+    if (Line == "END}") {
+      Result = true;
+      Reading = false;
+    } else if (Line == "{?DUMMYS") {
+      Reading = true;
+    }
+  }
+  return Result;
 }
 
 }  // namespace zelvo

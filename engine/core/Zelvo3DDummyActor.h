@@ -1,22 +1,74 @@
 #pragma once
-// Dummies: named points of the scene with free-text variables.
+// Dummies: named points of the scene with free-text variables, and the list that keeps them.
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/Zelvo3DDefaultActor.h"
 #include "platform/os/Classes.h"
 
 namespace zelvo {
 
-// The dummy list. Dummies are not built yet: a "{?DUMMYS" block is kept as handed over.
+// One variable of a dummy.
+struct TZelvo3D_DummyVars {
+  std::string Name;
+  std::string Value;
+};
+
+// A dummy: Name, ID, Position, Rotation and Scale of the actor, a kind, an editor icon, a colour
+// and variables in order of addition.
+class TZelvo3D_DummyActor : public TZelvo3D_DefaultActor {
+public:
+  // Scale 25 on every axis, white; kinds 1 and 2 start with "PlayerStart" = "0", kind 4 with
+  // "Time" = "10".
+  TZelvo3D_DummyActor(const std::string& AName, uint8_t AType);
+  // Reads a dummy line, then loads the icon texture it names; always true.
+  bool LoadFromString(const std::string& Line) override;
+  // Writes a dummy line that LoadFromString reads back into the same fields and variables.
+  void SaveToString(std::string& Line) override;
+  // The first variable whose name equals Name without regard to case; false and Value untouched
+  // when there is none.
+  bool GetVar(const std::string& AName, std::string& Value) const;
+  // Sets that variable's value, or appends one under the lower-cased name.
+  void SetVar(const std::string& AName, const std::string& Value);
+  // Appends a variable with the name as given; returns its index.
+  int AddVar(const std::string& AName, const std::string& Value);
+  // Replaces every variable from "name=value||" items; text after the last "||" is ignored.
+  void ParseVars(const std::string& Text);
+
+  uint8_t Type;
+  int32_t TextureIndex = -1;
+  std::string Texture;
+  float Color[4] = {255, 255, 255, 255};
+  std::vector<TZelvo3D_DummyVars> Vars;
+};
+
+// The dummies of the scene. A dummy taken out of the list is not freed before the list is: the
+// render object's sky dummy, render-target cameras and host handles may still point at it.
 class TZelvo3D_DummyActorList : public TObject {
 public:
-  TZelvo3D_DummyActorList() = default;
-  // Forgets the kept blocks.
-  void Clear() { KeptBlocks.clear(); }
-  // Appends the block to KeptBlocks; false, as no dummy is read.
+  // Appends a new dummy with an identity no dummy of the list has; returns its index.
+  int Add(const std::string& Name, uint8_t Type);
+  // Number of dummies.
+  int Count() const { return static_cast<int>(Dummys.size()); }
+  // The dummy at Index.
+  TZelvo3D_DummyActor* Items(int Index) const { return Dummys.at(static_cast<size_t>(Index)).get(); }
+  // Takes the dummy at Index out of the list, closing the gap; it stays alive.
+  void Delete(int Index);
+  // Takes every dummy out, from the last to the first.
+  void Clear();
+  // The last dummy named exactly Name, -1 when none.
+  int IndexOfName(const std::string& Name) const;
+  // The last dummy with the identity, -1 when none.
+  int IndexOfID(int32_t ID) const;
+  // Reads a "{?DUMMYS" block; true only when its "END}" was reached.
   bool LoadMapBlock(const std::string& Text);
 
-  std::vector<std::string> KeptBlocks;
+  std::vector<std::unique_ptr<TZelvo3D_DummyActor>> Dummys;
+
+private:
+  std::vector<std::unique_ptr<TZelvo3D_DummyActor>> FRemoved;
 };
 
 }  // namespace zelvo

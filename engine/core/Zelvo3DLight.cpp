@@ -1,10 +1,146 @@
 #include "engine/core/Zelvo3DLight.h"
 
+#include <cmath>
+
+#include "engine/core/Zelvo3DUtils.h"
+#include "engine/ostrel/OstrelScreen.h"
+#include "platform/os/SysUtils.h"
+
 namespace zelvo {
 
+TZelvo3D_Light::TZelvo3D_Light(const std::string& AName, bool AIsDynamic, int32_t AID)
+    : IsDynamic(AIsDynamic), CastShadows(!AIsDynamic) {
+  Name = AName;
+  ID = AID;
+}
+
+bool TZelvo3D_Light::LoadFromString(const std::string& Line) {
+  ReadPairLine(Line, [this](const std::string& Key, const std::string& Value) {
+    if (Key == "light") Name = Value;
+    else if (Key == "pos") StrToVector(Value, Position);
+    else if (Key == "rot") StrToVector(Value, Rotation);
+    else if (Key == "scale") StrToVector(Value, Scale);
+    else if (Key == "radius") Radius = FixedStrToFloat(Value);
+    else if (Key == "r") R = static_cast<float>(StrToInt(Value));
+    else if (Key == "g") G = static_cast<float>(StrToInt(Value));
+    else if (Key == "b") B = static_cast<float>(StrToInt(Value));
+    else if (Key == "brightness") Brightness = FixedStrToFloat(Value);
+    else if (Key == "isdynamic") IsDynamic = StrToBool(Value);
+    else if (Key == "castshadows") CastShadows = StrToBool(Value);
+    else if (Key == "att0") Att0 = FixedStrToFloat(Value);
+    else if (Key == "att1") Att1 = FixedStrToFloat(Value);
+    else if (Key == "att2") Att2 = FixedStrToFloat(Value);
+    else if (Key == "falloff") Falloff = FixedStrToFloat(Value);
+    else if (Key == "innercone") Innercone = FixedStrToFloat(Value);
+    else if (Key == "outercone") Outercone = FixedStrToFloat(Value);
+    else if (Key == "lt") LightType = static_cast<uint8_t>(StrToInt(Value));
+  });
+  return true;
+}
+
+void TZelvo3D_Light::SaveToString(std::string& Line) {
+  Line.clear();
+  WritePair(Line, "Light", Name);
+  WritePair(Line, "Pos", VectorToStr(Position));
+  WritePair(Line, "Rot", VectorToStr(Rotation));
+  WritePair(Line, "Scale", VectorToStr(Scale));
+  WritePair(Line, "Radius", FloatToFixedStr(Radius));
+  WritePair(Line, "r", IntToStr(std::lround(R)));
+  WritePair(Line, "g", IntToStr(std::lround(G)));
+  WritePair(Line, "b", IntToStr(std::lround(B)));
+  WritePair(Line, "Brightness", FloatToFixedStr(Brightness));
+  WritePair(Line, "IsDynamic", BoolToStr(IsDynamic));
+  WritePair(Line, "CastShadows", BoolToStr(CastShadows));
+  WritePair(Line, "Att0", FloatToFixedStr(Att0));
+  WritePair(Line, "Att1", FloatToFixedStr(Att1));
+  WritePair(Line, "Att2", FloatToFixedStr(Att2));
+  WritePair(Line, "Falloff", FloatToFixedStr(Falloff));
+  WritePair(Line, "Innercone", FloatToFixedStr(Innercone));
+  WritePair(Line, "Outercone", FloatToFixedStr(Outercone));
+  WritePair(Line, "lt", IntToStr(LightType));
+}
+
+void TZelvo3D_Light::FillRecord() {
+  switch (LightType) {
+    case ltPoint: Light.Type = gpu::lightPoint; break;
+    case ltSpot: Light.Type = gpu::lightSpot; break;
+    case ltDirectional: Light.Type = gpu::lightDirectional; break;
+    default: break;
+  }
+  Light.Diffuse = {R, G, B, A};
+  Light.Specular = Light.Diffuse;
+  Light.Position = {Position.x, Position.y, Position.z};
+  Light.Direction = {Rotation.x, Rotation.y, Rotation.z};
+  Light.Range = Radius;
+  Light.Falloff = Falloff;
+  Light.Attenuation0 = Att0;
+  Light.Attenuation1 = Att1;
+  Light.Attenuation2 = Att2;
+  Light.Theta = Outercone;
+  Light.Phi = Innercone;
+}
+
+int TZelvo3D_Lights::Add(const std::string& Name, bool IsDynamic) {
+  const int32_t ID = DrawFreeID([this](int32_t Taken) { return IndexOfID(Taken) >= 0; });
+  Lights.push_back(std::make_unique<TZelvo3D_Light>(Name, IsDynamic, ID));
+  return Count() - 1;
+}
+
+int TZelvo3D_Lights::IndexOfName(const std::string& Name) const {
+  for (int I = Count() - 1; I >= 0; --I)
+    if (Lights[static_cast<size_t>(I)]->Name == Name) return I;
+  return -1;
+}
+
+int TZelvo3D_Lights::IndexOfID(int32_t ID) const { return zelvo::IndexOfID(Lights, ID); }
+
+void TZelvo3D_Lights::Delete(int Index) {
+  const auto At = Lights.begin() + Index;
+  FRemoved.push_back(std::move(*At));
+  Lights.erase(At);
+}
+
+void TZelvo3D_Lights::Clear() {
+  for (int I = Count() - 1; I >= 0; --I) Delete(I);
+}
+
 bool TZelvo3D_Lights::LoadMapBlock(const std::string& Text) {
-  KeptBlocks.push_back(Text);
-  return false;
+  bool Reading = false, Result = false;
+  for (const std::string& Line : BlockLines(Text)) {
+    if (Reading && !Line.empty()) {
+      if (Line.find('=') == std::string::npos) {
+        Reading = false;
+        Result = false;
+      } else {
+        Items(Add("$LightCreateFromFile" + IntToStr(Random(99999)), false))->LoadFromString(Line);
+      }
+    }
+    if (Line == "END}") {
+      Result = true;
+      Reading = false;
+    } else if (Line == "{?LIGHTS") {
+      Reading = true;
+    }
+  }
+  return Result;
+}
+
+void TZelvo3D_Lights::Apply(bool On) { Apply(Screen ? Screen->Device() : nullptr, On); }
+
+void TZelvo3D_Lights::Apply(gpu::TDevice* Device, bool On) {
+  if (!Device) return;
+  Device->SetRenderState(gpu::TRenderState::ShadeMode, gpu::shadeGouraud);
+  Device->SetRenderState(gpu::TRenderState::NormalizeNormals, On);
+  Device->SetRenderState(gpu::TRenderState::SpecularEnable, On);
+  const auto Used = static_cast<uint32_t>(Lights.size());
+  for (uint32_t I = 0; I < Used; ++I) {
+    Lights[I]->FillRecord();
+    Device->SetLight(I, Lights[I]->Light);
+    Device->LightEnable(I, On);
+  }
+  // A light deleted since the last Apply must not go on lighting from the slot it left.
+  for (uint32_t I = Used; I < FSlotsUsed; ++I) Device->LightEnable(I, false);
+  FSlotsUsed = Used;
 }
 
 }  // namespace zelvo

@@ -195,6 +195,22 @@ void ReadPairLine(const std::string& Line,
   }
 }
 
+std::vector<std::string> BlockLines(const std::string& Text) {
+  std::vector<std::string> Lines;
+  size_t Pos = 0;
+  while (Pos < Text.size()) {
+    const size_t End = Text.find_first_of("\r\n", Pos);
+    if (End == std::string::npos) {
+      Lines.push_back(Text.substr(Pos));
+      break;
+    }
+    Lines.push_back(Text.substr(Pos, End - Pos));
+    Pos = End + 1;
+    if (Text[End] == '\r' && Pos < Text.size() && Text[Pos] == '\n') ++Pos;
+  }
+  return Lines;
+}
+
 void WritePair(std::string& Line, const std::string& Key, const std::string& Value) {
   Line += Key + "=" + Value + ";";
 }

@@ -61,6 +61,8 @@ bool SplitKeyValue(const std::string& S, std::string& Key, std::string& Value);
 // Calls Apply(key in lower case, value) for every "key=value;" item of a pair line, in order;
 // items without "=" and text after the last ";" are skipped.
 void ReadPairLine(const std::string& Line, const std::function<void(const std::string& Key, const std::string& Value)>& Apply);
+// The lines of a block text, each without its break (CR, LF or CR LF); a final break ends the last line.
+std::vector<std::string> BlockLines(const std::string& Text);
 // Appends Key "=" Value ";" to Line.
 void WritePair(std::string& Line, const std::string& Key, const std::string& Value);
 

@@ -140,13 +140,14 @@ TEST_F(EngineFrame, AResetTakesTheScreensNewSize) {
 
 TEST_F(EngineFrame, AStartedEngineLoadsAndClearsItsScene) {
   TZelvo3D_Engine& E = Started();
-  ASSERT_TRUE(E.LoadMapText("Zelvo3D v0.9 (DX9.2006)\r\n{?MAPINFO\r\nMapName=Hall\r\nEND}\r\n{?LIGHTS\r\nEND}\r\n",
+  ASSERT_TRUE(E.LoadMapText("Zelvo3D v0.9 (DX9.2006)\r\n{?MAPINFO\r\nMapName=Hall\r\nEND}\r\n{?LIGHTS\r\nLight=Lamp;\r\nEND}\r\n",
                             "Hall.map"));
   EXPECT_TRUE(Frame(E));
   EXPECT_EQ(E.MapProperties->Name, "Hall");
+  EXPECT_EQ(E.Lights->Count(), 1);
   E.Clear();
   EXPECT_EQ(E.MapProperties->Name, "");
-  EXPECT_TRUE(E.Lights->KeptBlocks.empty());
+  EXPECT_EQ(E.Lights->Count(), 0);
   EXPECT_TRUE(Frame(E));
 }
 

@@ -31,6 +31,20 @@ std::string MapOfLines(int Count) {
   return Text;
 }
 
+using Names = std::vector<std::string>;
+
+Names LightNames(const TZelvo3D_Engine& E) {
+  Names Result;
+  for (int I = 0; I < E.Lights->Count(); ++I) Result.push_back(E.Lights->Items(I)->Name);
+  return Result;
+}
+
+Names DummyNames(const TZelvo3D_Engine& E) {
+  Names Result;
+  for (int I = 0; I < E.Dummies->Count(); ++I) Result.push_back(E.Dummies->Items(I)->Name);
+  return Result;
+}
+
 using EngineMap = EngineTest;
 
 TEST_F(EngineMap, EveryBlockKindReachesItsOwnerInOrder) {
@@ -52,10 +66,10 @@ TEST_F(EngineMap, EveryBlockKindReachesItsOwnerInOrder) {
   EXPECT_EQ(E.Particles->KeptBlocks, (Blocks{"{?EMITTERS\r\nEmitter=Smoke;\r\nEND}\r\n"}));
   EXPECT_EQ(E.Sound->KeptBlocks, (Blocks{"{?SOUNDS\r\nSound=Bell;\r\nEND}\r\n"}));
   EXPECT_EQ(E.Terrain->KeptBlocks, (Blocks{"{?TERRAIN\r\nTerrain=Ground;\r\nEND}\r\n"}));
-  EXPECT_EQ(E.Dummies->KeptBlocks, (Blocks{"{?DUMMYS\r\nEND}\r\n"}));
+  EXPECT_EQ(DummyNames(E), (Names{"Spot"}));
   EXPECT_EQ(E.Scripts->KeptBlocks, (Blocks{"{?SCRIPT\r\nIntro\r\nlevelscript\r\nbegin\r\nend.\r\nEND}\r\n"}));
   // A header inside an open block hands what was collected to the new owner.
-  EXPECT_EQ(E.Lights->KeptBlocks, (Blocks{"{?LIGHTS\r\nLight=Sun;\r\nEND}\r\n"}));
+  EXPECT_EQ(LightNames(E), (Names{"Sun"}));
   EXPECT_EQ(E.Fog->KeptBlocks, (Blocks{"{?FOG\r\nEnabled=true\r\nEND}\r\n",
                                        "{?LIGHTS\r\nLight=Moon;\r\n{?FOG\r\nBegin=100000\r\nEND}\r\n"}));
   ASSERT_EQ(E.Textures->Count(), 1);
@@ -64,7 +78,7 @@ TEST_F(EngineMap, EveryBlockKindReachesItsOwnerInOrder) {
   EXPECT_FALSE(Texture->Loaded);  // no device here, and no data line either
 
   EXPECT_FALSE(E.Loading);
-  EXPECT_FLOAT_EQ(E.LoadProgress, 55.0f / 56 * 100);  // 56 lines
+  EXPECT_FLOAT_EQ(E.LoadProgress, 56.0f / 57 * 100);  // 57 lines
   EXPECT_EQ(Log.Lines().back(), "LOG> Map file loaded: engine\\core\\EveryBlock.map");
   EXPECT_TRUE(Boxes.empty());
 }
@@ -99,7 +113,7 @@ TEST_F(EngineMap, LinesBreakAtCarriageReturnLineFeedOrBoth) {
   TZelvo3D_Engine& E = Make();
   ASSERT_TRUE(E.LoadMapText("Zelvo3D v0.9 (DX9.2006)\r{?LIGHTS\nLight=A;\n\rLight=B;\r\nEND}", "Breaks.map"));
   // LF then CR is two breaks, with an empty line between them; the last line needs no break.
-  EXPECT_EQ(E.Lights->KeptBlocks, (Blocks{"{?LIGHTS\r\nLight=A;\r\n\r\nLight=B;\r\nEND}\r\n"}));
+  EXPECT_EQ(LightNames(E), (Names{"A", "B"}));
 }
 
 TEST_F(EngineMap, OnlyTheTwoVersionLinesAreAccepted) {
@@ -215,7 +229,7 @@ TEST_F(EngineMap, AClearAskedForDuringALoadHappensAfterIt) {
   EXPECT_EQ(MapFileWhenAsked, "Hall.map");  // nothing was cleared under the loader
   EXPECT_EQ(E.MapProperties->MapFile, "");
   EXPECT_EQ(E.MapProperties->Name, "");
-  EXPECT_TRUE(E.Lights->KeptBlocks.empty());
+  EXPECT_EQ(E.Lights->Count(), 0);
 
   // Outside a load it happens at once.
   ASSERT_TRUE(E.LoadMapText(Version + "{?MAPINFO\r\nMapName=Hall\r\nEND}\r\n", "Hall.map"));
@@ -240,8 +254,7 @@ TEST_F(EngineMap, NestedLoadsKeepTheLoadingFlagUntilTheOutermostEnds) {
   EXPECT_FALSE(RanInside);
   EXPECT_TRUE(Ran);
   EXPECT_FALSE(E.Loading);
-  EXPECT_EQ(E.Lights->KeptBlocks,
-            (Blocks{"{?LIGHTS\r\nLight=Inner;\r\nEND}\r\n", "{?LIGHTS\r\nLight=Outer;\r\nEND}\r\n"}));
+  EXPECT_EQ(LightNames(E), (Names{"Inner", "Outer"}));
   EXPECT_EQ(TakeQuitMessages(), 1);  // from the bad inner map's critical error
 
   bool RanAtOnce = false;

@@ -8,6 +8,8 @@
 #include <numbers>
 #include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/os/SysUtils.h"
 
@@ -142,6 +144,19 @@ TEST(PairLine, ItemsEndAtSemicolonsAndKeysAreLowerCased) {
   WritePair(Line, "Dummy", "x");
   WritePair(Line, "Pos", VectorToStr({0, 0, 1}));
   EXPECT_EQ(Line, "Dummy=x;Pos=(0,0,100000);");
+}
+
+TEST(PairLine, BlockTextSplitsIntoLines) {
+  const struct {
+    const char* Text;
+    std::vector<std::string> Lines;
+  } Cases[] = {
+      {"{?A\r\nx=1;\r\nEND}\r\n", {"{?A", "x=1;", "END}"}},
+      {"a\n\nb", {"a", "", "b"}},
+      {"a\rb\r\n\r\n", {"a", "b", ""}},
+      {"", {}},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(BlockLines(C.Text), C.Lines) << C.Text;
 }
 
 TEST(Vectors, Operations) {
