@@ -261,11 +261,17 @@ void TZelvo3D_Render::SkyPass() {
 
 void TZelvo3D_Render::StaticPass() {
   gpu::TDevice* D = Device();
+  bool LightmapAlone = false;
   for (const auto& Object : Geometry->Objects) {
     if (!Object->IsDrawable() || !Object->Lightmapped) continue;
-    if (Lighting && UseTextures) Textures->SetLightmapTexture(Object->TextureIndex, Object->LightmapIndex);
-    else if (UseTextures) Textures->SetTexture(Object->TextureIndex);
-    else if (Lighting) Textures->SetLightmapTexture(-1, Object->LightmapIndex);
+    if (Lighting && UseTextures) {
+      Textures->SetLightmapTexture(Object->TextureIndex, Object->LightmapIndex);
+    } else if (UseTextures) {
+      Textures->SetTexture(Object->TextureIndex);
+    } else if (Lighting) {
+      Textures->SetLightmapTexture(-1, Object->LightmapIndex);
+      LightmapAlone = LightmapAlone || Object->LightmapIndex > -1;
+    }
     if (!Wireframe) D->SetRenderState(TRenderState::CullMode, static_cast<uint32_t>(Object->CullMode));
     D->SetRenderState(TRenderState::ZEnable, !Object->NoDepthTest);
     D->SetStreamSource(0, Object->VertexBuffer, 0, LightmapStride);
@@ -274,6 +280,9 @@ void TZelvo3D_Render::StaticPass() {
     TriangleCount += Object->TriangleCount();
   }
   D->SetRenderState(TRenderState::ZEnable, true);
+  // A lightmap drawn alone sits on stage 0 while the texture list still counts -1 as bound, so
+  // unbinding with -1 would leave it for the meshes: an index outside the list unbinds for real.
+  if (LightmapAlone) Textures->SetTexture(-2);
 }
 
 // --- Terrain ---
