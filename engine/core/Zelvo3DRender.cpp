@@ -263,7 +263,7 @@ void TZelvo3D_Render::StaticPass() {
   gpu::TDevice* D = Device();
   bool LightmapAlone = false;
   for (const auto& Object : Geometry->Objects) {
-    if (!Object->IsDrawable() || !Object->Lightmapped) continue;
+    if (!Object->IsDrawable()) continue;
     if (Lighting && UseTextures) {
       Textures->SetLightmapTexture(Object->TextureIndex, Object->LightmapIndex);
     } else if (UseTextures) {
