@@ -13,4 +13,6 @@ void TZelvo3D_GUI::ApplyCamera() {}
 
 void TZelvo3D_GUI::Render() {}
 
+void TZelvo3D_GUI::MouseEvent(TZelvo3D_GUIMouseEvent, float, float, float, float) {}
+
 }  // namespace zelvo

@@ -19,4 +19,8 @@ uint32_t TickCount() {
   return static_cast<uint32_t>(Ms.count());
 }
 
+int64_t TickCount64() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now().time_since_epoch()).count();
+}
+
 }  // namespace zelvo

@@ -11,5 +11,7 @@ int64_t PerformanceFrequency();
 // Milliseconds of the steady clock as a 32-bit count that wraps after about 49.7 days; stands in
 // for both the system tick count and the multimedia timer's reading.
 uint32_t TickCount();
+// Milliseconds of the steady clock as a 64-bit count, which never wraps.
+int64_t TickCount64();
 
 }  // namespace zelvo

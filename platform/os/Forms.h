@@ -52,6 +52,10 @@ bool IsQuitMessage(const SDL_Event& Event);
 void DispatchEvent(const SDL_Event& Event);
 // SDL's text for the last failure of this layer.
 std::string LastError();
+// Calls Handler on the main thread, through a posted call, whenever the system asks the program to
+// end (SDL_QUIT: a signal such as SIGTERM, the desktop's logout), whoever pumps the queue; pumps drop
+// that event itself, as it names no window. An empty Handler stops it.
+void SetSystemQuitHandler(std::function<void()> Handler);
 
 // The application object of this module: the message loop with its idle handler.
 class TApplication : public TObject {

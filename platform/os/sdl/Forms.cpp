@@ -132,6 +132,36 @@ void DispatchEvent(const SDL_Event& Event) {
 
 std::string LastError() { return SDL_GetError(); }
 
+namespace {
+
+std::function<void()>& SystemQuitHandler() {
+  static std::function<void()> Handler;
+  return Handler;
+}
+
+// Runs inside SDL while the event is queued, maybe on another thread: it only posts the call, and
+// nothing may unwind through SDL from here.
+int WatchSystemQuit(void*, SDL_Event* Event) {
+  if (Event->type != SDL_QUIT) return 1;
+  try {
+    PostCall([] {
+      if (auto Handler = SystemQuitHandler()) Handler();
+    });
+  } catch (...) {
+  }
+  return 1;
+}
+
+}  // namespace
+
+void SetSystemQuitHandler(std::function<void()> Handler) {
+  const bool Watching = static_cast<bool>(SystemQuitHandler());
+  SystemQuitHandler() = std::move(Handler);
+  const bool Watch = static_cast<bool>(SystemQuitHandler());
+  if (Watch && !Watching) SDL_AddEventWatch(&WatchSystemQuit, nullptr);
+  if (!Watch && Watching) SDL_DelEventWatch(&WatchSystemQuit, nullptr);
+}
+
 // --- TApplication ---
 
 TApplication& Application() {
