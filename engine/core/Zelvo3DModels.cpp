@@ -2,8 +2,8 @@
 
 namespace zelvo {
 
-int TZelvo3D_ModelList::Count() const { return 0; }
+int TZelvo3D_ModelList::Count() const { return static_cast<int>(Models.size()); }
 
-void TZelvo3D_ModelList::Clear() {}
+void TZelvo3D_ModelList::Clear() { Models.clear(); }
 
 }  // namespace zelvo

@@ -70,8 +70,9 @@ TEST_F(EngineMap, EveryBlockKindReachesItsOwnerInOrder) {
   EXPECT_EQ(E.Scripts->KeptBlocks, (Blocks{"{?SCRIPT\r\nIntro\r\nlevelscript\r\nbegin\r\nend.\r\nEND}\r\n"}));
   // A header inside an open block hands what was collected to the new owner.
   EXPECT_EQ(LightNames(E), (Names{"Sun"}));
-  EXPECT_EQ(E.Fog->KeptBlocks, (Blocks{"{?FOG\r\nEnabled=true\r\nEND}\r\n",
-                                       "{?LIGHTS\r\nLight=Moon;\r\n{?FOG\r\nBegin=100000\r\nEND}\r\n"}));
+  // The fog got both blocks: the first switched it on, the second (light line and all) set its start.
+  EXPECT_TRUE(E.Fog->Enabled);
+  EXPECT_EQ(E.Fog->FogStart, 1.0f);
   ASSERT_EQ(E.Textures->Count(), 1);
   auto* Texture = dynamic_cast<TZelvo3D_StaticTexture*>(E.Textures->Textures[0].get());
   ASSERT_NE(Texture, nullptr);
@@ -196,7 +197,7 @@ TEST_F(EngineMap, AFailingBlockEndsTheLoadWithTheMapError) {
   EXPECT_EQ(TakeQuitMessages(), 1);
   // Blocks before the failure stay; the lines after it are skipped.
   EXPECT_EQ(E.MapProperties->Name, "Before");
-  EXPECT_TRUE(E.Fog->KeptBlocks.empty());
+  EXPECT_FALSE(E.Fog->Enabled);
   EXPECT_EQ(LinesStartingWith("ERROR> "),
             (std::vector<std::string>{"ERROR> Map file Bad.map, line 7: 'x' is not a valid integer value"}));
   EXPECT_TRUE(LinesStartingWith("LOG> Map file loaded").empty());

@@ -1,0 +1,3 @@
+if(TARGET ZelvoEngineCore)
+  zelvo_bench(renderframe SOURCES ${CMAKE_CURRENT_LIST_DIR}/RenderFrame.cpp LIBS ZelvoEngineCore)
+endif()
