@@ -1,7 +1,7 @@
 #pragma once
 // The engine library's exports that the game calls, bound by name when the program loads, and
 // the forms they take: length-byte texts, 32-bit Booleans of which the low byte counts, handles
-// lent by the engine, two records by value and plain callbacks without user data.
+// lent by the engine, a record by value and plain callbacks without user data.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -22,12 +22,7 @@ using TZelvo3DIntroEndCallback = void (*)();
 // CanTerminate points to one byte, preset to 1; writing 0 keeps the application running.
 using TZelvo3DExitCallback = void (*)(uint8_t* CanTerminate);
 using TZelvo3DConsoleCallback = void (*)(TZelvo3DShortText Command, TZelvo3DShortText Params);
-using TZelvo3DGUICallback = void (*)(TZelvo3DShortText ComponentName);
 using TZelvo3DForEachCallback = void (*)(TZelvo3DHandle Handle);
-
-struct TZelvo3D_Vector {
-  float X, Y, Z;
-};
 
 // A mesh instance's rigid-body settings.
 struct TZelvo3D_PhysicsData {
@@ -44,27 +39,6 @@ struct TZelvo3D_PhysicsData {
 static_assert(sizeof(TZelvo3D_PhysicsData) == 28);
 static_assert(offsetof(TZelvo3D_PhysicsData, FixedPos) == 4 && offsetof(TZelvo3D_PhysicsData, ColType) == 5);
 static_assert(offsetof(TZelvo3D_PhysicsData, PyX) == 8 && offsetof(TZelvo3D_PhysicsData, PyParam3) == 24);
-
-// A particle emitter's movement ranges and colours, 14 vectors.
-struct TZelvo3D_EmitterMovement {
-  TZelvo3D_Vector Offset;
-  TZelvo3D_Vector MinScale;
-  TZelvo3D_Vector MaxScale;
-  TZelvo3D_Vector MinRotation;
-  TZelvo3D_Vector MaxRotation;
-  TZelvo3D_Vector MinVelocity;
-  TZelvo3D_Vector MaxVelocity;
-  TZelvo3D_Vector MinRotVelocity;
-  TZelvo3D_Vector MaxRotVelocity;
-  TZelvo3D_Vector MinScaleVelocity;
-  TZelvo3D_Vector MaxScaleVelocity;
-  TZelvo3D_Vector BeginColor;
-  TZelvo3D_Vector EndColor;
-  TZelvo3D_Vector Gravity;
-};
-static_assert(sizeof(TZelvo3D_EmitterMovement) == 168);
-static_assert(offsetof(TZelvo3D_EmitterMovement, MinVelocity) == 15 * 4);
-static_assert(offsetof(TZelvo3D_EmitterMovement, Gravity) == 39 * 4);
 
 extern "C" {
 
@@ -118,49 +92,6 @@ void Zelvo3DCameraGetShake(float* Amount, float* Frequency1, float* Frequency2, 
 void Zelvo3DDummyForEach(TZelvo3DForEachCallback Callback);
 void Zelvo3DDummyGetPosition(TZelvo3DHandle Handle, float* X, float* Y, float* Z);
 void Zelvo3DDummyGetVar(uint8_t* Result, TZelvo3DHandle Handle, TZelvo3DShortText Name);
-
-// Particle emitters. The mesh file of SetEmitterType is a zero-terminated text.
-TZelvo3DHandle Zelvo3DEmitterCreate(TZelvo3DShortText Name);
-void Zelvo3DEmitterDelete(TZelvo3DHandle Handle);
-void Zelvo3DEmitterSetPosition(TZelvo3DHandle Handle, float X, float Y, float Z);
-void Zelvo3DEmitterGetPosition(TZelvo3DHandle Handle, float* X, float* Y, float* Z);
-void Zelvo3DEmitterSetEnabled(TZelvo3DHandle Handle, TZelvo3DBool Enabled);
-void Zelvo3DEmitterSetEmitterData(TZelvo3DHandle Handle, int32_t MaxParticles, int32_t BlendMode,
-                                  TZelvo3DShortText TextureName, float SpawnInterval, float MinLifeTime,
-                                  float MaxLifeTime);
-void Zelvo3DEmitterSetMovement(TZelvo3DHandle Handle, TZelvo3D_EmitterMovement Movement);
-int32_t Zelvo3DEmitterGetActiveParticleCount(TZelvo3DHandle Handle);
-void Zelvo3DEmitterSetEmitterType(TZelvo3DHandle Handle, int32_t EmitterType, const char* MeshFile);
-
-// Sound: the index of the sound played, -1 for none.
-int32_t Zelvo3DSoundPlay(TZelvo3DShortText FileName, int32_t Reserved);
-
-// The user interface: windows by name, components by window name and their own name; the empty
-// window name is the desktop. Rectangles in percent.
-void Zelvo3DGUIAddWindow(TZelvo3DShortText Name, TZelvo3DShortText Texture, float X, float Y, float Width,
-                         float Height, TZelvo3DBool Draggable);
-void Zelvo3DGUIDeleteWindow(TZelvo3DShortText Name);
-void Zelvo3DGUIClear();
-void Zelvo3DGUIAddButton(TZelvo3DShortText Name, TZelvo3DShortText Window, TZelvo3DShortText Texture,
-                         TZelvo3DShortText TextureOver, TZelvo3DShortText TextureDisabled, float X, float Y,
-                         float Width, float Height, TZelvo3DGUICallback OnClick);
-void Zelvo3DGUIAddCheckBox(TZelvo3DShortText Name, TZelvo3DShortText Window, TZelvo3DShortText Texture,
-                           TZelvo3DShortText TextureOver, TZelvo3DShortText TextureDisabled,
-                           TZelvo3DShortText TextureChecked, TZelvo3DShortText TextureCheckedOver, float X,
-                           float Y, float Width, float Height);
-void Zelvo3DGUIAddImage(TZelvo3DShortText Name, TZelvo3DShortText Window, TZelvo3DShortText Texture,
-                        TZelvo3DShortText Reserved, float X, float Y, float Width, float Height);
-void Zelvo3DGUIAddLabel(TZelvo3DShortText Name, TZelvo3DShortText Window, TZelvo3DShortText Caption, float X,
-                        float Y, float Size);
-void Zelvo3DGUISetText(TZelvo3DShortText Window, TZelvo3DShortText Component, TZelvo3DShortText Text);
-void Zelvo3DGUISetVisible(TZelvo3DShortText Window, TZelvo3DShortText Component, TZelvo3DBool Visible);
-void Zelvo3DGUISetChecked(TZelvo3DShortText Window, TZelvo3DShortText Component, TZelvo3DBool Checked);
-TZelvo3DBool Zelvo3DGUIGetChecked(TZelvo3DShortText Window, TZelvo3DShortText Component);
-// Align is a Byte argument: its low byte counts.
-void Zelvo3DGUISetFont(TZelvo3DShortText Window, TZelvo3DShortText Component, TZelvo3DShortText FontFile,
-                       float Size, int32_t Align);
-void Zelvo3DGUIGetFont(TZelvo3DShortText Window, TZelvo3DShortText Component, uint8_t* NameBuffer,
-                       int32_t MaxLength, float* Size, int32_t* Align);
 
 // Named input bindings. GetInput's result is the action's down flag; Value and Pressed are
 // written only when a binding has that name.

@@ -21,13 +21,15 @@ std::mt19937& Generator() {
   return Instance;
 }
 
-void RunCheckSynchronize(void*) { CheckSynchronize(); }
-
-// The search thread's synchronized calls are served by whichever pump takes the posted call:
-// the game's loop between frames, or a nested pump while a map loads or a move is stopped.
+// The search thread's synchronized calls are served by the game's loop between frames (the
+// application's idle pass) and by the board's own pump while it stops the thread, never by a pump
+// nested inside the engine, where a move would land in the middle of a map load.
 void InstallThreadHooks() {
-  SetWakeMainThreadHook(nullptr);
-  SetProcessMessagesHook([] { Application().ProcessMessages(); });
+  SetWakeMainThreadHook(&WakeMainThread);
+  SetProcessMessagesHook([] {
+    Application().ProcessMessages();
+    CheckSynchronize();
+  });
 }
 
 void RemoveThreadHooks() {
