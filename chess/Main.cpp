@@ -145,7 +145,13 @@ std::string DataPathOf(const std::filesystem::path& Folder) {
 int RunChess(const std::filesystem::path& Folder) {
   const std::string DataPath = DataPathOf(Folder);
   if (!DataPathFits(DataPath, Folder)) return 1;
-  Application().Initialize();
+  if (!Application().Initialize()) {
+    // Without video the engine has no window to draw in and nothing could be played.
+    MessageBox("Chess cannot start: there is no display to show the game on (" + LastError() + ").", "Chess",
+               TMsgButtons::mbOK, TMsgIcon::miError);
+    Application().Finalize();
+    return 1;
+  }
   InstallThreadHooks();
   int ExitCode = 0;
   {

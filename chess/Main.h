@@ -63,8 +63,8 @@ std::filesystem::path ProgramFolder(const char* Argv0);
 // Folder followed by a path separator.
 std::string DataPathOf(const std::filesystem::path& Folder);
 // The program: the application, the main form as MainForm and the message loop until the
-// application ends. Returns the exit code; a folder whose data path is too long for the engine
-// is refused with an error box before anything starts.
+// application ends. Returns the exit code; a folder whose data path is too long for the engine,
+// or a missing display, is refused with an error box before the engine starts.
 int RunChess(const std::filesystem::path& ProgramFolder);
 
 }  // namespace zelvo

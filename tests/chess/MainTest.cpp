@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "tests/chess/ProgramHost.h"
 
@@ -53,31 +54,72 @@ int WaitForExit(pid_t Child, double Seconds) {
   return -1;
 }
 
-TEST(ChessProgram, TheRealProgramEndsWithCodeZeroOnSigtermAfterTheStartUpTime) {
-  const std::string ErrorFile = testing::TempDir() + "chess-stderr-" + std::to_string(getpid()) + ".txt";
-  posix_spawn_file_actions_t Actions;
-  posix_spawn_file_actions_init(&Actions);
-  posix_spawn_file_actions_addopen(&Actions, 2, ErrorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  char* Argv[] = {const_cast<char*>(ZELVO_CHESS_PROGRAM), nullptr};
-  pid_t Child = 0;
-  ASSERT_EQ(posix_spawn(&Child, ZELVO_CHESS_PROGRAM, &Actions, nullptr, Argv, environ), 0);
-  posix_spawn_file_actions_destroy(&Actions);
+// The real program, its error stream written to a file.
+class RealProgram {
+public:
+  // Extra entries replace those of the same name in the environment.
+  explicit RealProgram(const std::vector<std::string>& Extra = {})
+      : ErrorFile(testing::TempDir() + "chess-stderr-" + std::to_string(getpid()) + ".txt") {
+    std::vector<std::string> Env(Extra);
+    for (char** E = environ; *E; ++E) {
+      const std::string Entry = *E;
+      const std::string Name = Entry.substr(0, Entry.find('=') + 1);
+      bool Replaced = false;
+      for (const std::string& X : Extra) Replaced = Replaced || X.rfind(Name, 0) == 0;
+      if (!Replaced) Env.push_back(Entry);
+    }
+    std::vector<char*> Envp;
+    for (std::string& E : Env) Envp.push_back(E.data());
+    Envp.push_back(nullptr);
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawn_file_actions_addopen(&Actions, 2, ErrorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    char* Argv[] = {const_cast<char*>(ZELVO_CHESS_PROGRAM), nullptr};
+    Started = posix_spawn(&Child, ZELVO_CHESS_PROGRAM, &Actions, nullptr, Argv, Envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&Actions);
+  }
+  ~RealProgram() {
+    if (Started && WaitForExit(Child, 0) == -1) kill(Child, SIGKILL), waitpid(Child, nullptr, 0);
+    std::remove(ErrorFile.c_str());
+  }
+  std::string Errors() const {
+    std::ifstream File(ErrorFile);
+    std::stringstream Text;
+    Text << File.rdbuf();
+    return Text.str();
+  }
 
+  bool Started = false;
+  pid_t Child = 0;
+
+private:
+  std::string ErrorFile;
+};
+
+TEST(ChessProgram, TheRealProgramEndsWithCodeZeroOnSigtermAfterTheStartUpTime) {
+  RealProgram Program;
+  ASSERT_TRUE(Program.Started);
   // Past the 4 s of the start-up time: the game has been set up.
-  EXPECT_EQ(WaitForExit(Child, 5.0), -1) << "the program ended by itself";
-  ASSERT_EQ(kill(Child, SIGTERM), 0);
-  const int Status = WaitForExit(Child, 20.0);
-  if (Status == -1) kill(Child, SIGKILL), waitpid(Child, nullptr, 0);
+  EXPECT_EQ(WaitForExit(Program.Child, 5.0), -1) << "the program ended by itself";
+  ASSERT_EQ(kill(Program.Child, SIGTERM), 0);
+  const int Status = WaitForExit(Program.Child, 20.0);
   ASSERT_NE(Status, -1) << "the program did not end on SIGTERM";
+  Program.Started = false;
   ASSERT_TRUE(WIFEXITED(Status)) << "ended by signal " << WTERMSIG(Status);
   EXPECT_EQ(WEXITSTATUS(Status), 0);
-
   // Headless, an error box would have been written to the error stream as "[caption] text".
-  std::ifstream Errors(ErrorFile);
-  std::stringstream Text;
-  Text << Errors.rdbuf();
-  EXPECT_EQ(Text.str().find('['), std::string::npos) << Text.str();
-  std::remove(ErrorFile.c_str());
+  EXPECT_EQ(Program.Errors().find('['), std::string::npos) << Program.Errors();
+}
+
+TEST(ChessProgram, WithoutADisplayTheRealProgramSaysSoAndEnds) {
+  RealProgram Program({"SDL_VIDEODRIVER=no-such-driver"});
+  ASSERT_TRUE(Program.Started);
+  const int Status = WaitForExit(Program.Child, 20.0);
+  ASSERT_NE(Status, -1) << "the program did not end";
+  Program.Started = false;
+  ASSERT_TRUE(WIFEXITED(Status)) << "ended by signal " << WTERMSIG(Status);
+  EXPECT_EQ(WEXITSTATUS(Status), 1);
+  EXPECT_NE(Program.Errors().find("no display"), std::string::npos) << Program.Errors();
 }
 
 }  // namespace
