@@ -99,8 +99,8 @@ private:
 TEST(ChessProgram, TheRealProgramEndsWithCodeZeroOnSigtermAfterTheStartUpTime) {
   RealProgram Program;
   ASSERT_TRUE(Program.Started);
-  // Past the 4 s of the start-up time: the game has been set up.
-  EXPECT_EQ(WaitForExit(Program.Child, 5.0), -1) << "the program ended by itself";
+  // Well past the 4 s of the start-up time, even on a busy machine: the game has been set up.
+  EXPECT_EQ(WaitForExit(Program.Child, 6.5), -1) << "the program ended by itself";
   ASSERT_EQ(kill(Program.Child, SIGTERM), 0);
   const int Status = WaitForExit(Program.Child, 20.0);
   ASSERT_NE(Status, -1) << "the program did not end on SIGTERM";

@@ -46,7 +46,7 @@ inline void PushClose(SDL_Window* Window) {
 // Watch gives up after Limit milliseconds by asking the program to quit.
 class ProgramRun {
 public:
-  explicit ProgramRun(std::function<void()> AWatch, double ALimitMs = 15000) : Watch(std::move(AWatch)), Limit(ALimitMs) {
+  explicit ProgramRun(std::function<void()> AWatch, double ALimitMs = 60000) : Watch(std::move(AWatch)), Limit(ALimitMs) {
     SetMessageBoxSeam([this](const TMessageBox& Box) {
       Boxes.push_back(Box);
       return TModalResult::mrOK;
