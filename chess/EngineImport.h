@@ -1,7 +1,6 @@
 #pragma once
-// The engine library's exports that the game calls, bound by name when the program loads, and
-// the forms they take: length-byte texts, 32-bit Booleans of which the low byte counts, handles
-// lent by the engine, a record by value and plain callbacks without user data.
+// The engine library's exports that the game calls, bound by name when the program loads, in the
+// library's boundary forms.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -9,36 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/api/EngineBoundary.h"
+
 namespace zelvo {
-
-// A text going in: a length byte (0..255), then that many characters, no terminator.
-using TZelvo3DShortText = const uint8_t*;
-// A Boolean argument or result: only the low byte counts.
-using TZelvo3DBool = int32_t;
-// An engine object lent to the game; nullptr for none.
-using TZelvo3DHandle = void*;
-
-using TZelvo3DIntroEndCallback = void (*)();
-// CanTerminate points to one byte, preset to 1; writing 0 keeps the application running.
-using TZelvo3DExitCallback = void (*)(uint8_t* CanTerminate);
-using TZelvo3DConsoleCallback = void (*)(TZelvo3DShortText Command, TZelvo3DShortText Params);
-using TZelvo3DForEachCallback = void (*)(TZelvo3DHandle Handle);
-
-// A mesh instance's rigid-body settings.
-struct TZelvo3D_PhysicsData {
-  float Mass;
-  uint8_t FixedPos;
-  uint8_t ColType;
-  uint8_t Reserved[2];
-  float PyX;
-  float PyY;
-  float PyZ;
-  float PyParam2;
-  float PyParam3;
-};
-static_assert(sizeof(TZelvo3D_PhysicsData) == 28);
-static_assert(offsetof(TZelvo3D_PhysicsData, FixedPos) == 4 && offsetof(TZelvo3D_PhysicsData, ColType) == 5);
-static_assert(offsetof(TZelvo3D_PhysicsData, PyX) == 8 && offsetof(TZelvo3D_PhysicsData, PyParam3) == 24);
 
 extern "C" {
 
