@@ -65,6 +65,8 @@ private:
   bool DecodeNext();
   // FNext holds the next frame not shown yet; false at the end of the video.
   bool Fetch();
+  // Seeks the file and the decoder back to the start; false when the file cannot seek.
+  bool Rewind();
   double SecondsOf(const AVFrame& Frame);
   bool Show(const AVFrame& Frame);
 
@@ -210,30 +212,35 @@ TUpdateResult TFfVideoStream::Update() {
   return TUpdateResult::NoNewFrame;
 }
 
-void TFfVideoStream::SeekToStart() {
+bool TFfVideoStream::Rewind() {
+  if (!FFormat || !FCodec) return false;
   AVStream* Stream = FFormat->streams[FStreamIndex];
   const int64_t Start = Stream->start_time == AV_NOPTS_VALUE ? 0 : Stream->start_time;
   if (av_seek_frame(FFormat.get(), FStreamIndex, Start, AVSEEK_FLAG_BACKWARD) < 0 &&
-      avformat_seek_file(FFormat.get(), -1, INT64_MIN, 0, 0, 0) < 0) {
-    // A file that cannot seek is read again from its start.
-    FCodec.reset();
-    FFormat.reset();
-    FScale.reset();
-    try {
-      OpenFile();
-    } catch (const Error&) {
-      FDecodedAll = true;
-      return;
-    }
-  } else {
-    avcodec_flush_buffers(FCodec.get());
-  }
+      avformat_seek_file(FFormat.get(), -1, INT64_MIN, 0, 0, 0) < 0)
+    return false;
+  avcodec_flush_buffers(FCodec.get());
+  return true;
+}
+
+void TFfVideoStream::SeekToStart() {
   av_frame_unref(FNext.get());
   FHaveNext = FDraining = FDecodedAll = false;
   FLastTime = -1;
   FEndTime = 0;
   FBase = 0;
   FStartedAt = FClock();
+  if (Rewind()) return;
+  // A file that cannot seek is read again from its start; one that has gone plays no more frames.
+  FCodec.reset();
+  FFormat.reset();
+  try {
+    OpenFile();
+  } catch (const Error&) {
+    FCodec.reset();
+    FFormat.reset();
+    FDecodedAll = true;
+  }
 }
 
 }  // namespace
