@@ -1,6 +1,7 @@
 #include "engine/core/Zelvo3DParticles.h"
 
 #include <cmath>
+#include <exception>
 #include <limits>
 
 #include "engine/core/Zelvo3DLog.h"
@@ -165,13 +166,31 @@ void TZelvo3D_ParticleEmitter::SpawnParticle(int Slot) {
   P.EndColor = EndColor;
   P.Gravity = Gravity;
   P.Alive = true;
-  if (ParticleType == 3 && MeshList) {
-    const int Index = MeshList->AddMeshInfo("?P" + Name + IntToStr(Slot), TextureName, MeshName);
-    P.MeshID = MeshList->MeshInfos[static_cast<size_t>(Index)]->GetID();
-    PlaceParticleMesh(P);
+  if (ParticleType == 3 && MeshList && !AttachParticleMesh(Slot)) {
+    P.Alive = false;
+    return;
   }
   if (LastSpawned != -1) Particles[static_cast<size_t>(LastSpawned)].Next = Slot;
   LastSpawned = Slot;
+}
+
+bool TZelvo3D_ParticleEmitter::AttachParticleMesh(int Slot) {
+  TZelvo3D_Particle& P = Particles[static_cast<size_t>(Slot)];
+  P.MeshID = -1;  // no instance has it
+  const std::string MeshInfoName = "?P" + Name + IntToStr(Slot);
+  try {
+    const int Index = MeshList->AddMeshInfo(MeshInfoName, TextureName, MeshName);
+    P.MeshID = MeshList->MeshInfos[static_cast<size_t>(Index)]->GetID();
+  } catch (const std::exception& Error) {
+    // A mesh file that cannot be read would otherwise end every frame that spawns, each time
+    // leaving an instance behind that is never drawn.
+    const int Left = MeshList->MeshInfoCount() - 1;
+    if (Left >= 0 && MeshList->MeshInfos[static_cast<size_t>(Left)]->Name == MeshInfoName) MeshList->DeleteMeshInfo(Left);
+    if (Zelvo3DLogForm) Zelvo3DLogForm->Error("Particle mesh " + MeshName + " of emitter " + Name + ": " + Error.what());
+    return false;
+  }
+  PlaceParticleMesh(P);
+  return true;
 }
 
 void TZelvo3D_ParticleEmitter::MoveParticle(int Slot, float T) {

@@ -59,7 +59,7 @@ public:
   void ClearParticles();
   // Deletes the live particle's mesh instance, logging when it is gone already.
   void DeleteParticleMesh(int Slot);
-  // Starts a particle in the slot.
+  // Starts a particle in the slot; a mesh particle whose mesh file cannot be read is not started.
   void SpawnParticle(int Slot);
   // Advances the particle in the slot by T seconds.
   void MoveParticle(int Slot, float T);
@@ -102,6 +102,9 @@ public:
 
 private:
   int BatchSize(float DeltaTime, float& Step);
+  // Gives the slot's particle its mesh instance; false (the error logged, nothing left behind)
+  // when the mesh file cannot be read.
+  bool AttachParticleMesh(int Slot);
   void PlaceParticleMesh(const TZelvo3D_Particle& P) const;
 };
 
