@@ -27,6 +27,10 @@ float Fade(float Color, float End, float Life, float T) {
 
 std::string Whole(float Value) { return IntToStr(std::lround(Value)); }
 
+// Whether the particle was born a mesh particle: it keeps its instance in step and gives it up
+// when it dies, even when the emitter has changed kind since.
+bool HasMesh(const TZelvo3D_Particle& P) { return P.MeshID != -1; }
+
 }  // namespace
 
 // --- The emitter ---
@@ -134,8 +138,8 @@ int TZelvo3D_ParticleEmitter::GetActiveParticleCount() const {
 }
 
 void TZelvo3D_ParticleEmitter::ClearParticles() {
-  if (ParticleType == 3)
-    for (int Slot = 0; Slot < static_cast<int>(Particles.size()); ++Slot) DeleteParticleMesh(Slot);
+  for (int Slot = 0; Slot < static_cast<int>(Particles.size()); ++Slot)
+    if (HasMesh(Particles[static_cast<size_t>(Slot)])) DeleteParticleMesh(Slot);
   Particles.clear();
 }
 
@@ -153,6 +157,7 @@ void TZelvo3D_ParticleEmitter::DeleteParticleMesh(int Slot) {
 void TZelvo3D_ParticleEmitter::SpawnParticle(int Slot) {
   TZelvo3D_Particle& P = Particles[static_cast<size_t>(Slot)];
   P.Next = -1;
+  P.MeshID = -1;
   P.Life = RandomBetween(MinLifeTime, MaxLifeTime);
   P.Position.x = Position.x + RandomFloat(2 * Offset.x) - Offset.x;
   P.Position.y = Position.y + RandomFloat(2 * Offset.y) - Offset.y;
@@ -176,7 +181,6 @@ void TZelvo3D_ParticleEmitter::SpawnParticle(int Slot) {
 
 bool TZelvo3D_ParticleEmitter::AttachParticleMesh(int Slot) {
   TZelvo3D_Particle& P = Particles[static_cast<size_t>(Slot)];
-  P.MeshID = -1;  // no instance has it
   const std::string MeshInfoName = "?P" + Name + IntToStr(Slot);
   try {
     const int Index = MeshList->AddMeshInfo(MeshInfoName, TextureName, MeshName);
@@ -202,7 +206,7 @@ void TZelvo3D_ParticleEmitter::MoveParticle(int Slot, float T) {
   P.Color.R = Fade(P.Color.R, P.EndColor.R, P.Life, T);
   P.Color.G = Fade(P.Color.G, P.EndColor.G, P.Life, T);
   P.Color.B = Fade(P.Color.B, P.EndColor.B, P.Life, T);
-  if (ParticleType == 3) PlaceParticleMesh(P);
+  if (HasMesh(P)) PlaceParticleMesh(P);
 }
 
 void TZelvo3D_ParticleEmitter::PlaceParticleMesh(const TZelvo3D_Particle& P) const {
@@ -240,7 +244,7 @@ void TZelvo3D_ParticleEmitter::Update(float DeltaTime) {
     if (P.Alive) {
       P.Life -= DeltaTime;
       if (P.Life < DeltaTime) {
-        if (ParticleType == 3) DeleteParticleMesh(Slot);
+        if (HasMesh(P)) DeleteParticleMesh(Slot);
         P.Alive = false;
       }
     }

@@ -34,7 +34,7 @@ struct TZelvo3D_Particle {
   TZelvo3D_ParticleColor EndColor;
   TZelvo3D_Vector Gravity;
   float Life = 0;
-  int32_t MeshID = 0;
+  int32_t MeshID = -1;  // its mesh instance, -1 for none
   // The slot spawned right after this one, -1 until then; kept after death until the slot is reused.
   int32_t Next = -1;
 };
@@ -55,7 +55,7 @@ public:
   int32_t GetMaxParticles() const { return MaxParticles; }
   // Slots holding a live particle.
   int GetActiveParticleCount() const;
-  // Mesh particles give up their mesh instances; then there are no slots.
+  // Particles with a mesh instance give it up; then there are no slots.
   void ClearParticles();
   // Deletes the live particle's mesh instance, logging when it is gone already.
   void DeleteParticleMesh(int Slot);
