@@ -224,7 +224,7 @@ int TZelvo3D_ParticleEmitter::BatchSize(float DeltaTime, float& Step) {
   if (SpawnTimer >= 0) return 0;
   const double Batch = 1 + std::nearbyint(static_cast<double>(DeltaTime) / SpawnInterval);
   int N;
-  if (SpawnInterval > 0 && Batch <= std::numeric_limits<int32_t>::max()) {
+  if (SpawnInterval > 0 && Batch >= 1 && Batch <= std::numeric_limits<int32_t>::max()) {
     N = static_cast<int>(Batch);
     SpawnTimer = SpawnInterval - SpawnTimer;
   } else {
