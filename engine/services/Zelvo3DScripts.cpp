@@ -190,6 +190,8 @@ void TZelvo3D_ScriptList::StartMapScripts() {
   const std::vector<std::shared_ptr<TZelvo3D_Script>> Loaded = Scripts;
   for (const auto& Script : Loaded) {
     if (Script->Deleted() || Script->Status == ssRunning || Script->Kind == skMain) continue;
+    // A script whose main block loaded this map is being started by that very call.
+    if (Script->Component && Script->Component->Running()) continue;
     if (!Script->Compile() || Script->Kind != skLevel) continue;
     if (Script->Execute()) Script->Start();
   }

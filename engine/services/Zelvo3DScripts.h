@@ -102,8 +102,8 @@ public:
   void DeleteMapScripts(bool All);
   // Calls Update of every running script, in list order.
   void Update(float DeltaTime);
-  // After a map load: compiles every script that is neither running nor a main script; level
-  // scripts are then executed and started.
+  // After a map load: compiles every script that is neither running nor a main script (nor busy
+  // running its main block); level scripts are then executed and started.
   void StartMapScripts();
   // Reads a "{?SCRIPT" block: name, kind, source lines.
   void LoadMapBlock(const std::string& Text);

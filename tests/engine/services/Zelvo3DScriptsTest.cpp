@@ -42,7 +42,8 @@ protected:
   void TearDown() override { Zelvo3DLogForm = nullptr; }
 
   // Gives every script of the list, when it compiles, the test's functions besides the engine's:
-  // Note(s) records s, ClearMap deletes the map scripts as a scene clear does.
+  // Note(s) records s, ClearMap deletes the map scripts as a scene clear does, LoadMap(s) loads a
+  // map of one level script named s.
   void Instrument() {
     for (const auto& Script : List.Scripts) Instrument(*Script);
   }
@@ -52,6 +53,11 @@ protected:
       Engine(Sender);
       Sender->AddFunction("procedure Note(s: string);", [this](TScriptCall& C) { Notes.push_back(C.String(0)); });
       Sender->AddFunction("procedure ClearMap;", [this](TScriptCall&) { List.DeleteMapScripts(false); });
+      Sender->AddFunction("procedure LoadMap(s: string);", [this](TScriptCall& C) {
+        List.LoadMapBlock(Block(C.String(0), "levelscript", Counter(C.String(0), 100)));
+        Instrument();
+        List.StartMapScripts();
+      });
     };
   }
   // A new script of the list, instrumented, loaded from a file of the data folder.
@@ -235,6 +241,17 @@ TEST_F(ScriptListTest, AScriptThatDeletesItselfEndsItsOwnCodeSafely) {
   List.Update(1);
   EXPECT_EQ(Notes.back(), "Keeper 1");
   EXPECT_EQ(Notes.size(), 6u);
+}
+
+TEST_F(ScriptListTest, AMainBlockThatLoadsAMapStillRunsEveryFrame) {
+  Lines Loader = Counter("Loader", 100);
+  Loader[8] = "  LoadMap('Loaded');";
+  List.LoadMapBlock(Block("Loader", "levelscript", Loader));
+  Instrument();
+  List.StartMapScripts();
+  EXPECT_TRUE(Log.Lines().empty());
+  List.Update(1);
+  EXPECT_EQ(Notes, (Lines{"Loaded main", "Loader 1", "Loaded 1"}));
 }
 
 }  // namespace
