@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "TempFolder.h"
 #include "engine/core/Zelvo3DDummyActor.h"
 #include "engine/core/Zelvo3DFog.h"
 #include "engine/core/Zelvo3DGeometry.h"
@@ -68,7 +69,13 @@ TEST_F(EngineMap, EveryBlockKindReachesItsOwnerInOrder) {
   EXPECT_EQ(E.Sound->KeptBlocks, (Blocks{"{?SOUNDS\r\nSound=Bell;\r\nEND}\r\n"}));
   EXPECT_EQ(E.Terrain->KeptBlocks, (Blocks{"{?TERRAIN\r\nTerrain=Ground;\r\nEND}\r\n"}));
   EXPECT_EQ(DummyNames(E), (Names{"Spot"}));
-  EXPECT_EQ(E.Scripts->KeptBlocks, (Blocks{"{?SCRIPT\r\nIntro\r\nlevelscript\r\nbegin\r\nend.\r\nEND}\r\n"}));
+  // The script is only read (scripts start after a load when state 11 is on); the line before
+  // its end line is never source.
+  ASSERT_EQ(E.Scripts->Count(), 1);
+  EXPECT_EQ(E.Scripts->Items(0)->Name, "Intro");
+  EXPECT_EQ(E.Scripts->Items(0)->Kind, skLevel);
+  EXPECT_EQ(E.Scripts->Items(0)->Status, ssLoaded);
+  EXPECT_EQ(E.Scripts->Items(0)->Component->Script(), (Blocks{"begin"}));
   // A header inside an open block hands what was collected to the new owner.
   EXPECT_EQ(LightNames(E), (Names{"Sun"}));
   // The fog got both blocks: the first switched it on, the second (light line and all) set its start.
@@ -262,6 +269,32 @@ TEST_F(EngineMap, NestedLoadsKeepTheLoadingFlagUntilTheOutermostEnds) {
   bool RanAtOnce = false;
   E.AfterLoading([&] { RanAtOnce = true; });
   EXPECT_TRUE(RanAtOnce);
+}
+
+TEST_F(EngineMap, LevelScriptsStartAfterTheLoadAndAClearKeepsOnlyMainScripts) {
+  TTempFolder Folder;
+  Folder.Write("Main.pas", "begin end.\r\n");
+  TZelvo3D_Engine& E = Make(Folder.Path + "/");
+  ASSERT_TRUE(E.Scripts->Items(E.Scripts->Add("Main"))->LoadFromFile("Main.pas", true));
+  const auto ScriptBlock = [](const std::string& Name, const std::string& Kind) {
+    return "{?SCRIPT\r\n" + Name + "\r\n" + Kind +
+           "\r\nfunction Run(LagCount : single): Longint;\r\nbegin Result := 1; end;\r\nbegin end.\r\n\r\nEND}\r\n";
+  };
+  E.SetState(esStartScripts, 1);
+  ASSERT_TRUE(E.LoadMapText(Version + ScriptBlock("Logo", "LevelScript") + ScriptBlock("Door", "trigger"), "Scripts.map"));
+  ASSERT_EQ(E.Scripts->Count(), 3);
+  EXPECT_EQ(E.Scripts->Items(1)->Status, ssRunning);
+  EXPECT_EQ(E.Scripts->Items(2)->Status, ssCompiled);
+  E.Clear();
+  ASSERT_EQ(E.Scripts->Count(), 1);
+  EXPECT_EQ(E.Scripts->Items(0)->Name, "Main");
+
+  // A block too short to name a script ends the program.
+  E.LoadMapText(Version + "{?SCRIPT\r\nEND}\r\n", "Short.map");
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, "Critical error: Error loading script data");
+  EXPECT_EQ(TakeQuitMessages(), 1);
+  EXPECT_EQ(E.Scripts->Count(), 1);
 }
 
 }  // namespace
