@@ -15,6 +15,7 @@
 #include "engine/core/Zelvo3DTextures.h"
 #include "engine/core/Zelvo3DVertexDefs.h"
 #include "engine/ostrel/OstrelScreen.h"
+#include "engine/services/Zelvo3DSound.h"
 #include "platform/os/SysUtils.h"
 
 namespace zelvo {
@@ -378,8 +379,10 @@ void TZelvo3D_Render::EditorIcons() {
   D->SetRenderState(TRenderState::CullMode, gpu::cullNone);
   D->SetRenderState(TRenderState::FillMode, gpu::fillSolid);
   const TZelvo3D_Vector IconScale{IconSize, IconSize, IconSize};
-  // The trigger, emitter and sound-emitter icons come here, in that order, with
-  // SystemTextures[stTrigger], [stEmitter] and [stSound].
+  // The trigger and emitter icons come here, in that order, with SystemTextures[stTrigger] and
+  // [stEmitter], before the sound emitters'.
+  if (Sound)
+    for (const auto& Info : Sound->Infos) DrawIcon(SystemTextures[stSound], Info->Position, IconScale);
   for (const auto& Dummy : Dummies->Dummys) DrawIcon(Dummy->TextureIndex, Dummy->Position, Dummy->Scale);
   D->SetRenderState(TRenderState::Lighting, true);
   SetMaterial(OpaqueWhite, OpaqueWhite);
