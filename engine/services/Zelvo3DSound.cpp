@@ -115,7 +115,7 @@ int TZelvo3D_Sound::AddNamed(const std::string& Name) {
 
 int TZelvo3D_Sound::LoadItem(const TZelvo3D_SoundInfo& Info) {
   const std::string FileName = DataPath + Info.FileName;
-  if (!FileExists(FileName)) return -1;
+  if (!Enabled || !FileExists(FileName)) return -1;
   TSoundListItem* Item = Sound3D->SoundList()->Add();
   Item->SetFileName(FileName);
   try {
@@ -153,15 +153,19 @@ void TZelvo3D_Sound::PlayIndex(int Index) {
 }
 
 int TZelvo3D_Sound::PlayFile(const std::string& FileName, const TZelvo3D_Vector&) {
-  if (const int Index = IndexOfFile(FileName); Index != -1) {
-    PlayIndex(Index);
-    WriteLog("Playing: " + Items(Index)->Name);
-    return Index;
-  }
+  // An emitter that cannot sound is not reported as played: the caller keeps the index as the
+  // sound it started.
   if (!Enabled) return -1;
   if (!FileExists(DataPath + FileName)) {
     LogError("Error loading sound: " + FileName + " not found.");
     return -1;
+  }
+  if (const int Index = IndexOfFile(FileName); Index != -1) {
+    const TSoundListItem* Item = ItemOf(Index);
+    if (!Item || !Item->Loaded()) return -1;  // a file that could not be read was logged at its load
+    PlayIndex(Index);
+    WriteLog("Playing: " + Items(Index)->Name);
+    return Index;
   }
   const int Index = IndexOfID(AddInfo(FileName, FileName, "", 100, MakeVector(0, 0, 0)));
   if (Index == -1) return -1;

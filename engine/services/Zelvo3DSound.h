@@ -72,8 +72,8 @@ public:
   // Plays emitter Index when its file exists and it has an item.
   void PlayIndex(int Index);
   // Plays the emitter that holds FileName, or makes one for the file at the origin with volume
-  // 100, loads and plays it; the emitter's index, -1 when there is neither emitter nor file (or
-  // sound is disabled). Position plays no part.
+  // 100, loads and plays it; the emitter's index, -1 when nothing could be played (sound disabled,
+  // the file missing, or the emitter's item not loaded). Position plays no part.
   int PlayFile(const std::string& FileName, const TZelvo3D_Vector& Position = {});
   // Moves emitter Index's item (not the emitter) to Position.
   void SetPosition(int Index, const TZelvo3D_Vector& Position);

@@ -33,6 +33,7 @@ TEST(NoSoundDeviceTest, SoundAndMusicRunDisabledWithEmittersStillRead) {
   EXPECT_EQ(Sound.Items(0)->SoundIndex, -1);
   const int32_t ID = Sound.AddInfo("Added", "Sounds\\Bell.wav", "", 100, {});
   EXPECT_EQ(Sound.IndexOfID(ID), 2);
+  EXPECT_EQ(Sound.PlayFile("Sounds\\Bell.wav"), -1);  // its emitter cannot sound
   EXPECT_EQ(Sound.PlayFile("Sounds\\Other.wav"), -1);
   for (int Index : {0, 1, 2, 5}) {
     Sound.PlayIndex(Index);

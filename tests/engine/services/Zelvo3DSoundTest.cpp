@@ -81,6 +81,11 @@ TEST_F(SoundTest, BlockMakesEmittersThatLoadAfterTheMap) {
   EXPECT_EQ(Bell->SoundPositionZ, 1.0f);
   EXPECT_EQ(Bell->Volume, 100);
   EXPECT_EQ(Items(), 2);
+
+  // Its emitter cannot sound, so playing its file plays nothing.
+  EXPECT_EQ(Sound.PlayFile("Sounds\\Missing.wav"), -1);
+  EXPECT_EQ(Log.Lines().back(), "ERROR> Error loading sound: Sounds\\Missing.wav not found.");
+  EXPECT_EQ(Sound.Count(), 3);
 }
 
 TEST_F(SoundTest, AnEmitterPlaysByIndexUntilStopped) {
@@ -149,6 +154,8 @@ TEST_F(SoundTest, AnUnreadableFileIsLoggedAndNeverPlays) {
   ASSERT_EQ(Log.Lines().size(), 2u);
   EXPECT_EQ(Log.Lines()[1].rfind("ERROR> Error loading sound: ", 0), 0u);
   EXPECT_LT(NextLevel(), 1e-4);
+  EXPECT_EQ(Sound.PlayFile("Sounds\\Broken.wav"), -1);
+  EXPECT_EQ(Log.Lines().size(), 2u);
 }
 
 TEST_F(SoundTest, ClearStopsAndFreesEverything) {
