@@ -44,6 +44,8 @@ bool PostCall(void (*Proc)(void*), void* Arg);
 bool PostCall(std::function<void()> Call);
 // Posts the quit message; safe from any thread.
 bool PostQuitMessage();
+// Wakes a loop that waits for an event; the event does nothing else. Fits the threads' wake hook.
+void WakeMainThread();
 // True for the quit message.
 bool IsQuitMessage(const SDL_Event& Event);
 // Handles one event as every pump does: runs a posted call, gives an event that names a window to
@@ -68,8 +70,9 @@ public:
   // Whether Initialize got video.
   bool VideoAvailable() const { return FVideo; }
 
-  // The message loop: dispatches every pending event, then calls OnIdle once with Done true; waits
-  // for the next event when Done is still true. Ends when it takes the quit message.
+  // The message loop: dispatches every pending event, then calls OnIdle once with Done true and
+  // runs the threads' synchronized calls of this module; waits for the next event when Done is
+  // still true and no such call ran. Ends when it takes the quit message.
   void Run();
   // Nested pump: dispatches every pending event and returns; never calls OnIdle. A quit message it
   // takes marks Terminated, which ends this module's Run; outside Run it is posted again on the

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "platform/os/Dialogs.h"
+#include "platform/os/Thread.h"
 
 namespace zelvo {
 
@@ -118,6 +119,11 @@ bool PostCall(std::function<void()> Call) {
 
 bool PostQuitMessage() { return PushUserEvent(QuitMessageCode, nullptr, nullptr); }
 
+void WakeMainThread() {
+  // A real function, not a null one: any pump runs posted calls without looking.
+  PostCall([](void*) {}, nullptr);
+}
+
 bool IsQuitMessage(const SDL_Event& Event) {
   return Event.type == SDL_USEREVENT && Event.user.code == QuitMessageCode;
 }
@@ -212,6 +218,8 @@ void TApplication::Idle() {
     HandleException();
     return;
   }
+  // A call that ran may have queued the next one: look again before waiting.
+  if (CheckSynchronize()) Done = false;
   if (Done && !FTerminated) SDL_WaitEvent(nullptr);
 }
 

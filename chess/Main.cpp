@@ -1,0 +1,175 @@
+#include "chess/Main.h"
+
+#include <chrono>
+#include <memory>
+#include <random>
+#include <system_error>
+#include <utility>
+
+#include "platform/os/Dialogs.h"
+#include "platform/os/SysUtils.h"
+#include "platform/os/Thread.h"
+
+namespace zelvo {
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+std::mt19937& Generator() {
+  static std::mt19937 Instance;
+  return Instance;
+}
+
+// The search thread's synchronized calls are served by the game's loop between frames (the
+// application's idle pass) and by the board's own pump while it stops the thread, never by a pump
+// nested inside the engine, where a move would land in the middle of a map load.
+void InstallThreadHooks() {
+  SetWakeMainThreadHook(&WakeMainThread);
+  SetProcessMessagesHook([] {
+    Application().ProcessMessages();
+    CheckSynchronize();
+  });
+}
+
+void RemoveThreadHooks() {
+  SetWakeMainThreadHook(nullptr);
+  SetProcessMessagesHook(nullptr);
+}
+
+bool DataPathFits(const std::string& DataPath, const std::filesystem::path& Folder) {
+  if (DataPath.size() <= MaxDataPathLength) return true;
+  // Cut to the engine's length, the path would name another folder and no file would load.
+  MessageBox("Chess cannot start from this folder: its path has " + std::to_string(DataPath.size() - 1) +
+                 " characters, and the engine takes at most " + std::to_string(MaxDataPathLength - 1) +
+                 ". Move the program to a folder with a shorter path.\n\n" + Folder.string(),
+             "Chess", TMsgButtons::mbOK, TMsgIcon::miError);
+  return false;
+}
+
+}  // namespace
+
+// --- TMainForm ---
+
+TMainForm::TMainForm(TComponent* AOwner, std::string ADataPath) : TForm(AOwner), FDataPath(std::move(ADataPath)) {
+  SetCaption("Tavri chess");
+  SetClientSize(426, 286);
+}
+
+void TMainForm::FormCreate(TObject*) {
+  QuitRequested = false;
+  Zelvo3DInit(TShortText(FDataPath), TShortText("Chess"), 800, 600, 32);
+  Zelvo3DSetEngineState(20, 1);
+  FrameTimer = NewComponent<TZelvo3DTimer>(this);
+  FrameTimer->OnTimer = [this](TObject* Sender) { FrameTick(Sender); };
+  FrameTimer->SetEnabled(true);
+  Zelvo3DSetIntroEndCallback(&IntroEnd);
+  Zelvo3DSetExitCallback(&ExitRequest);
+}
+
+void TMainForm::SetupGame() {
+  Zelvo3DSetConsoleCallback(&ConsoleCommand);
+  Zelvo3DRegisterConsoleEvent(TShortText("Debug"), TShortText("Shows engine debug information."));
+  Randomize();
+  ChessBoard = NewComponent<TChessBrd>(this);
+  ChessBoard->SetWidth(400);
+  ChessBoard->SetHeight(400);
+  ChessBoard->AnimateMoves = false;
+  ChessBoard->SetThinkingPriority(TThreadPriority::tpLowest);
+  ChessBoard->SetComputerPlaysBlack(false);
+  ChessBoard->SetComputerPlaysWhite(false);
+  ChessBoard->SetSearchDepth(1);
+  ChessBoard->PaintDisabled = true;
+  // To come with the game object: the board's OnLegalMove, OnCheck, OnCastle, OnMate and
+  // OnStaleMate, OnPromotion and OnCalculationFailed go to the form's handlers that show the
+  // moves; then the game object is made, the loading window shown, the scene cleared (below) and
+  // the menu map with the main menu loaded.
+  Zelvo3DClear();
+}
+
+void TMainForm::FrameTick(TObject*) {
+  if (QuitRequested) {
+    // The timer goes first, so that no later tick reaches the stopped engine.
+    FrameTimer->SetEnabled(false);
+    Zelvo3DUnInit();
+    Application().Terminate();
+    return;
+  }
+  // To come with the game object: its update with the same frame time, ahead of the render.
+  Zelvo3DRender(FrameTimer->DeltaTime);
+}
+
+// --- Engine callbacks ---
+
+void IntroEnd() {
+  MainForm->SetupGame();
+  Zelvo3DCameraSetFOV(80.0f);
+  Zelvo3DSetEngineState(17, 2);
+  Zelvo3DSetEngineState(18, 16);
+  Zelvo3DSetEngineState(19, 1);
+}
+
+void ExitRequest(uint8_t*) {}
+
+void ConsoleCommand(TZelvo3DShortText Command, TZelvo3DShortText) {
+  if (LowerCase(ShortTextToString(Command)) != "debug") return;
+  // To come with the menus: the game's menu switches its debug overlay on here.
+}
+
+// --- The game's random numbers ---
+
+int32_t Random(int32_t N) {
+  if (N <= 0) return 0;
+  return std::uniform_int_distribution<int32_t>(0, N - 1)(Generator());
+}
+
+void Randomize() {
+  Generator().seed(static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+}
+
+// --- Program entry ---
+
+std::filesystem::path ProgramFolder(const char* Argv0) {
+  std::error_code Error;
+  std::filesystem::path File = std::filesystem::read_symlink("/proc/self/exe", Error);
+  if (Error || File.empty()) File = std::filesystem::absolute(Argv0 ? Argv0 : "", Error);
+  return File.parent_path();
+}
+
+std::string DataPathOf(const std::filesystem::path& Folder) {
+  std::string Path = Folder.string();
+  if (Path.empty() || Path.back() != '/') Path += '/';
+  return Path;
+}
+
+int RunChess(const std::filesystem::path& Folder) {
+  const std::string DataPath = DataPathOf(Folder);
+  if (!DataPathFits(DataPath, Folder)) return 1;
+  if (!Application().Initialize()) {
+    // Without video the engine has no window to draw in and nothing could be played.
+    MessageBox("Chess cannot start: there is no display to show the game on (" + LastError() + ").", "Chess",
+               TMsgButtons::mbOK, TMsgIcon::miError);
+    Application().Finalize();
+    return 1;
+  }
+  InstallThreadHooks();
+  int ExitCode = 0;
+  {
+    auto Form = std::make_unique<TMainForm>(nullptr, DataPath);
+    MainForm = Form.get();
+    try {
+      Form->FormCreate(Form.get());
+    } catch (...) {
+      Application().HandleException();
+      ExitCode = 1;
+    }
+    if (ExitCode == 0) Application().Run();
+    Form.reset();
+    MainForm = nullptr;
+  }
+  RemoveThreadHooks();
+  Application().Finalize();
+  return ExitCode;
+}
+
+}  // namespace zelvo

@@ -1,0 +1,47 @@
+#pragma once
+// The plain forms that cross the library boundary: texts, Booleans, handles, the host callbacks
+// and the physics record. Self-contained, so that a host can declare the exports it calls.
+#include <cstddef>
+#include <cstdint>
+
+namespace zelvo {
+
+// A text going in: a length byte (0..255), then that many 8-bit characters, no terminator.
+using TZelvo3DShortText = const uint8_t*;
+// A Boolean argument: 32 bits of which only the low byte counts (0 false, anything else true).
+using TZelvo3DBool = int32_t;
+// An engine object lent to the host; nil (nullptr) for none.
+using TZelvo3DHandle = void*;
+
+// Host callbacks: plain procedures without user data.
+using TZelvo3DIntroEndCallback = void (*)();
+// CanTerminate points to one Boolean byte, preset to 1; the host writes 0 to keep running.
+using TZelvo3DExitCallback = void (*)(uint8_t* CanTerminate);
+using TZelvo3DConsoleCallback = void (*)(TZelvo3DShortText Command, TZelvo3DShortText Params);
+using TZelvo3DGUICallback = void (*)(TZelvo3DShortText ComponentName);
+using TZelvo3DForEachCallback = void (*)(TZelvo3DHandle Handle);
+
+// A mesh instance's rigid-body settings, 28 bytes.
+struct TZelvo3D_PhysicsData {
+  float Mass;
+  uint8_t FixedPos;
+  uint8_t ColType;
+  uint8_t Reserved[2];  // neither read nor written
+  float PyX;
+  float PyY;
+  float PyZ;
+  float PyParam2;
+  float PyParam3;
+};
+static_assert(sizeof(TZelvo3D_PhysicsData) == 28);
+static_assert(offsetof(TZelvo3D_PhysicsData, Mass) == 0);
+static_assert(offsetof(TZelvo3D_PhysicsData, FixedPos) == 4);
+static_assert(offsetof(TZelvo3D_PhysicsData, ColType) == 5);
+static_assert(offsetof(TZelvo3D_PhysicsData, Reserved) == 6);
+static_assert(offsetof(TZelvo3D_PhysicsData, PyX) == 8);
+static_assert(offsetof(TZelvo3D_PhysicsData, PyY) == 12);
+static_assert(offsetof(TZelvo3D_PhysicsData, PyZ) == 16);
+static_assert(offsetof(TZelvo3D_PhysicsData, PyParam2) == 20);
+static_assert(offsetof(TZelvo3D_PhysicsData, PyParam3) == 24);
+
+}  // namespace zelvo

@@ -1,0 +1,86 @@
+#pragma once
+// Running the game program in process: the test watches it from the application's idle handler,
+// which the frame timer keeps and calls after each of its ticks, and records the error boxes.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../engine/core/KeepLibrariesLoaded.h"
+#include "chess/Main.h"
+#include "platform/os/Dialogs.h"
+
+// Exports the game does not use, read here to see what the program did.
+extern "C" void Zelvo3DCameraGetFOV(float* FOV);
+
+namespace zelvo::test {
+
+inline constexpr std::string_view EngineWindowTitle = "Chess - Zelvo3D Game Engine";
+
+// Milliseconds of a steady clock.
+inline double NowMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The window whose title is Title, nullptr when there is none.
+inline SDL_Window* FindWindow(std::string_view Title) {
+  for (uint32_t ID = 1; ID < 256; ++ID)
+    if (SDL_Window* W = SDL_GetWindowFromID(ID); W && Title == SDL_GetWindowTitle(W)) return W;
+  return nullptr;
+}
+
+// Asks the window to close, as its close box does.
+inline void PushClose(SDL_Window* Window) {
+  SDL_Event E{};
+  E.type = SDL_WINDOWEVENT;
+  E.window.windowID = SDL_GetWindowID(Window);
+  E.window.event = SDL_WINDOWEVENT_CLOSE;
+  ASSERT_EQ(SDL_PushEvent(&E), 1) << SDL_GetError();
+}
+
+// Runs the program from Folder with Watch called after every frame tick; returns its exit code.
+// Watch gives up after Limit milliseconds by asking the program to quit.
+class ProgramRun {
+public:
+  explicit ProgramRun(std::function<void()> AWatch, double ALimitMs = 60000) : Watch(std::move(AWatch)), Limit(ALimitMs) {
+    SetMessageBoxSeam([this](const TMessageBox& Box) {
+      Boxes.push_back(Box);
+      return TModalResult::mrOK;
+    });
+  }
+  ~ProgramRun() { SetMessageBoxSeam({}); }
+
+  int Run(const std::filesystem::path& Folder) {
+    Start = NowMs();
+    Application().OnIdle = [this](TObject*, bool&) {
+      if (!Loaded) {
+        // The GL driver must stay loaded for its leaks to be told from ours.
+        KeepLibrariesLoaded();
+        Loaded = true;
+      }
+      if (NowMs() - Start > Limit) {
+        ADD_FAILURE() << "the program did not get there in time";
+        if (MainForm) MainForm->RequestQuit();
+        return;
+      }
+      Watch();
+    };
+    return RunChess(Folder);
+  }
+
+  double ElapsedMs() const { return NowMs() - Start; }
+
+  std::vector<TMessageBox> Boxes;
+
+private:
+  std::function<void()> Watch;
+  double Limit;
+  double Start = 0;
+  bool Loaded = false;
+};
+
+}  // namespace zelvo::test
