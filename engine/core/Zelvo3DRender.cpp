@@ -16,6 +16,7 @@
 #include "engine/core/Zelvo3DTextures.h"
 #include "engine/core/Zelvo3DVertexDefs.h"
 #include "engine/ostrel/OstrelScreen.h"
+#include "engine/services/Zelvo3DSound.h"
 #include "platform/os/SysUtils.h"
 
 namespace zelvo {
@@ -432,7 +433,8 @@ void TZelvo3D_Render::EditorIcons() {
   const TZelvo3D_Vector IconScale{IconSize, IconSize, IconSize};
   // The trigger icons come here, with SystemTextures[stTrigger].
   for (const auto& Emitter : Particles->Emitters) DrawIcon(SystemTextures[stEmitter], Emitter->Position, IconScale);
-  // The sound-emitter icons come here, with SystemTextures[stSound].
+  if (Sound)
+    for (const auto& Info : Sound->Infos) DrawIcon(SystemTextures[stSound], Info->Position, IconScale);
   for (const auto& Dummy : Dummies->Dummys) DrawIcon(Dummy->TextureIndex, Dummy->Position, Dummy->Scale);
   D->SetRenderState(TRenderState::Lighting, true);
   SetMaterial(OpaqueWhite, OpaqueWhite);

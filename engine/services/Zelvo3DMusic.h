@@ -1,34 +1,48 @@
 #pragma once
-// Background music.
+// Background music: one song of the music component per file played.
 #include <string>
 
 #include "platform/os/Classes.h"
 
 namespace zelvo {
 
-// The music manager. The music component is not made yet, so music stays disabled and every
+class TOstrelMusic;
+class TSongListItem;
+
+// The music manager. Without a music component (no audio device) music is disabled and every
 // operation does nothing.
 class TZelvo3D_Music : public TObject {
 public:
-  TZelvo3D_Music(const std::string& ADataPath, TComponent* AOwner) : DataPath(ADataPath), Owner(AOwner) {}
-  // Prepares every song; does nothing yet.
+  // Makes the music component with Owner, which frees it; when it cannot be made, logs
+  // "Music Disabled".
+  TZelvo3D_Music(const std::string& ADataPath, TComponent* Owner);
+
+  // Prepares every song (at the engine's device set-up).
   void Initialize();
-  // Plays DataPath + FileName as a new song; -1, as music is disabled.
+  // Plays DataPath + FileName as a new looping song and returns its index; -1 when disabled, when
+  // the file does not exist (silently) or when it cannot be loaded or played (logged).
   int PlayFile(const std::string& FileName);
-  // Number of songs - 1: none.
+  // Number of songs - 1.
   int LastSongIndex() const;
-  // Whether song Index is playing: false, as music is disabled.
+  // Whether song Index's position is before its end (a stopped, rewound song counts); false when
+  // disabled.
   bool IsPlaying(int Index) const;
-  // Song Index's loop flag: false, as music is disabled.
+  // Song Index's loop flag; false when disabled.
   bool GetLoop(int Index) const;
-  // Plays song Index from its start; does nothing yet.
+  // Plays song Index from its start; a failure is logged.
   void PlaySong(int Index);
-  // Stops every song; does nothing yet.
+  // Stops song Index and rewinds it.
+  void StopSong(int Index);
+  // Stops every song that counts as playing, first to last.
   void StopAll();
 
+  TOstrelMusic* Music = nullptr;  // owned by the owner given to the constructor
   std::string DataPath;
-  TComponent* Owner;
   bool Enabled = false;
+
+private:
+  // Song Index, nullptr when disabled or out of range.
+  TSongListItem* SongAt(int Index) const;
 };
 
 }  // namespace zelvo

@@ -66,7 +66,8 @@ TEST_F(EngineMap, EveryBlockKindReachesItsOwnerInOrder) {
   EXPECT_EQ(E.Triggers->KeptBlocks, (Blocks{"{?TRIGGERS\r\nTrigger=Gate;\r\nEND}\r\n"}));
   ASSERT_EQ(E.Particles->Count(), 1);
   EXPECT_EQ(E.Particles->Items(0)->Name, "Smoke");
-  EXPECT_EQ(E.Sound->KeptBlocks, (Blocks{"{?SOUNDS\r\nSound=Bell;\r\nEND}\r\n"}));
+  ASSERT_EQ(E.Sound->Count(), 1);
+  EXPECT_EQ(E.Sound->Items(0)->Name, "Bell");
   EXPECT_EQ(E.Terrain->KeptBlocks, (Blocks{"{?TERRAIN\r\nTerrain=Ground;\r\nEND}\r\n"}));
   EXPECT_EQ(DummyNames(E), (Names{"Spot"}));
   // The script is only read (scripts start after a load when state 11 is on); the line before
@@ -209,6 +210,25 @@ TEST_F(EngineMap, AFailingBlockEndsTheLoadWithTheMapError) {
   EXPECT_EQ(LinesStartingWith("ERROR> "),
             (std::vector<std::string>{"ERROR> Map file Bad.map, line 7: 'x' is not a valid integer value"}));
   EXPECT_TRUE(LinesStartingWith("LOG> Map file loaded").empty());
+}
+
+TEST_F(EngineMap, ASoundVolumeThatIsNoIntegerEndsTheLoadWithTheMapError) {
+  TZelvo3D_Engine& E = Make();
+  EXPECT_FALSE(E.LoadMapText(Version +
+                                 "{?SOUNDS\r\nSound=Bell;Vol=80;\r\nSound=Loud;Vol=1.5;File=x.wav;\r\n"
+                                 "Sound=After;\r\nEND}\r\n{?FOG\r\nEnabled=true\r\nEND}\r\n",
+                             "Bad.map"));
+  EXPECT_EQ(LinesStartingWith("ERROR> "),
+            (std::vector<std::string>{"ERROR> Map file Bad.map, line 6: '1.5' is not a valid integer value"}));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, "Critical error: Error in map file!");
+  EXPECT_EQ(TakeQuitMessages(), 1);
+  // The reading stopped at the bad value: the emitter it belongs to keeps what came before it.
+  ASSERT_EQ(E.Sound->Count(), 2);
+  EXPECT_EQ(E.Sound->Items(0)->Volume, 80);
+  EXPECT_EQ(E.Sound->Items(1)->Name, "Loud");
+  EXPECT_EQ(E.Sound->Items(1)->FileName, "");
+  EXPECT_FALSE(E.Fog->Enabled);
 }
 
 TEST_F(EngineMap, TheLoadingFlagGoesAndDeferredRequestsRunWhenAnErrorLeavesTheLoad) {

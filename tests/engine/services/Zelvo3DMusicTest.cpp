@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Zelvo3DMapProperties.h"
+#include "engine/ostrel/OstrelMusic.h"
+#include "engine/services/Zelvo3DMusic.h"
+#include "tests/engine/core/EngineFixture.h"
+#include "tests/platform/audio/AudioTestKit.h"
+
+namespace zelvo {
+namespace {
+
+using test::MixRate;
+using test::Render;
+
+constexpr int Tenth = MixRate / 10;
+
+// The engine on a device of its own, mixing into a loopback output, so that its frames run the
+// music's frame step.
+class EngineMusic : public EngineTest {
+protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    Folder.Folder("Music");
+    test::WriteSquare(Folder.File("Music/Theme.wav"), MixRate, 3 * Tenth, {0.5});
+    test::WriteSquare(Folder.File("Music/Other.wav"), MixRate, 3 * Tenth, {0.25});
+    TZelvo3D_Engine& E = Make(Folder.File(""));
+    E.InitDevice(Window->WindowID(), 64, 48, 32);
+  }
+  TZelvo3D_Music& Music() const { return *Engine->Music; }
+  int Songs() const { return Music().Music->Songs()->Count(); }
+  double NextLevel(int Frames = Tenth) { return Render(*Out, Frames).Level(0, 512, Frames); }
+  void Frame() {
+    ASSERT_TRUE(Engine->BeginFrame());
+    Engine->Update(0.02f);
+    Engine->EndFrame();
+  }
+
+  test::TempFolder Folder;
+  std::shared_ptr<audio::Output> Out = audio::Output::OpenLoopback(MixRate);
+};
+
+TEST_F(EngineMusic, ALoopingSongStartsAgainInTheFrameAfterItsEnd) {
+  ASSERT_TRUE(Music().Enabled);
+  EXPECT_EQ(Music().PlayFile("MUSIC\\theme.wav"), 0);
+  EXPECT_TRUE(Music().GetLoop(0));
+  EXPECT_GT(NextLevel(2 * Tenth), 0.45);
+  Render(*Out, 2 * Tenth);
+  EXPECT_FALSE(Music().IsPlaying(0));
+  Frame();
+  EXPECT_TRUE(Music().IsPlaying(0));
+  EXPECT_GT(NextLevel(), 0.45);
+}
+
+TEST_F(EngineMusic, StoppedSongsStaySilentThroughFrames) {
+  EXPECT_EQ(Music().PlayFile("Music\\Theme.wav"), 0);
+  EXPECT_EQ(Music().PlayFile("Music\\Theme.wav"), 1);
+  EXPECT_GT(NextLevel(), 0.9);  // both sound
+  Music().StopAll();
+  for (int I = 0; I < 3; ++I) Frame();
+  EXPECT_LT(NextLevel(4 * Tenth), 1e-4);
+  EXPECT_EQ(Songs(), 2);
+
+  // A stopped song plays again from its start when asked.
+  Music().PlaySong(1);
+  EXPECT_GT(NextLevel(), 0.45);
+  Music().StopSong(1);
+  EXPECT_LT(NextLevel(), 1e-4);
+}
+
+TEST_F(EngineMusic, AMissingOrUnreadableFilePlaysNothing) {
+  Folder.Write("Music/Broken.wav", "not music");
+  const size_t Before = Log.Lines().size();
+  EXPECT_EQ(Music().PlayFile("Music\\Missing.wav"), -1);
+  EXPECT_EQ(Music().PlayFile(""), -1);
+  EXPECT_EQ(Songs(), 0);
+  EXPECT_EQ(Log.Lines().size(), Before);
+  EXPECT_EQ(Music().PlayFile("Music\\Broken.wav"), -1);
+  EXPECT_EQ(Log.Lines().back().rfind("ERROR> Error loading file: ", 0), 0u);
+  Frame();
+  EXPECT_LT(NextLevel(), 1e-4);
+}
+
+TEST_F(EngineMusic, AMapWithoutMusicPlaysNoneAndLogsNothing) {
+  Engine->SetState(esMapMusic, 1);
+  const size_t Before = Log.Lines().size();
+  ASSERT_TRUE(Engine->LoadMapText("Zelvo3D v0.9 (DX9.2006)\r\n{?MAPINFO\r\nMapName=Quiet\r\nMapMusic=\r\nEND}\r\n",
+                                  "Quiet.map"));
+  EXPECT_EQ(Engine->MapProperties->Music, "");
+  EXPECT_EQ(Songs(), 0);
+  ASSERT_EQ(Log.Lines().size(), Before + 1);
+  EXPECT_EQ(Log.Lines().back(), "LOG> Map file loaded: Quiet.map");
+
+  ASSERT_TRUE(Engine->LoadMapText("Zelvo3D v0.9 (DX9.2006)\r\n{?MAPINFO\r\nMapMusic=Music\\Other.wav\r\nEND}\r\n",
+                                  "Loud.map"));
+  EXPECT_EQ(Songs(), 1);
+  EXPECT_GT(NextLevel(), 0.2);
+}
+
+}  // namespace
+}  // namespace zelvo
