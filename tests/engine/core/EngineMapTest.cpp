@@ -65,7 +65,8 @@ TEST_F(EngineMap, EveryBlockKindReachesItsOwnerInOrder) {
   EXPECT_EQ(E.Triggers->KeptBlocks, (Blocks{"{?TRIGGERS\r\nTrigger=Gate;\r\nEND}\r\n"}));
   EXPECT_EQ(E.Particles->KeptBlocks, (Blocks{"{?EMITTERS\r\nEmitter=Smoke;\r\nEND}\r\n"}));
   EXPECT_EQ(E.Sound->KeptBlocks, (Blocks{"{?SOUNDS\r\nSound=Bell;\r\nEND}\r\n"}));
-  EXPECT_EQ(E.Terrain->KeptBlocks, (Blocks{"{?TERRAIN\r\nTerrain=Ground;\r\nEND}\r\n"}));
+  ASSERT_EQ(E.Terrain->Count(), 1);
+  EXPECT_EQ(E.Terrain->Items(0)->Name, "Ground");
   EXPECT_EQ(DummyNames(E), (Names{"Spot"}));
   EXPECT_EQ(E.Scripts->KeptBlocks, (Blocks{"{?SCRIPT\r\nIntro\r\nlevelscript\r\nbegin\r\nend.\r\nEND}\r\n"}));
   // A header inside an open block hands what was collected to the new owner.
