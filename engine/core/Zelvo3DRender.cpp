@@ -10,6 +10,7 @@
 #include "engine/core/Zelvo3DGeometry.h"
 #include "engine/core/Zelvo3DLight.h"
 #include "engine/core/Zelvo3DLog.h"
+#include "engine/core/Zelvo3DParticles.h"
 #include "engine/core/Zelvo3DQuadTree.h"
 #include "engine/core/Zelvo3DShadowMapper.h"
 #include "engine/core/Zelvo3DTerrain.h"
@@ -251,7 +252,8 @@ void TZelvo3D_Render::SkyPass() {
   for (const auto& Info : Geometry->MeshList->MeshInfos)
     if (VectorDistance(Info->Position, Camera->Position) < Radius) DrawMeshInstance(*Info);
   D->SetFvf(FVF_LITVERTEX);
-  // The emitters within the radius are drawn here as in the particle pass.
+  for (const auto& Emitter : Particles->Emitters)
+    if (VectorDistance(Emitter->Position, Camera->Position) < Radius) DrawEmitter(*Emitter);
 
   if (Screen->ZBuffer()) D->Clear(gpu::clearZBuffer, 0, 1.0f, 0);
   Camera = Previous;
@@ -385,7 +387,57 @@ bool TZelvo3D_Render::BoundIsMultiTexture() const {
 
 void TZelvo3D_Render::ParticlePass() {
   Device()->SetFvf(FVF_LITVERTEX);
-  // Every emitter of the particle engine is drawn here in list order.
+  for (const auto& Emitter : Particles->Emitters) DrawEmitter(*Emitter);
+}
+
+void TZelvo3D_Render::DrawEmitter(const TZelvo3D_ParticleEmitter& Emitter) {
+  gpu::TDevice* D = Device();
+  D->SetRenderState(TRenderState::ZWriteEnable, false);
+  D->SetRenderState(TRenderState::CullMode, gpu::cullNone);
+  D->SetRenderState(TRenderState::Lighting, true);
+  D->SetRenderState(TRenderState::FillMode, gpu::fillSolid);
+  SetMaterial(WhiteNoAlpha, WhiteNoAlpha);
+  Textures->SetTexture(-1);
+  Textures->SetTexture(Emitter.TextureIndex);
+  if (Emitter.ParticleType == 0 || Emitter.ParticleType == 2) {
+    // Binding may have switched depth writes back on.
+    Textures->SetBlendMode(Emitter.BlendMode);
+    D->SetRenderState(TRenderState::ZWriteEnable, false);
+    if (Emitter.ParticleType == 0) DrawBillboards(Emitter);
+    else DrawRibbons(Emitter);
+  }
+  Textures->SetTexture(-1);
+  D->SetRenderState(TRenderState::Ambient, White);
+  D->SetRenderState(TRenderState::Lighting, false);
+}
+
+void TZelvo3D_Render::DrawBillboards(const TZelvo3D_ParticleEmitter& Emitter) {
+  gpu::TDevice* D = Device();
+  for (const TZelvo3D_Particle& P : Emitter.Particles) {
+    if (!P.Alive) continue;
+    D->SetRenderState(TRenderState::Ambient, PackColor255(P.Color.R, P.Color.G, P.Color.B));
+    DrawQuad(P.Position, MakeVector(Camera->Rotation.x, Camera->Rotation.y, P.Rotation.z), P.Scale);
+  }
+}
+
+void TZelvo3D_Render::DrawRibbons(const TZelvo3D_ParticleEmitter& Emitter) {
+  gpu::TDevice* D = Device();
+  const auto& Slots = Emitter.Particles;
+  const TZelvo3D_Vector Zero{}, One{1, 1, 1};
+  for (const TZelvo3D_Particle& P : Slots) {
+    if (P.Next < 0 || P.Next >= static_cast<int>(Slots.size())) continue;
+    const TZelvo3D_Particle& N = Slots[static_cast<size_t>(P.Next)];
+    if (!P.Alive || !N.Alive) continue;
+    const float S = P.Scale.x, T = N.Scale.x;
+    const TZelvo3D_QuadCorners Quad{{{P.Position.x, P.Position.y + S, P.Position.z},
+                                     {P.Position.x, P.Position.y - S, P.Position.z},
+                                     {N.Position.x, N.Position.y + T, N.Position.z},
+                                     {N.Position.x, N.Position.y - T, N.Position.z}},
+                                    {1, 1, 0, 0},
+                                    {0, 1, 0, 1}};
+    D->SetRenderState(TRenderState::Ambient, PackColor255(N.Color.R, N.Color.G, N.Color.B));
+    DrawQuadUV(Quad, Zero, Zero, One);
+  }
 }
 
 // --- Editor icons ---
@@ -398,8 +450,9 @@ void TZelvo3D_Render::EditorIcons() {
   D->SetRenderState(TRenderState::CullMode, gpu::cullNone);
   D->SetRenderState(TRenderState::FillMode, gpu::fillSolid);
   const TZelvo3D_Vector IconScale{IconSize, IconSize, IconSize};
-  // The trigger, emitter and sound-emitter icons come here, in that order, with
-  // SystemTextures[stTrigger], [stEmitter] and [stSound].
+  // The trigger icons come here, with SystemTextures[stTrigger].
+  for (const auto& Emitter : Particles->Emitters) DrawIcon(SystemTextures[stEmitter], Emitter->Position, IconScale);
+  // The sound-emitter icons come here, with SystemTextures[stSound].
   for (const auto& Dummy : Dummies->Dummys) DrawIcon(Dummy->TextureIndex, Dummy->Position, Dummy->Scale);
   D->SetRenderState(TRenderState::Lighting, true);
   SetMaterial(OpaqueWhite, OpaqueWhite);

@@ -18,6 +18,7 @@ class TZelvo3D_Geometry;
 class TZelvo3D_Lights;
 class TZelvo3D_MeshInfo;
 class TZelvo3D_ModelList;
+class TZelvo3D_ParticleEmitter;
 class TZelvo3D_ParticleEngine;
 class TZelvo3D_QuadTree;
 class TZelvo3D_ShaderList;
@@ -146,6 +147,9 @@ private:
   void MeshesPass();
   void DrawMeshInstance(const TZelvo3D_MeshInfo& Info);
   void ParticlePass();
+  void DrawEmitter(const TZelvo3D_ParticleEmitter& Emitter);
+  void DrawBillboards(const TZelvo3D_ParticleEmitter& Emitter);
+  void DrawRibbons(const TZelvo3D_ParticleEmitter& Emitter);
   void EditorIcons();
   void DrawIcon(int TextureIndex, const TZelvo3D_Vector& Position, const TZelvo3D_Vector& Scale);
   void SetWorld(const TZelvo3D_Matrix& Matrix);

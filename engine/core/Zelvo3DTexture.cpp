@@ -7,6 +7,7 @@
 #include "engine/core/Zelvo3DUtils.h"
 #include "engine/ostrel/OstrelScreen.h"
 #include "engine/ostrel/OstrelUtils.h"
+#include "engine/ostrel/OstrelVideo.h"
 #include "platform/gpu/ImageFile.h"
 #include "platform/os/Files.h"
 #include "platform/os/IniFiles.h"
@@ -285,13 +286,51 @@ void TZelvo3D_RenderTarget::Animate(float) {}
 
 // ---- video
 
-bool TZelvo3D_VideoTexture::LoadFromFile(const std::string&, const std::string& AName, TOstrelScreen*) {
-  Name = AName;
-  Loaded = false;
-  LogDebug("Unable to load video texture " + Name);
-  return false;
+TZelvo3D_VideoTexture::TZelvo3D_VideoTexture(TOstrelScreen* AScreen) : TZelvo3D_Texture(3), Screen(AScreen) {
+  CreateVideo();
 }
 
-void TZelvo3D_VideoTexture::Unload() { Loaded = false; }
+TZelvo3D_VideoTexture::~TZelvo3D_VideoTexture() { FreeVideo(); }
+
+void TZelvo3D_VideoTexture::CreateVideo() {
+  Video = NewComponent<TOstrelVideo>(Screen ? Screen->Owner() : nullptr);
+  Video->SetOstrelScreen(Screen);
+  FVideoAlive = Video->AliveToken();
+}
+
+void TZelvo3D_VideoTexture::FreeVideo() {
+  if (Video && !FVideoAlive.expired()) delete Video;
+  Video = nullptr;
+}
+
+bool TZelvo3D_VideoTexture::LoadFromFile(const std::string& Path, const std::string& AName, TOstrelScreen*) {
+  Name = AName;
+  try {
+    if (!Video || FVideoAlive.expired()) CreateVideo();
+    Video->Open(Path + Name);
+    Video->SetLooped(true);
+    Video->Play();
+    Loaded = true;
+    LogDebug("Video texture loaded: " + Name);
+  } catch (const std::exception&) {
+    Loaded = false;
+    LogDebug("Unable to load video texture " + Name);
+  }
+  return Loaded;
+}
+
+void TZelvo3D_VideoTexture::Unload() {
+  if (Video && !FVideoAlive.expired()) Video->ReleaseDevice();
+  FreeVideo();
+  Loaded = false;
+}
+
+gpu::PTexture TZelvo3D_VideoTexture::CurrentTexture() const {
+  return Video && !FVideoAlive.expired() ? Video->Texture : nullptr;
+}
+
+void TZelvo3D_VideoTexture::UpdateFrame() {
+  if (Video && !FVideoAlive.expired()) Video->UpdateFrame();
+}
 
 }  // namespace zelvo

@@ -3,6 +3,7 @@
 // textures with their frame animation, render targets and video textures.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 namespace zelvo {
 
 class TOstrelScreen;
+class TOstrelVideo;
 class TZelvo3D_ShaderList;
 
 // One texture stage of a multi texture, as its ".ztx" section gives it.
@@ -123,20 +125,29 @@ public:
   float ClearColor[4] = {0, 0, 0, 0};  // R, G, B, A in 0..1
 };
 
-// A video file played into a texture. No video component plays files yet, so opening fails as it
-// does for a file that cannot be opened.
+// A video file played into a texture by a video component, which the engine window owns with it.
 class TZelvo3D_VideoTexture : public TZelvo3D_Texture {
 public:
-  explicit TZelvo3D_VideoTexture(TOstrelScreen* AScreen) : TZelvo3D_Texture(3), Screen(AScreen) {}
-  // Keeps the name first, so a video that cannot be opened is not tried again.
+  // Makes the video component on the screen's owner, with the screen.
+  explicit TZelvo3D_VideoTexture(TOstrelScreen* AScreen);
+  ~TZelvo3D_VideoTexture() override;
+  // Keeps the name first, so a video that cannot be opened is not tried again; plays it looped.
   bool LoadFromFile(const std::string& Path, const std::string& AName, TOstrelScreen* AScreen) override;
+  // The video component lets the device go and is freed.
   void Unload() override;
-  // The texture of the current frame; none without a playing video.
-  gpu::PTexture CurrentTexture() const { return nullptr; }
-  // Turns the next frame into the current texture.
-  void UpdateFrame() {}
+  // The texture of the last frame; none before the first bind or without a video.
+  gpu::PTexture CurrentTexture() const;
+  // Turns the current frame into the texture the next bind shows.
+  void UpdateFrame();
 
   TOstrelScreen* Screen;
+  TOstrelVideo* Video = nullptr;  // owned; its owner component lists it too
+
+private:
+  void CreateVideo();
+  void FreeVideo();
+  // Whether Video still exists: the owner component frees it when it goes first.
+  std::weak_ptr<void> FVideoAlive;
 };
 
 }  // namespace zelvo

@@ -63,7 +63,8 @@ TEST_F(EngineMap, EveryBlockKindReachesItsOwnerInOrder) {
   ASSERT_EQ(E.Geometry->MeshList->MeshInfoCount(), 1);
   EXPECT_EQ(E.Geometry->MeshList->MeshInfos[0]->Name, "Pawn");
   EXPECT_EQ(E.Triggers->KeptBlocks, (Blocks{"{?TRIGGERS\r\nTrigger=Gate;\r\nEND}\r\n"}));
-  EXPECT_EQ(E.Particles->KeptBlocks, (Blocks{"{?EMITTERS\r\nEmitter=Smoke;\r\nEND}\r\n"}));
+  ASSERT_EQ(E.Particles->Count(), 1);
+  EXPECT_EQ(E.Particles->Items(0)->Name, "Smoke");
   EXPECT_EQ(E.Sound->KeptBlocks, (Blocks{"{?SOUNDS\r\nSound=Bell;\r\nEND}\r\n"}));
   ASSERT_EQ(E.Terrain->Count(), 1);
   EXPECT_EQ(E.Terrain->Items(0)->Name, "Ground");

@@ -10,8 +10,10 @@
 
 #include <cstring>
 
+#include "engine/ostrel/OstrelVideo.h"
 #include "platform/os/SysUtils.h"
 #include "tests/engine/core/TextureFixture.h"
+#include "tests/platform/video/VideoTestKit.h"
 
 namespace zelvo::test {
 namespace {
@@ -136,6 +138,41 @@ TEST_F(TextureList, AVideoThatCannotBeOpenedIsAddedOnce) {
   EXPECT_EQ(Textures->LoadTexture("Clip.avi"), 0);
   EXPECT_EQ(Textures->Count(), 1);
   EXPECT_TRUE(Logged("DEBUG> Unable to load video texture Clip.avi"));
+}
+
+TEST_F(TextureList, ABoundVideoShowsItsFramesInOrderAndGoesWithTheList) {
+  constexpr int Side = 16;
+  Folder.Folder("Clips");
+  ASSERT_TRUE(video::test::WriteVideo(Folder.Path + "/Clips/Clip.avi", video::test::TVideoKind::AviMpeg4, Side, Side,
+                                      video::test::SolidFrames(Side, Side, {0xFF0000, 0x00FF00, 0x0000FF}, 2)));
+  const int Components = Form->ComponentCount();
+  ASSERT_EQ(Textures->LoadTexture("Clips\\Clip.avi"), 0);
+  EXPECT_TRUE(Logged("DEBUG> Video texture loaded: Clips\\Clip.avi"));
+  auto* Clip = Entry<TZelvo3D_VideoTexture>(0);
+  ASSERT_TRUE(Clip && Clip->Loaded && Clip->Video);
+  EXPECT_EQ(Clip->Video->Owner(), Form.get());
+  EXPECT_EQ(Clip->Video->OstrelScreen(), Screen);
+  EXPECT_TRUE(Clip->Video->Looped() && Clip->Video->Playing);
+  double Now = 0;
+  Clip->Video->Stream->SetClock([&Now] { return Now; });
+  // Each bind shows the frame the bind before made.
+  std::vector<uint32_t> Shown;
+  for (const double T : {0.0, 0.09, 0.17, 0.26}) {
+    Now = T;
+    Textures->SetTexture(-1);
+    Textures->SetTexture(0);
+    if (const PTexture Bound = Device().GetTexture(0)) Shown.push_back(Texels(Bound)[Side * Side / 2 + Side / 2]);
+  }
+  ASSERT_EQ(Shown.size(), 3u);
+  for (size_t I = 0; I < 3; ++I)
+    for (int Channel = 0; Channel < 3; ++Channel)
+      EXPECT_NEAR(int(Shown[I] >> (16 - 8 * Channel) & 255), Channel == int(I) ? 255 : 0, 12) << I << " " << Channel;
+  // A repeated bind is no new bind.
+  const PTexture Made = Clip->CurrentTexture();
+  Textures->SetTexture(0);
+  EXPECT_EQ(Clip->CurrentTexture(), Made);
+  Textures->Clear();
+  EXPECT_EQ(Form->ComponentCount(), Components);
 }
 
 TEST_F(TextureList, InitializeTurnsBlendingOffAndPutsTheDefaultStages) {

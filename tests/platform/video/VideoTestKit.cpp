@@ -1,0 +1,120 @@
+#include "tests/platform/video/VideoTestKit.h"
+
+#include <algorithm>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace zelvo::video::test {
+namespace {
+
+// Limited-range BT.601, the matrix players assume for video of this size; written out here so
+// that the reading side's conversion is checked against an independent one.
+uint8_t Clamp(double V) { return uint8_t(std::clamp(V + 0.5, 0.0, 255.0)); }
+uint8_t Luma(uint32_t C) {
+  const double R = (C >> 16) & 255, G = (C >> 8) & 255, B = C & 255;
+  return Clamp(16 + (65.481 * R + 128.553 * G + 24.966 * B) / 255);
+}
+uint8_t ChromaB(uint32_t C) {
+  const double R = (C >> 16) & 255, G = (C >> 8) & 255, B = C & 255;
+  return Clamp(128 + (-37.797 * R - 74.203 * G + 112.0 * B) / 255);
+}
+uint8_t ChromaR(uint32_t C) {
+  const double R = (C >> 16) & 255, G = (C >> 8) & 255, B = C & 255;
+  return Clamp(128 + (112.0 * R - 93.786 * G - 18.214 * B) / 255);
+}
+
+void Fill(AVFrame& Frame, const std::vector<uint32_t>& Image, int W) {
+  for (int Y = 0; Y < Frame.height; ++Y)
+    for (int X = 0; X < Frame.width; ++X) Frame.data[0][Y * Frame.linesize[0] + X] = Luma(Image[size_t(Y * W + X)]);
+  for (int Y = 0; Y < Frame.height / 2; ++Y)
+    for (int X = 0; X < Frame.width / 2; ++X) {
+      const uint32_t C = Image[size_t(2 * Y * W + 2 * X)];
+      Frame.data[1][Y * Frame.linesize[1] + X] = ChromaB(C);
+      Frame.data[2][Y * Frame.linesize[2] + X] = ChromaR(C);
+    }
+}
+
+bool Drain(AVCodecContext* Codec, AVFormatContext* Format, AVStream* Stream, AVPacket* Packet) {
+  for (;;) {
+    const int R = avcodec_receive_packet(Codec, Packet);
+    if (R == AVERROR(EAGAIN) || R == AVERROR_EOF) return true;
+    if (R < 0) return false;
+    av_packet_rescale_ts(Packet, Codec->time_base, Stream->time_base);
+    Packet->stream_index = Stream->index;
+    if (av_interleaved_write_frame(Format, Packet) < 0) return false;
+  }
+}
+
+struct TWriter {
+  AVFormatContext* Format = nullptr;
+  AVCodecContext* Codec = nullptr;
+  AVFrame* Frame = av_frame_alloc();
+  AVPacket* Packet = av_packet_alloc();
+  ~TWriter() {
+    av_packet_free(&Packet);
+    av_frame_free(&Frame);
+    avcodec_free_context(&Codec);
+    if (Format && Format->pb) avio_closep(&Format->pb);
+    avformat_free_context(Format);
+  }
+};
+
+}  // namespace
+
+std::vector<uint32_t> Solid(int Width, int Height, uint32_t Colour) {
+  return std::vector<uint32_t>(size_t(Width) * size_t(Height), Colour);
+}
+
+std::vector<std::vector<uint32_t>> SolidFrames(int Width, int Height, const std::vector<uint32_t>& Colours,
+                                               int Repeat) {
+  std::vector<std::vector<uint32_t>> Frames;
+  for (uint32_t C : Colours)
+    for (int I = 0; I < Repeat; ++I) Frames.push_back(Solid(Width, Height, C));
+  return Frames;
+}
+
+bool WriteVideo(const std::string& FileName, TVideoKind Kind, int Width, int Height,
+                const std::vector<std::vector<uint32_t>>& Frames) {
+  const bool Avi = Kind == TVideoKind::AviMpeg4;
+  TWriter W;
+  if (!W.Frame || !W.Packet) return false;
+  if (avformat_alloc_output_context2(&W.Format, nullptr, Avi ? "avi" : "mpeg", FileName.c_str()) < 0) return false;
+  const AVCodec* Encoder = avcodec_find_encoder(Avi ? AV_CODEC_ID_MPEG4 : AV_CODEC_ID_MPEG1VIDEO);
+  if (!Encoder) return false;
+  AVStream* Stream = avformat_new_stream(W.Format, nullptr);
+  W.Codec = avcodec_alloc_context3(Encoder);
+  if (!Stream || !W.Codec) return false;
+  W.Codec->width = Width;
+  W.Codec->height = Height;
+  W.Codec->time_base = AVRational{1, 25};
+  W.Codec->framerate = AVRational{25, 1};
+  W.Codec->pix_fmt = AV_PIX_FMT_YUV420P;
+  W.Codec->gop_size = 4;
+  W.Codec->max_b_frames = 0;
+  // Near-lossless, so that solid colours come back within a few units.
+  W.Codec->flags |= AV_CODEC_FLAG_QSCALE;
+  W.Codec->global_quality = FF_QP2LAMBDA * 1;
+  if (W.Format->oformat->flags & AVFMT_GLOBALHEADER) W.Codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (avcodec_open2(W.Codec, Encoder, nullptr) < 0) return false;
+  if (avcodec_parameters_from_context(Stream->codecpar, W.Codec) < 0) return false;
+  Stream->time_base = W.Codec->time_base;
+  if (avio_open(&W.Format->pb, FileName.c_str(), AVIO_FLAG_WRITE) < 0) return false;
+  if (avformat_write_header(W.Format, nullptr) < 0) return false;
+  W.Frame->format = AV_PIX_FMT_YUV420P;
+  W.Frame->width = Width;
+  W.Frame->height = Height;
+  if (av_frame_get_buffer(W.Frame, 0) < 0) return false;
+  for (size_t I = 0; I < Frames.size(); ++I) {
+    if (av_frame_make_writable(W.Frame) < 0) return false;
+    Fill(*W.Frame, Frames[I], Width);
+    W.Frame->pts = int64_t(I);
+    if (avcodec_send_frame(W.Codec, W.Frame) < 0 || !Drain(W.Codec, W.Format, Stream, W.Packet)) return false;
+  }
+  if (avcodec_send_frame(W.Codec, nullptr) < 0 || !Drain(W.Codec, W.Format, Stream, W.Packet)) return false;
+  return av_write_trailer(W.Format) == 0;
+}
+
+}  // namespace zelvo::video::test
