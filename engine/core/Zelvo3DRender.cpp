@@ -13,6 +13,7 @@
 #include "engine/core/Zelvo3DParticles.h"
 #include "engine/core/Zelvo3DQuadTree.h"
 #include "engine/core/Zelvo3DShadowMapper.h"
+#include "engine/core/Zelvo3DTerrain.h"
 #include "engine/core/Zelvo3DTextures.h"
 #include "engine/core/Zelvo3DVertexDefs.h"
 #include "engine/ostrel/OstrelScreen.h"
@@ -313,7 +314,26 @@ void TZelvo3D_Render::TerrainPass() {
     D->SetRenderState(TRenderState::Lighting, true);
     D->SetRenderState(TRenderState::ColorVertex, false);
   }
-  // Every terrain that is ready is drawn here, with SystemTextures[stWhite] while UseTextures is off.
+  if (!Terrain) return;
+  for (const auto& T : Terrain->Terrains)
+    if (T->IsBuilt()) DrawTerrain(*T);
+}
+
+void TZelvo3D_Render::DrawTerrain(const TZelvo3D_Terrain& T) {
+  gpu::TDevice* D = Device();
+  const auto Triangles = static_cast<uint32_t>(T.GetTriangleCount());
+  Textures->SetTexture(UseTextures ? T.TextureIndex : SystemTextures[stWhite]);
+  D->SetStreamSource(0, T.VertexBuffer, 0, LightmapStride);
+  // The splat layers go over the base texture, each blended by the mode its texture binds with.
+  DrawPrimitives(TPrimitiveType::TriangleList, 0, Triangles);
+  TriangleCount += T.GetTriangleCount();
+  if (!UseTextures || !T.UseSplat) return;
+  for (const TZelvo3D_TerrainTexture& Layer : T.SplatTextures) {
+    if (Layer.TextureIndex == -1) continue;
+    Textures->SetTexture(Layer.TextureIndex);
+    DrawPrimitives(TPrimitiveType::TriangleList, 0, Triangles);
+    TriangleCount += T.GetTriangleCount();
+  }
 }
 
 // --- Mesh instances ---

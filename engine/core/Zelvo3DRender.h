@@ -25,6 +25,7 @@ class TZelvo3D_ShaderList;
 class TZelvo3D_ShadowMapper;
 class TZelvo3D_Sound;
 class TZelvo3D_TerrainEngine;
+class TZelvo3D_Terrain;
 class TZelvo3D_Textures;
 class TZelvo3D_TriggerList;
 class TZelvo3D_DummyActorList;
@@ -142,6 +143,7 @@ private:
   float SkyRadius() const;
   void StaticPass();
   void TerrainPass();
+  void DrawTerrain(const TZelvo3D_Terrain& T);
   void MeshesPass();
   void DrawMeshInstance(const TZelvo3D_MeshInfo& Info);
   void ParticlePass();

@@ -68,7 +68,8 @@ TEST_F(EngineMap, EveryBlockKindReachesItsOwnerInOrder) {
   EXPECT_EQ(E.Particles->Items(0)->Name, "Smoke");
   ASSERT_EQ(E.Sound->Count(), 1);
   EXPECT_EQ(E.Sound->Items(0)->Name, "Bell");
-  EXPECT_EQ(E.Terrain->KeptBlocks, (Blocks{"{?TERRAIN\r\nTerrain=Ground;\r\nEND}\r\n"}));
+  ASSERT_EQ(E.Terrain->Count(), 1);
+  EXPECT_EQ(E.Terrain->Items(0)->Name, "Ground");
   EXPECT_EQ(DummyNames(E), (Names{"Spot"}));
   // The script is only read (scripts start after a load when state 11 is on); the line before
   // its end line is never source.

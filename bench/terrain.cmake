@@ -1,0 +1,3 @@
+if(TARGET ZelvoEngineCore)
+  zelvo_bench(terrain SOURCES ${CMAKE_CURRENT_LIST_DIR}/TerrainBuild.cpp LIBS ZelvoEngineCore)
+endif()
