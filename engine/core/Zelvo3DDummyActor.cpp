@@ -111,26 +111,9 @@ int TZelvo3D_DummyActorList::IndexOfName(const std::string& Name) const {
 int TZelvo3D_DummyActorList::IndexOfID(int32_t ID) const { return zelvo::IndexOfID(Dummys, ID); }
 
 bool TZelvo3D_DummyActorList::LoadMapBlock(const std::string& Text) {
-  bool Reading = false, Result = false;
-  for (const std::string& Line : BlockLines(Text)) {
-    if (Line.empty()) continue;
-    if (Reading) {
-      if (Line.find('=') == std::string::npos) {
-        Reading = false;
-        Result = false;
-      } else {
-        const int Index = Add("$DummyCreateFromFile" + IntToStr(Random(99999)), 0);
-        Items(Index)->LoadFromString(Line);
-      }
-    }
-    if (Line == "END}") {
-      Result = true;
-      Reading = false;
-    } else if (Line == "{?DUMMYS") {
-      Reading = true;
-    }
-  }
-  return Result;
+  return ReadActorBlock(Text, "{?DUMMYS", [this](const std::string& Line) {
+    Items(Add("$DummyCreateFromFile" + IntToStr(Random(99999)), 0))->LoadFromString(Line);
+  });
 }
 
 }  // namespace zelvo

@@ -105,24 +105,9 @@ void TZelvo3D_Lights::Clear() {
 }
 
 bool TZelvo3D_Lights::LoadMapBlock(const std::string& Text) {
-  bool Reading = false, Result = false;
-  for (const std::string& Line : BlockLines(Text)) {
-    if (Reading && !Line.empty()) {
-      if (Line.find('=') == std::string::npos) {
-        Reading = false;
-        Result = false;
-      } else {
-        Items(Add("$LightCreateFromFile" + IntToStr(Random(99999)), false))->LoadFromString(Line);
-      }
-    }
-    if (Line == "END}") {
-      Result = true;
-      Reading = false;
-    } else if (Line == "{?LIGHTS") {
-      Reading = true;
-    }
-  }
-  return Result;
+  return ReadActorBlock(Text, "{?LIGHTS", [this](const std::string& Line) {
+    Items(Add("$LightCreateFromFile" + IntToStr(Random(99999)), false))->LoadFromString(Line);
+  });
 }
 
 void TZelvo3D_Lights::Apply(bool On) { Apply(Screen ? Screen->Device() : nullptr, On); }

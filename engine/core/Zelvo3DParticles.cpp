@@ -289,24 +289,9 @@ void TZelvo3D_ParticleEngine::Update(float DeltaTime) {
 }
 
 bool TZelvo3D_ParticleEngine::LoadMapBlock(const std::string& Text) {
-  bool Reading = false, Result = false;
-  for (const std::string& Line : BlockLines(Text)) {
-    if (Reading && !Line.empty()) {
-      if (Line.find('=') == std::string::npos) {
-        Reading = false;
-        Result = false;
-      } else {
-        Items(Add("$EmitterCreateFromFile" + IntToStr(Random(99999))))->LoadFromString(Line);
-      }
-    }
-    if (Line == "END}") {
-      Result = true;
-      Reading = false;
-    } else if (Line == "{?EMITTERS") {
-      Reading = true;
-    }
-  }
-  return Result;
+  return ReadActorBlock(Text, "{?EMITTERS", [this](const std::string& Line) {
+    Items(Add("$EmitterCreateFromFile" + IntToStr(Random(99999))))->LoadFromString(Line);
+  });
 }
 
 }  // namespace zelvo

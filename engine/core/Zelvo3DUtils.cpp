@@ -211,6 +211,28 @@ std::vector<std::string> BlockLines(const std::string& Text) {
   return Lines;
 }
 
+bool ReadActorBlock(const std::string& Text, const std::string& Header,
+                    const std::function<void(const std::string& Line)>& ReadLine) {
+  bool Reading = false, Result = false;
+  for (const std::string& Line : BlockLines(Text)) {
+    if (Reading && !Line.empty()) {
+      if (Line.find('=') == std::string::npos) {
+        Reading = false;
+        Result = false;
+      } else {
+        ReadLine(Line);
+      }
+    }
+    if (Line == "END}") {
+      Result = true;
+      Reading = false;
+    } else if (Line == Header) {
+      Reading = true;
+    }
+  }
+  return Result;
+}
+
 void WritePair(std::string& Line, const std::string& Key, const std::string& Value) {
   Line += Key + "=" + Value + ";";
 }

@@ -208,24 +208,9 @@ void TZelvo3D_Sound::Clear() {
 }
 
 bool TZelvo3D_Sound::LoadMapBlock(const std::string& Text) {
-  bool Reading = false, Result = false;
-  for (const std::string& Line : BlockLines(Text)) {
-    if (Reading && !Line.empty()) {
-      if (Line.find('=') == std::string::npos) {
-        Reading = false;
-        Result = false;
-      } else {
-        Items(AddNamed("$SoundCreateFromFile" + IntToStr(Random(99999))))->LoadFromString(Line);
-      }
-    }
-    if (Line == "END}") {
-      Result = true;
-      Reading = false;
-    } else if (Line == "{?SOUNDS") {
-      Reading = true;
-    }
-  }
-  return Result;
+  return ReadActorBlock(Text, "{?SOUNDS", [this](const std::string& Line) {
+    Items(AddNamed("$SoundCreateFromFile" + IntToStr(Random(99999))))->LoadFromString(Line);
+  });
 }
 
 }  // namespace zelvo
