@@ -1,6 +1,5 @@
 #include "chess/ChessPiece.h"
 
-#include <cctype>
 #include <string>
 
 #include "chess/Defs.h"
@@ -27,14 +26,14 @@ constexpr TPieceMesh PieceMeshes[] = {
     {'Q', "Queen", "Meshes\\Pieces\\Queen.mesh"},   {'R', "Rook", "Meshes\\Pieces\\Rook.mesh"},
 };
 
+bool IsUpper(char Letter) { return Letter >= 'A' && Letter <= 'Z'; }
+
 const TPieceMesh* PieceMeshOf(char Letter) {
-  const char Upper = static_cast<char>(std::toupper(static_cast<unsigned char>(Letter)));
+  const char Upper = Letter >= 'a' && Letter <= 'z' ? static_cast<char>(Letter - 'a' + 'A') : Letter;
   for (const TPieceMesh& Mesh : PieceMeshes)
     if (Mesh.Letter == Upper) return &Mesh;
   return nullptr;
 }
-
-bool IsUpper(char Letter) { return std::isupper(static_cast<unsigned char>(Letter)) != 0; }
 
 TZelvo3D_Vector Same(float V) { return {V, V, V}; }
 
