@@ -44,6 +44,16 @@ void Zelvo3DMeshGetVisible(TZelvo3DHandle Handle, uint8_t* Visible);
 void Zelvo3DMeshSetPhysicsEnabled(TZelvo3DHandle Handle, TZelvo3DBool Enabled);
 void Zelvo3DMeshSetPhysicsData(TZelvo3DHandle Handle, TZelvo3D_PhysicsData Data);
 
+// Particle emitters.
+TZelvo3DHandle Zelvo3DEmitterCreate(TZelvo3DShortText Name);
+void Zelvo3DEmitterDelete(TZelvo3DHandle Handle);
+void Zelvo3DEmitterSetPosition(TZelvo3DHandle Handle, float X, float Y, float Z);
+void Zelvo3DEmitterSetEnabled(TZelvo3DHandle Handle, TZelvo3DBool Enabled);
+void Zelvo3DEmitterSetEmitterData(TZelvo3DHandle Handle, int32_t MaxParticles, int32_t BlendMode,
+                                  TZelvo3DShortText TextureName, float SpawnInterval, float MinLifeTime,
+                                  float MaxLifeTime);
+void Zelvo3DEmitterSetMovement(TZelvo3DHandle Handle, TZelvo3D_EmitterMovement Movement);
+
 // Lights (the delete is spelled so).
 TZelvo3DHandle Zelvo3DLightCreate(TZelvo3DShortText Name);
 void Zelvo3DLIghtDelete(TZelvo3DHandle Handle);

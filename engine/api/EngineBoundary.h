@@ -1,6 +1,7 @@
 #pragma once
-// The plain forms that cross the library boundary: texts, Booleans, handles, the host callbacks
-// and the physics record. Self-contained, so that a host can declare the exports it calls.
+// The plain forms that cross the library boundary: texts, Booleans, handles, the host callbacks,
+// the vector, the physics record and the emitter record. Self-contained, so that a host can
+// declare the exports it calls.
 #include <cstddef>
 #include <cstdint>
 
@@ -20,6 +21,15 @@ using TZelvo3DExitCallback = void (*)(uint8_t* CanTerminate);
 using TZelvo3DConsoleCallback = void (*)(TZelvo3DShortText Command, TZelvo3DShortText Params);
 using TZelvo3DGUICallback = void (*)(TZelvo3DShortText ComponentName);
 using TZelvo3DForEachCallback = void (*)(TZelvo3DHandle Handle);
+
+// Three 32-bit floats, laid out as Direct3D's vector record. A rotation holds yaw (x, about the
+// vertical axis), pitch (y) and roll (z) in radians.
+struct TZelvo3D_Vector {
+  float x = 0;
+  float y = 0;
+  float z = 0;
+  bool operator==(const TZelvo3D_Vector&) const = default;
+};
 
 // A mesh instance's rigid-body settings, 28 bytes.
 struct TZelvo3D_PhysicsData {
@@ -43,5 +53,39 @@ static_assert(offsetof(TZelvo3D_PhysicsData, PyY) == 12);
 static_assert(offsetof(TZelvo3D_PhysicsData, PyZ) == 16);
 static_assert(offsetof(TZelvo3D_PhysicsData, PyParam2) == 20);
 static_assert(offsetof(TZelvo3D_PhysicsData, PyParam3) == 24);
+
+// A particle emitter's movement ranges: 42 Singles as 14 vectors.
+struct TZelvo3D_EmitterMovement {
+  TZelvo3D_Vector Offset;
+  TZelvo3D_Vector MinScale;
+  TZelvo3D_Vector MaxScale;
+  TZelvo3D_Vector MinRotation;
+  TZelvo3D_Vector MaxRotation;
+  TZelvo3D_Vector MinVelocity;
+  TZelvo3D_Vector MaxVelocity;
+  TZelvo3D_Vector MinRotVelocity;
+  TZelvo3D_Vector MaxRotVelocity;
+  TZelvo3D_Vector MinScaleVelocity;
+  TZelvo3D_Vector MaxScaleVelocity;
+  TZelvo3D_Vector BeginColor;
+  TZelvo3D_Vector EndColor;
+  TZelvo3D_Vector Gravity;
+};
+static_assert(sizeof(TZelvo3D_Vector) == 12);
+static_assert(sizeof(TZelvo3D_EmitterMovement) == 168);
+static_assert(offsetof(TZelvo3D_EmitterMovement, Offset) == 0 * 4);
+static_assert(offsetof(TZelvo3D_EmitterMovement, MinScale) == 3 * 4);
+static_assert(offsetof(TZelvo3D_EmitterMovement, MaxScale) == 6 * 4);
+static_assert(offsetof(TZelvo3D_EmitterMovement, MinRotation) == 9 * 4);
+static_assert(offsetof(TZelvo3D_EmitterMovement, MaxRotation) == 12 * 4);
+static_assert(offsetof(TZelvo3D_EmitterMovement, MinVelocity) == 15 * 4);
+static_assert(offsetof(TZelvo3D_EmitterMovement, MaxVelocity) == 18 * 4);
+static_assert(offsetof(TZelvo3D_EmitterMovement, MinRotVelocity) == 21 * 4);
+static_assert(offsetof(TZelvo3D_EmitterMovement, MaxRotVelocity) == 24 * 4);
+static_assert(offsetof(TZelvo3D_EmitterMovement, MinScaleVelocity) == 27 * 4);
+static_assert(offsetof(TZelvo3D_EmitterMovement, MaxScaleVelocity) == 30 * 4);
+static_assert(offsetof(TZelvo3D_EmitterMovement, BeginColor) == 33 * 4);
+static_assert(offsetof(TZelvo3D_EmitterMovement, EndColor) == 36 * 4);
+static_assert(offsetof(TZelvo3D_EmitterMovement, Gravity) == 39 * 4);
 
 }  // namespace zelvo

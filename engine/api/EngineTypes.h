@@ -1,6 +1,6 @@
 #pragma once
-// The forms that cross the library boundary (the plain ones in EngineBoundary.h) and the emitter
-// record; the helpers at the end are the library's own way of reading and writing these forms.
+// The forms that cross the library boundary (in EngineBoundary.h) and the library's own way of
+// reading and writing them.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,40 +15,6 @@
 #define ZELVO3D_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace zelvo {
-
-// A particle emitter's movement ranges: 42 Singles as 14 vectors.
-struct TZelvo3D_EmitterMovement {
-  TZelvo3D_Vector Offset;
-  TZelvo3D_Vector MinScale;
-  TZelvo3D_Vector MaxScale;
-  TZelvo3D_Vector MinRotation;
-  TZelvo3D_Vector MaxRotation;
-  TZelvo3D_Vector MinVelocity;
-  TZelvo3D_Vector MaxVelocity;
-  TZelvo3D_Vector MinRotVelocity;
-  TZelvo3D_Vector MaxRotVelocity;
-  TZelvo3D_Vector MinScaleVelocity;
-  TZelvo3D_Vector MaxScaleVelocity;
-  TZelvo3D_Vector BeginColor;
-  TZelvo3D_Vector EndColor;
-  TZelvo3D_Vector Gravity;
-};
-static_assert(sizeof(TZelvo3D_Vector) == 12);
-static_assert(sizeof(TZelvo3D_EmitterMovement) == 168);
-static_assert(offsetof(TZelvo3D_EmitterMovement, Offset) == 0 * 4);
-static_assert(offsetof(TZelvo3D_EmitterMovement, MinScale) == 3 * 4);
-static_assert(offsetof(TZelvo3D_EmitterMovement, MaxScale) == 6 * 4);
-static_assert(offsetof(TZelvo3D_EmitterMovement, MinRotation) == 9 * 4);
-static_assert(offsetof(TZelvo3D_EmitterMovement, MaxRotation) == 12 * 4);
-static_assert(offsetof(TZelvo3D_EmitterMovement, MinVelocity) == 15 * 4);
-static_assert(offsetof(TZelvo3D_EmitterMovement, MaxVelocity) == 18 * 4);
-static_assert(offsetof(TZelvo3D_EmitterMovement, MinRotVelocity) == 21 * 4);
-static_assert(offsetof(TZelvo3D_EmitterMovement, MaxRotVelocity) == 24 * 4);
-static_assert(offsetof(TZelvo3D_EmitterMovement, MinScaleVelocity) == 27 * 4);
-static_assert(offsetof(TZelvo3D_EmitterMovement, MaxScaleVelocity) == 30 * 4);
-static_assert(offsetof(TZelvo3D_EmitterMovement, BeginColor) == 33 * 4);
-static_assert(offsetof(TZelvo3D_EmitterMovement, EndColor) == 36 * 4);
-static_assert(offsetof(TZelvo3D_EmitterMovement, Gravity) == 39 * 4);
 
 // --- The library's readers and writers of these forms ---
 

@@ -6,16 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace zelvo {
+#include "engine/api/EngineBoundary.h"
 
-// Three 32-bit floats, laid out as Direct3D's vector record. A rotation holds yaw (x, about the
-// vertical axis), pitch (y) and roll (z) in radians.
-struct TZelvo3D_Vector {
-  float x = 0;
-  float y = 0;
-  float z = 0;
-  bool operator==(const TZelvo3D_Vector&) const = default;
-};
+namespace zelvo {
 
 // A 4x4 matrix in Direct3D's row-vector layout: m[row][column], translation in row 3.
 struct TZelvo3D_Matrix {

@@ -8,3 +8,4 @@
 #include "engine/api/EngineInput.h"
 #include "engine/api/EngineLightFunctions.h"
 #include "engine/api/EngineMeshFunctions.h"
+#include "engine/api/EngineParticles.h"
