@@ -22,7 +22,7 @@ using TZelvo3DConsoleCallback = void (*)(TZelvo3DShortText Command, TZelvo3DShor
 using TZelvo3DGUICallback = void (*)(TZelvo3DShortText ComponentName);
 using TZelvo3DForEachCallback = void (*)(TZelvo3DHandle Handle);
 
-// Three 32-bit floats, laid out as Direct3D's vector record. A rotation holds yaw (x, about the
+// Three 32-bit floats, laid out as the device's vector record. A rotation holds yaw (x, about the
 // vertical axis), pitch (y) and roll (z) in radians.
 struct TZelvo3D_Vector {
   float x = 0;
