@@ -36,8 +36,9 @@ uint8_t Triggered(void* H) {
   return T;
 }
 
-// The script behind a handle of the script exports, as the library lays it out.
-bool Running(void* Script) { return static_cast<TZelvo3D_Script*>(Script)->Status == ssRunning; }
+// The script behind a handle of the script exports, as the library lays it out. The library keeps
+// its type information to itself, so the sanitizer cannot check the type here.
+__attribute__((no_sanitize("vptr"))) bool Running(void* Script) { return static_cast<TZelvo3D_Script*>(Script)->Status == ssRunning; }
 
 std::vector<void*> Walked;
 void Remember(void* Handle) { Walked.push_back(Handle); }
