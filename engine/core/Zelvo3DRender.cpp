@@ -18,6 +18,7 @@
 #include "engine/core/Zelvo3DVertexDefs.h"
 #include "engine/ostrel/OstrelScreen.h"
 #include "engine/services/Zelvo3DSound.h"
+#include "engine/services/Zelvo3DTrigger.h"
 #include "platform/os/SysUtils.h"
 
 namespace zelvo {
@@ -451,7 +452,8 @@ void TZelvo3D_Render::EditorIcons() {
   D->SetRenderState(TRenderState::CullMode, gpu::cullNone);
   D->SetRenderState(TRenderState::FillMode, gpu::fillSolid);
   const TZelvo3D_Vector IconScale{IconSize, IconSize, IconSize};
-  // The trigger icons come here, with SystemTextures[stTrigger].
+  if (Triggers)
+    for (const auto& Trigger : Triggers->Triggers) DrawIcon(SystemTextures[stTrigger], Trigger->Position, IconScale);
   for (const auto& Emitter : Particles->Emitters) DrawIcon(SystemTextures[stEmitter], Emitter->Position, IconScale);
   if (Sound)
     for (const auto& Info : Sound->Infos) DrawIcon(SystemTextures[stSound], Info->Position, IconScale);

@@ -63,7 +63,8 @@ TEST_F(EngineMap, EveryBlockKindReachesItsOwnerInOrder) {
   EXPECT_EQ(E.Geometry->Objects[1]->Name, "Second");
   ASSERT_EQ(E.Geometry->MeshList->MeshInfoCount(), 1);
   EXPECT_EQ(E.Geometry->MeshList->MeshInfos[0]->Name, "Pawn");
-  EXPECT_EQ(E.Triggers->KeptBlocks, (Blocks{"{?TRIGGERS\r\nTrigger=Gate;\r\nEND}\r\n"}));
+  ASSERT_EQ(E.Triggers->Count(), 1);
+  EXPECT_EQ(E.Triggers->Items(0)->Name, "Gate");
   ASSERT_EQ(E.Particles->Count(), 1);
   EXPECT_EQ(E.Particles->Items(0)->Name, "Smoke");
   ASSERT_EQ(E.Sound->Count(), 1);
@@ -229,6 +230,24 @@ TEST_F(EngineMap, ASoundVolumeThatIsNoIntegerEndsTheLoadWithTheMapError) {
   EXPECT_EQ(E.Sound->Items(0)->Volume, 80);
   EXPECT_EQ(E.Sound->Items(1)->Name, "Loud");
   EXPECT_EQ(E.Sound->Items(1)->FileName, "");
+  EXPECT_FALSE(E.Fog->Enabled);
+}
+
+TEST_F(EngineMap, ATriggerRadiusThatIsNoIntegerEndsTheLoadWithTheMapError) {
+  TZelvo3D_Engine& E = Make();
+  EXPECT_FALSE(E.LoadMapText(Version +
+                                 "{?TRIGGERS\r\nTrigger=Gate;Radius=200000;\r\nTrigger=Door;Radius=2.5;ScriptEnter=Open;\r\n"
+                                 "Trigger=After;\r\nEND}\r\n{?FOG\r\nEnabled=true\r\nEND}\r\n",
+                             "Bad.map"));
+  EXPECT_EQ(LinesStartingWith("ERROR> "),
+            (std::vector<std::string>{"ERROR> Map file Bad.map, line 6: '2.5' is not a valid integer value"}));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, "Critical error: Error in map file!");
+  EXPECT_EQ(TakeQuitMessages(), 1);
+  ASSERT_EQ(E.Triggers->Count(), 2);
+  EXPECT_EQ(E.Triggers->Items(0)->Radius, 2.0f);
+  EXPECT_EQ(E.Triggers->Items(1)->Name, "Door");
+  EXPECT_EQ(E.Triggers->Items(1)->ScriptEnter, "");
   EXPECT_FALSE(E.Fog->Enabled);
 }
 

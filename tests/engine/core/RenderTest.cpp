@@ -140,17 +140,19 @@ TEST_F(RenderTest, TheSkyPassDrawsAroundTheSkyDummyBehindEverything) {
   }
 }
 
-TEST_F(RenderTest, EditorIconsShowAtLightsTintedAtSoundEmittersAndAtDummiesWithTheirTextureAndScale) {
+TEST_F(RenderTest, EditorIconsShowAtLightsTintedAtSoundEmittersTriggersAndAtDummiesWithTheirTextureAndScale) {
   TZelvo3D_Engine& E = WithMap({"{?LIGHTS", "Light=Lamp;Pos=(-4000000,0,10000000);r=255;g=0;b=255;", "END}", "{?DUMMYS",
                                 "Dummy=Spot;Pos=(4000000,0,10000000);Scale=(4000000,4000000,4000000);Texture=Yellow.bmp;",
                                 "END}", "{?SOUNDS", "Sound=Bell;Pos=(0,3000000,10000000);Scale=(900000,900000,900000);",
-                                "END}"});
+                                "END}", "{?TRIGGERS", "Trigger=Gate;Pos=(0,-3000000,10000000);Radius=100000;", "END}"});
+  const int GateY = ScreenY(-30, 100);
   const int BellY = ScreenY(30, 100), BellRim = ScreenX(10, 100);  // inside an icon of 25, outside one of 9
   const int LampX = ScreenX(-40, 100), SpotX = ScreenX(40, 100);
   const int SpotRim = ScreenX(57, 100);  // inside an icon of 40, outside one of 25
   TPicture P = Frame(E);
   EXPECT_TRUE(Near(P.At(LampX, 60), Black));
   EXPECT_TRUE(Near(P.At(SpotX, 60), Black));
+  EXPECT_TRUE(Near(P.At(BellRim, GateY), Black));
 
   E.SetState(esEditorIcons, 1);
   P = Frame(E);
@@ -159,6 +161,7 @@ TEST_F(RenderTest, EditorIconsShowAtLightsTintedAtSoundEmittersAndAtDummiesWithT
   EXPECT_TRUE(Near(P.At(SpotRim, 60), {255, 255, 0}));
   EXPECT_TRUE(Near(P.At(80, BellY), {0, 255, 255}));  // a sound emitter's icon keeps the size of 25
   EXPECT_TRUE(Near(P.At(BellRim, BellY), {0, 255, 255}));
+  EXPECT_TRUE(Near(P.At(BellRim, GateY), {255, 0, 0}));  // a trigger's icon has the size of 25, whatever its radius
   EXPECT_EQ(E.GetTriangleCount(), 0);  // icons are not counted
 }
 
@@ -216,7 +219,7 @@ TEST_F(RenderTest, SystemTexturesAreLoadedAgainAfterAClear) {
     return Index >= 0 && Index < E.Textures->Count() ? E.Textures->Textures[size_t(Index)]->Name : std::string();
   };
   EXPECT_EQ(Named(E.Render->SystemTextures[stLight]), "System\\Textures\\Light.tga");
-  EXPECT_EQ(E.Render->SystemTextures[stTrigger], -1);  // no such file among the fixtures
+  EXPECT_EQ(E.Render->SystemTextures[stEmitter], -1);  // no such file among the fixtures
   E.Clear();
   EXPECT_EQ(Named(E.Render->SystemTextures[stLight]), "System\\Textures\\Light.tga");
 }
