@@ -61,43 +61,12 @@ uint8_t BlockKindOf(std::string_view Line) {
   return NoBlock;
 }
 
-// Lines broken at CR, LF or CR LF; a final line needs no break, and an empty text has none.
-std::vector<std::string_view> SplitLines(std::string_view Text) {
-  std::vector<std::string_view> Lines;
-  size_t Pos = 0;
-  while (Pos < Text.size()) {
-    const size_t End = Text.find_first_of("\r\n", Pos);
-    if (End == std::string_view::npos) {
-      Lines.push_back(Text.substr(Pos));
-      break;
-    }
-    Lines.push_back(Text.substr(Pos, End - Pos));
-    Pos = End + 1;
-    if (Text[End] == '\r' && Pos < Text.size() && Text[Pos] == '\n') ++Pos;
-  }
-  return Lines;
-}
-
 std::string ReadWholeFile(const std::string& Path) {
   std::ifstream File(ResolvePath(Path), std::ios::binary);
   if (!File) throw Exception("Cannot open file \"" + Path + "\"");
   std::string Text((std::istreambuf_iterator<char>(File)), std::istreambuf_iterator<char>());
   if (File.bad()) throw Exception("Cannot read file \"" + Path + "\"");
   return Text;
-}
-
-void LogError(const std::string& Text) {
-  if (Zelvo3DLogForm) Zelvo3DLogForm->Error(Text);
-}
-
-// The log form's critical error: the dialog, then the request to end the application.
-void CriticalError(const std::string& Text) {
-  if (Zelvo3DLogForm) {
-    Zelvo3DLogForm->Critical(Text);
-    return;
-  }
-  ShowErrorDialog("Critical error: " + Text);
-  Application().Terminate();
 }
 
 // Clears a flag on every way out of a scope.

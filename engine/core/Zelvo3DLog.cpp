@@ -13,6 +13,19 @@ void WriteLog(const std::string& Text) {
   if (Zelvo3DLogForm) Zelvo3DLogForm->Log(Text);
 }
 
+void LogError(const std::string& Text) {
+  if (Zelvo3DLogForm) Zelvo3DLogForm->Error(Text);
+}
+
+void CriticalError(const std::string& Text) {
+  if (Zelvo3DLogForm) {
+    Zelvo3DLogForm->Critical(Text);
+    return;
+  }
+  ShowErrorDialog("Critical error: " + Text);
+  Application().Terminate();
+}
+
 TZelvo3DLogForm::TZelvo3DLogForm() {
   // What the form's creation does: the design-time memo line goes, debug lines stay off.
   Memo1.clear();

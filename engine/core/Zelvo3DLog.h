@@ -82,5 +82,10 @@ extern TZelvo3DLogForm* Zelvo3DLogForm;
 
 // Zelvo3DLogForm->Log(Text), the common call of every engine unit; nothing while there is no form.
 void WriteLog(const std::string& Text);
+// An error line in the log window; nothing without one.
+void LogError(const std::string& Text);
+// The log window's critical error (the dialog, then the quit message once the operation ends);
+// without a log window the dialog and the end of the application at once.
+void CriticalError(const std::string& Text);
 
 }  // namespace zelvo

@@ -27,10 +27,6 @@ std::vector<std::string> SplitItems(const std::string& Value) {
   return Items;
 }
 
-void LogError(const std::string& Text) {
-  if (Zelvo3DLogForm) Zelvo3DLogForm->Error(Text);
-}
-
 // The first corner that names no position, nullptr when all do.
 const TZelvo3D_TriangleCorner* BrokenCorner(const TZelvo3D_Triangle& T, size_t PositionCount) {
   for (const TZelvo3D_TriangleCorner& Corner : T.Corners)

@@ -51,10 +51,6 @@ uint32_t RoundByte(float Value) {
   return static_cast<uint32_t>(std::clamp(std::isnan(Rounded) ? 0.0f : Rounded, 0.0f, 255.0f));
 }
 
-void LogError(const std::string& Text) {
-  if (Zelvo3DLogForm) Zelvo3DLogForm->Error(Text);
-}
-
 gpu::TColorValue DeviceColour(const TZelvo3D_ColorValue& C) { return {C.r, C.g, C.b, C.a}; }
 
 gpu::TMatrix DeviceMatrix(const TZelvo3D_Matrix& Matrix) { return std::bit_cast<gpu::TMatrix>(Matrix); }

@@ -23,27 +23,6 @@ void LogDebug(const std::string& Text) {
   if (Zelvo3DLogForm) Zelvo3DLogForm->Debug(Text);
 }
 
-void LogError(const std::string& Text) {
-  if (Zelvo3DLogForm) Zelvo3DLogForm->Error(Text);
-}
-
-// The lines of Text; a break is CR, LF or CR LF, and a final break ends the last line.
-std::vector<std::string> SplitLines(std::string_view Text) {
-  std::vector<std::string> Lines;
-  size_t Pos = 0;
-  while (Pos < Text.size()) {
-    const size_t End = Text.find_first_of("\r\n", Pos);
-    if (End == std::string_view::npos) {
-      Lines.emplace_back(Text.substr(Pos));
-      break;
-    }
-    Lines.emplace_back(Text.substr(Pos, End - Pos));
-    Pos = End + 1;
-    if (Text[End] == '\r' && Pos < Text.size() && Text[Pos] == '\n') ++Pos;
-  }
-  return Lines;
-}
-
 int HexDigit(char C) {
   if (C >= '0' && C <= '9') return C - '0';
   if (C >= 'A' && C <= 'F') return C - 'A' + 10;
@@ -120,7 +99,7 @@ void TZelvo3D_StaticTexture::CreateBlank(TOstrelScreen* AScreen, int Width, int 
 
 void TZelvo3D_StaticTexture::LoadFromText(const std::string& Text) {
   if (Loaded) Unload();
-  const std::vector<std::string> Lines = SplitLines(Text);
+  const std::vector<std::string> Lines = BlockLines(Text);
   std::string BlockName;
   bool AlphaChannel = false;
   int Width = 0, Height = 0, Row = 0;

@@ -195,12 +195,12 @@ void ReadPairLine(const std::string& Line,
   }
 }
 
-std::vector<std::string> BlockLines(const std::string& Text) {
-  std::vector<std::string> Lines;
+std::vector<std::string_view> SplitLines(std::string_view Text) {
+  std::vector<std::string_view> Lines;
   size_t Pos = 0;
   while (Pos < Text.size()) {
     const size_t End = Text.find_first_of("\r\n", Pos);
-    if (End == std::string::npos) {
+    if (End == std::string_view::npos) {
       Lines.push_back(Text.substr(Pos));
       break;
     }
@@ -209,6 +209,11 @@ std::vector<std::string> BlockLines(const std::string& Text) {
     if (Text[End] == '\r' && Pos < Text.size() && Text[Pos] == '\n') ++Pos;
   }
   return Lines;
+}
+
+std::vector<std::string> BlockLines(const std::string& Text) {
+  const std::vector<std::string_view> Views = SplitLines(Text);
+  return std::vector<std::string>(Views.begin(), Views.end());
 }
 
 bool ReadActorBlock(const std::string& Text, const std::string& Header,

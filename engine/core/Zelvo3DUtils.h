@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/api/EngineBoundary.h"
@@ -56,6 +57,8 @@ bool SplitKeyValue(const std::string& S, std::string& Key, std::string& Value);
 void ReadPairLine(const std::string& Line, const std::function<void(const std::string& Key, const std::string& Value)>& Apply);
 // The lines of a block text, each without its break (CR, LF or CR LF); a final break ends the last line.
 std::vector<std::string> BlockLines(const std::string& Text);
+// The same lines as views into Text.
+std::vector<std::string_view> SplitLines(std::string_view Text);
 // Hands every pair line after the Header line of a block to ReadLine, up to "END}" or the first
 // non-empty line without "="; true when the block's last such line is "END}" with no stray line
 // after the last header.

@@ -24,10 +24,6 @@ namespace {
 // A system font rasterises at most this many characters into one texture.
 constexpr size_t MaxLaidOut = 255;
 
-void LogError(const std::string& Text) {
-  if (Zelvo3DLogForm) Zelvo3DLogForm->Error(Text);
-}
-
 void LogDebug(const std::string& Text) {
   if (Zelvo3DLogForm) Zelvo3DLogForm->Debug(Text);
 }

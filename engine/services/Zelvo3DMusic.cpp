@@ -8,14 +8,6 @@
 
 namespace zelvo {
 
-namespace {
-
-void LogError(const std::string& Text) {
-  if (Zelvo3DLogForm) Zelvo3DLogForm->Error(Text);
-}
-
-}  // namespace
-
 TZelvo3D_Music::TZelvo3D_Music(const std::string& ADataPath, TComponent* Owner) : DataPath(ADataPath) {
   Enabled = true;
   try {

@@ -26,20 +26,6 @@ public:
   TScriptComponent** Holder;
 };
 
-void LogError(const std::string& Text) {
-  if (Zelvo3DLogForm) Zelvo3DLogForm->Error(Text);
-}
-
-// The log form's critical error: the dialog, then the request to end the application.
-void CriticalError(const std::string& Text) {
-  if (Zelvo3DLogForm) {
-    Zelvo3DLogForm->Critical(Text);
-    return;
-  }
-  ShowErrorDialog("Critical error: " + Text);
-  Application().Terminate();
-}
-
 }  // namespace
 
 // --- One script ---

@@ -9,14 +9,6 @@
 
 namespace zelvo {
 
-namespace {
-
-void LogError(const std::string& Text) {
-  if (Zelvo3DLogForm) Zelvo3DLogForm->Error(Text);
-}
-
-}  // namespace
-
 // ---- Emitter ----
 
 TZelvo3D_SoundInfo::TZelvo3D_SoundInfo(int32_t AID, const std::string& AName) {
