@@ -315,6 +315,9 @@ TEST(ChessPiece, PiecesStandOnTheirCellsGlideWithSmokeAndGoWithTheirEngineObject
     if (Done || !MainForm || !MainForm->ChessBoard) return;
     // The start-up time is over: the engine takes new objects.
     Done = true;
+    // The menu's falling pieces have loaded every piece mesh; the clear forgets them, so that the
+    // broken one is read again.
+    Zelvo3DClear();
     ExpectABrokenMeshToLeaveABarePiece(Data);
     ExpectEachLetterToMakeItsPieceAndTheReleaseToDeleteIt();
     ExpectTheGlideToTheNewCell();
