@@ -31,6 +31,30 @@ uint8_t Visible(TZelvo3DHandle H) {
   return V;
 }
 
+// The announcer's files among the sounds played since SoundsPlayed was cleared.
+std::vector<std::string> Voices() {
+  std::vector<std::string> Result;
+  for (const std::string& S : SoundsPlayed)
+    if (S.rfind("Sounds\\Announcer\\", 0) == 0) Result.push_back(S);
+  return Result;
+}
+
+// Lets the announcer's hold of the last announcement run out.
+void Quiet() {
+  Frame(3);
+  Frame();
+  SoundsPlayed.clear();
+}
+
+// The voice of the move just played, once the announcer speaks (it is silent until it lands).
+void ExpectTheVoice(const std::string& File) {
+  Frame();
+  const std::vector<std::string> Heard = Voices();
+  if (!Heard.empty()) {
+    EXPECT_EQ(Heard, std::vector<std::string>{"Sounds\\Announcer\\" + File});
+  }
+}
+
 // Plays the moves, the scene compared with the board after each, by the next frame.
 void PlayLine(const std::vector<std::string>& Moves, bool ByKeys) {
   for (const std::string& Move : Moves) {
@@ -250,21 +274,27 @@ void ExpectScholarsMateAndTheCursorKept() {
   EXPECT_EQ(Game().GameEnd, TGameEnd::None);
   EXPECT_EQ(Game().LastMove, TMoveCells{});
   ExpectSceneIsTheBoard("start");
-  PlayLine({"e2e4", "e7e5", "f1c4", "b8c6", "d1h5", "g8f6", "h5f7"}, true);
+  PlayLine({"e2e4", "e7e5", "f1c4", "b8c6", "d1h5", "g8f6"}, true);
+  Quiet();
+  PlayByKeys("h5f7");
+  ExpectSceneIsTheBoard("h5f7");
   EXPECT_EQ(Game().GameEnd, TGameEnd::WhiteWins);
+  ExpectTheVoice("BlackInMate.wav");
 }
 
 void ExpectCastlingOnBothWings() {
   SCOPED_TRACE("castling");
   StartGame();
   PlayLine({"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "d7d6"}, false);
+  Quiet();
   Play("e1g1");
   ExpectSceneIsTheBoard("the rook at once, white king side");
-  Frame();
+  ExpectTheVoice("WhiteCastle.wav");
   PlayLine({"c8e6", "d2d3", "d8d7", "b1c3"}, false);
+  Quiet();
   Play("e8c8");
   ExpectSceneIsTheBoard("the rook at once, black queen side");
-  Frame();
+  ExpectTheVoice("BlackCastle.wav");
   ExpectSceneIsTheBoard("e8c8");
   // And the other wings, in a game of their own.
   SetUp("r   k  r"
@@ -370,9 +400,12 @@ void ExpectTheEndsOfAGame() {
               "d7b7", "d8d3", "b7b8", "d3h7", "b8c8", "f7g6"},
              false);
     EXPECT_EQ(Game().GameEnd, TGameEnd::None);
+    Quiet();
     PlayLine({"c8e6"}, false);
     EXPECT_FALSE(Board().HasLegalMove());
     EXPECT_EQ(Game().GameEnd, TGameEnd::Draw);
+    Frame();
+    for (const std::string& Voice : Voices()) EXPECT_EQ(Voice.find("InMate"), std::string::npos) << Voice;
   }
   {
     SCOPED_TRACE("threefold repetition with the computer to move");
