@@ -176,22 +176,14 @@ void ExpectTwoComputersForFortyMoves() {
 }
 
 TEST(ChessGame, TheMenuSceneAndTheComputersMovesShowOnePiecePerSquare) {
-  bool Done = false;
-  ProgramRun Program([&] {
-    if (Done || !MainForm || !MainForm->ChessGame) return;
-    Done = true;
-    Zelvo3DSetEngineState(19, 0);
+  RunTheGame([] {
     CountMoves();
     ExpectTheMenuScene();
     ExpectTheComputersFirstMoveDuringTheMapLoad();
     ExpectStartAfterAGameQuitWithWhiteToMove();
     ExpectTwoComputersForFortyMoves();
     Game().ReturnToMenu();
-    MainForm->RequestQuit();
-  }, 240000);
-  EXPECT_EQ(Program.Run(ZELVO_BIN_DIR), 0);
-  EXPECT_TRUE(Done);
-  EXPECT_TRUE(Program.Boxes.empty()) << Program.Boxes.front().Text;
+  });
 }
 
 }  // namespace

@@ -146,4 +146,21 @@ void ExpectSceneIsTheBoard(const std::string& When) {
 
 void StartGame() { Game().StartGame("Maps\\Temple.map"); }
 
+void RunTheGame(const std::function<void()>& Scenario) {
+  bool Done = false;
+  ProgramRun Program(
+      [&] {
+        if (Done || !MainForm || !MainForm->ChessGame) return;
+        Done = true;
+        // The glow costs frames on the software rasteriser and shows nothing here.
+        Zelvo3DSetEngineState(19, 0);
+        Scenario();
+        MainForm->RequestQuit();
+      },
+      240000);
+  EXPECT_EQ(Program.Run(ZELVO_BIN_DIR), 0);
+  EXPECT_TRUE(Done);
+  EXPECT_TRUE(Program.Boxes.empty()) << Program.Boxes.front().Text;
+}
+
 }  // namespace zelvo::test

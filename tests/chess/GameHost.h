@@ -62,5 +62,8 @@ void ExpectSceneIsTheBoard(const std::string& When);
 std::vector<TZelvo3DHandle> Meshes();
 // A new game on the first shipped game map.
 void StartGame();
+// Runs the program from the installed folder with the glow off, runs Scenario once the game
+// object stands, and quits; the program must end cleanly without an error box.
+void RunTheGame(const std::function<void()>& Scenario);
 
 }  // namespace zelvo::test

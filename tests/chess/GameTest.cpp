@@ -340,46 +340,31 @@ void ExpectPromotionsToShowTheirPieceAtOnce() {
   ExpectSceneIsTheBoard("after the frame");
 }
 
-void ExpectAMoveWithCheckShownOnce() {
-  SCOPED_TRACE("check");
-  // A quiet check: the display draws its one-in-four comment once, however often it is passed.
-  SetUp("    k   "
-        "        "
-        "        "
-        "        "
-        "        "
-        "        "
-        "        "
-        "R   K   ");
+// Plays a1a8 from the position with the draws scripted to Value; how often the one-in-four
+// comment was drawn.
+int CommentDrawsOfA1A8(const std::string& Ranks, int32_t Value) {
+  SetUp(Ranks);
   int Draws = 0;
-  SetRandomSeam([&Draws](int32_t N) {
+  SetRandomSeam([&Draws, Value](int32_t N) {
     Draws += N == 4;
-    return 1;
+    return Value % N;
   });
   Play("a1a8");
   SetRandomSeam({});
-  EXPECT_EQ(Draws, 1);
+  return Draws;
+}
+
+void ExpectAMoveWithCheckShownOnce() {
+  SCOPED_TRACE("check");
+  const std::string Ranks = "    k   " + std::string(48, ' ') + "R   K   ";
+  // A quiet check: the display draws its one-in-four comment once, however often it is passed.
+  EXPECT_EQ(CommentDrawsOfA1A8(Ranks, 1), 1);
   EXPECT_EQ(Game().LastMove, (TMoveCells{SquareToCell(Square::A1), SquareToCell(Square::A8)}));
   ExpectSceneIsTheBoard("a1a8+");
 
   // A rook taken with check: shown once, and the camera shakes, running down by 0.1 a second.
-  SetUp("r   k   "
-        "        "
-        "        "
-        "        "
-        "        "
-        "        "
-        "        "
-        "R   K   ");
   Zelvo3DCameraSetShake(0, 4.5f, 13.2f, 0.21f);
-  Draws = 0;
-  SetRandomSeam([&Draws](int32_t N) {
-    Draws += N == 4;
-    return 0;
-  });
-  Play("a1a8");
-  SetRandomSeam({});
-  EXPECT_EQ(Draws, 0) << "a rook's capture is announced, so no comment is drawn";
+  EXPECT_EQ(CommentDrawsOfA1A8("r" + Ranks.substr(1), 0), 0) << "a rook's capture is announced, so no comment is drawn";
   ExpectSceneIsTheBoard("a1xa8+");
   float Amount = -1, F1 = -1, F2 = -1, Weight = -1;
   Zelvo3DCameraGetShake(&Amount, &F1, &F2, &Weight);
@@ -452,14 +437,9 @@ void ExpectTheEndsOfAGame() {
 }
 
 TEST(ChessGame, GamesPlayedThroughTheBindingsShowTheBoardAfterEveryMoveAndEndAsTheBoardSays) {
-  bool Done = false;
-  ProgramRun Program([&] {
-    if (Done || !MainForm || !MainForm->ChessGame) return;
-    Done = true;
+  RunTheGame([] {
     SDL_Window* Engine = FindWindow(EngineWindowTitle);
     ASSERT_NE(Engine, nullptr);
-    // Glow costs frames on the software rasteriser and shows nothing here.
-    Zelvo3DSetEngineState(19, 0);
     EXPECT_FALSE(Game().InGame);
     StartGame();
     EXPECT_TRUE(Game().InGame);
@@ -474,11 +454,7 @@ TEST(ChessGame, GamesPlayedThroughTheBindingsShowTheBoardAfterEveryMoveAndEndAsT
     ExpectPromotionsToShowTheirPieceAtOnce();
     ExpectAMoveWithCheckShownOnce();
     ExpectTheEndsOfAGame();
-    MainForm->RequestQuit();
-  }, 240000);
-  EXPECT_EQ(Program.Run(ZELVO_BIN_DIR), 0);
-  EXPECT_TRUE(Done);
-  EXPECT_TRUE(Program.Boxes.empty()) << Program.Boxes.front().Text;
+  });
 }
 
 }  // namespace
