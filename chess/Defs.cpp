@@ -4,8 +4,19 @@
 
 namespace zelvo {
 
+TCell SquareToCell(Square S) {
+  const int32_t Index = Ord(S) - 1;
+  return {7 - Index % 8, Index / 8};
+}
+
+Square CellToSquare(int32_t X, int32_t Y) { return ToSquare(Y * 8 + 8 - X); }
+
 void GlideToward(TZelvo3D_Vector& Point, const TZelvo3D_Vector& Target, float Time, float DeltaTime) {
-  // A frame time of 0 gives an infinite divisor and leaves the point where it is.
+  if (DeltaTime <= 0) return;
+  if (Time <= 0 || DeltaTime >= Time) {
+    Point = Target;
+    return;
+  }
   const float K = Time / DeltaTime;
   Point.x -= (Point.x - Target.x) / K;
   Point.y -= (Point.y - Target.y) / K;

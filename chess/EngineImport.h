@@ -75,6 +75,9 @@ void Zelvo3DDummyForEach(TZelvo3DForEachCallback Callback);
 void Zelvo3DDummyGetPosition(TZelvo3DHandle Handle, float* X, float* Y, float* Z);
 void Zelvo3DDummyGetVar(uint8_t* Result, TZelvo3DHandle Handle, TZelvo3DShortText Name);
 
+// Sounds, played once from a file; the index is not kept.
+int32_t Zelvo3DSoundPlay(TZelvo3DShortText FileName, int32_t Reserved);
+
 // Named input bindings. GetInput's result is the action's down flag; Value and Pressed are
 // written only when a binding has that name.
 void Zelvo3DInputCreateBinding(TZelvo3DShortText Action, int32_t Key);

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "chess/Game.h"
 #include "platform/os/Dialogs.h"
 #include "platform/os/SysUtils.h"
 #include "platform/os/Thread.h"
@@ -18,6 +19,11 @@ namespace {
 
 std::mt19937& Generator() {
   static std::mt19937 Instance;
+  return Instance;
+}
+
+std::function<int32_t(int32_t)>& RandomSeam() {
+  static std::function<int32_t(int32_t)> Instance;
   return Instance;
 }
 
@@ -56,6 +62,8 @@ TMainForm::TMainForm(TComponent* AOwner, std::string ADataPath) : TForm(AOwner),
   SetClientSize(426, 286);
 }
 
+TMainForm::~TMainForm() = default;
+
 void TMainForm::FormCreate(TObject*) {
   QuitRequested = false;
   Zelvo3DInit(TShortText(FDataPath), TShortText("Chess"), 800, 600, 32);
@@ -80,11 +88,17 @@ void TMainForm::SetupGame() {
   ChessBoard->SetComputerPlaysWhite(false);
   ChessBoard->SetSearchDepth(1);
   ChessBoard->PaintDisabled = true;
-  // To come with the game object: the board's OnLegalMove, OnCheck, OnCastle, OnMate and
-  // OnStaleMate, OnPromotion and OnCalculationFailed go to the form's handlers that show the
-  // moves; then the game object is made, the loading window shown, the scene cleared (below) and
-  // the menu map with the main menu loaded.
+  ChessBoard->OnLegalMove = [this](TObject* S, Square From, Square To) { BoardLegalMove(S, From, To); };
+  ChessBoard->OnCheck = [this](TObject* S, Square From, Square To) { BoardCheck(S, From, To); };
+  ChessBoard->OnCastle = [this](TObject* S, Square From, Square To) { BoardCastle(S, From, To); };
+  // A stalemate ends the game as a draw, through OnDraw, which follows it.
+  ChessBoard->OnMate = [this](TObject* S, Square From, Square To) { BoardMate(S, From, To); };
+  ChessBoard->OnPromotion = [this](TObject* S, Square From, Square To, char& P) { BoardPromotion(S, From, To, P); };
+  ChessBoard->OnCalculationFailed = [this](TObject* S, Square From, Square To) { BoardCalculationFailed(S, From, To); };
+  ChessBoard->OnDraw = [this](TObject* S) { BoardDraw(S); };
+  ChessGame = std::make_unique<TChessGame>();
   Zelvo3DClear();
+  ChessGame->ReturnToMenu();
 }
 
 void TMainForm::FrameTick(TObject*) {
@@ -95,8 +109,76 @@ void TMainForm::FrameTick(TObject*) {
     Application().Terminate();
     return;
   }
-  // To come with the game object: its update with the same frame time, ahead of the render.
+  if (ChessGame) ChessGame->Update(FrameTimer->DeltaTime);
   Zelvo3DRender(FrameTimer->DeltaTime);
+}
+
+// --- Board events ---
+
+namespace {
+
+// The game whose scene shows the board, nullptr while none stands.
+TChessGame* ShownGame(const TMainForm& Form) { return Form.ChessGame && Form.ChessGame->InGame ? Form.ChessGame.get() : nullptr; }
+
+}  // namespace
+
+void TMainForm::BoardLegalMove(TObject*, Square oldSq, Square newSq) {
+  TChessGame* Game = ShownGame(*this);
+  if (!Game) return;
+  Game->ShowMove(SquareToCell(oldSq), SquareToCell(newSq));
+  Game->Cameras->GoSide(ChessBoard->WhiteToMove(), 1.0f, 1.0f);
+}
+
+void TMainForm::BoardCheck(TObject* Sender, Square oldSq, Square newSq) {
+  TChessGame* Game = ShownGame(*this);
+  if (!Game) return;
+  if (ChessBoard->WhiteToMove())
+    Game->Announcer->WhiteInCheck();
+  else
+    Game->Announcer->BlackInCheck();
+  BoardLegalMove(Sender, oldSq, newSq);
+}
+
+void TMainForm::BoardCastle(TObject* Sender, Square oldSq, Square newSq) {
+  TChessGame* Game = ShownGame(*this);
+  if (!Game) return;
+  // The side that castled is the one not to move now.
+  if (ChessBoard->WhiteToMove())
+    Game->Announcer->BlackCastle();
+  else
+    Game->Announcer->WhiteCastle();
+  BoardLegalMove(Sender, oldSq, newSq);
+  Game->SyncPieces();
+}
+
+void TMainForm::BoardMate(TObject* Sender, Square oldSq, Square newSq) {
+  TChessGame* Game = ShownGame(*this);
+  if (!Game) return;
+  if (Game->GameEnd == TGameEnd::None) {
+    if (ChessBoard->WhiteToMove())
+      Game->Announcer->WhiteInMate();
+    else
+      Game->Announcer->BlackInMate();
+    Game->EndGame(ChessBoard->WhiteToMove() ? TGameEnd::BlackWins : TGameEnd::WhiteWins);
+  }
+  BoardLegalMove(Sender, oldSq, newSq);
+}
+
+void TMainForm::BoardPromotion(TObject*, Square oldSq, Square newSq, char& NewPiece) {
+  TChessGame* Game = ShownGame(*this);
+  if (!Game) return;
+  Game->ShowPromotion(SquareToCell(oldSq), SquareToCell(newSq), NewPiece);
+}
+
+void TMainForm::BoardCalculationFailed(TObject* Sender, Square oldSq, Square newSq) {
+  TChessGame* Game = ShownGame(*this);
+  if (!Game) return;
+  Game->EndGame(ChessBoard->WhiteToMove() ? TGameEnd::BlackWins : TGameEnd::WhiteWins);
+  BoardLegalMove(Sender, oldSq, newSq);
+}
+
+void TMainForm::BoardDraw(TObject*) {
+  if (TChessGame* Game = ShownGame(*this)) Game->EndGame(TGameEnd::Draw);
 }
 
 // --- Engine callbacks ---
@@ -120,12 +202,15 @@ void ConsoleCommand(TZelvo3DShortText Command, TZelvo3DShortText) {
 
 int32_t Random(int32_t N) {
   if (N <= 0) return 0;
+  if (RandomSeam()) return RandomSeam()(N);
   return std::uniform_int_distribution<int32_t>(0, N - 1)(Generator());
 }
 
 void Randomize() {
   Generator().seed(static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
 }
+
+void SetRandomSeam(std::function<int32_t(int32_t)> Draw) { RandomSeam() = std::move(Draw); }
 
 // --- Program entry ---
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "chess/ChessBrd.h"
@@ -14,11 +16,14 @@
 
 namespace zelvo {
 
+class TChessGame;
+
 class TMainForm : public TForm {
 public:
   // The form of a program whose data lie in DataPath (its folder and a separator). It is never
   // shown, so it makes no window.
   TMainForm(TComponent* AOwner, std::string ADataPath);
+  ~TMainForm() override;
 
   // Starts the engine in full screen and the frame timer, and registers the intro-end and exit
   // callbacks. From here on the message loop never waits.
@@ -30,6 +35,17 @@ public:
   // The shutdown happens at the next tick.
   void RequestQuit() { QuitRequested = true; }
 
+  // The board's events. Squares are turned into cells; the side to move is already the one that
+  // moves next. While no game scene stands they change nothing.
+  void BoardLegalMove(TObject* Sender, Square oldSq, Square newSq);
+  void BoardCheck(TObject* Sender, Square oldSq, Square newSq);
+  void BoardCastle(TObject* Sender, Square oldSq, Square newSq);
+  void BoardMate(TObject* Sender, Square oldSq, Square newSq);
+  void BoardPromotion(TObject* Sender, Square oldSq, Square newSq, char& NewPiece);
+  void BoardCalculationFailed(TObject* Sender, Square oldSq, Square newSq);
+  // A stalemate, a threefold repetition or too little material to mate.
+  void BoardDraw(TObject* Sender);
+
   const std::string& DataPath() const { return FDataPath; }
 
   bool QuitRequested = false;
@@ -37,6 +53,8 @@ public:
   TZelvo3DTimer* FrameTimer = nullptr;
   // Owned by the form; nullptr until the start-up time is over.
   TChessBrd* ChessBoard = nullptr;
+  // nullptr until the start-up time is over.
+  std::unique_ptr<TChessGame> ChessGame;
 
 private:
   std::string FDataPath;
@@ -55,6 +73,9 @@ void ConsoleCommand(TZelvo3DShortText Command, TZelvo3DShortText Params);
 int32_t Random(int32_t N);
 // Seeds the game's generator from the clock.
 void Randomize();
+// Lets tests script the draws: while Draw is set, Random(N) returns Draw(N) for N above 0. An
+// empty Draw gives the generator back.
+void SetRandomSeam(std::function<int32_t(int32_t N)> Draw);
 
 // The engine takes its data path as one text of at most this many characters.
 inline constexpr size_t MaxDataPathLength = 255;

@@ -298,12 +298,13 @@ void ExpectTheGlideToTheNewCell() {
   EXPECT_LT(P.y, 30);
   EXPECT_GT(P.y, 5.2f);
 
-  // A frame longer than the glide time throws the piece past its cell; it comes back.
+  // A frame longer than the glide time (the first after a map load) lands the piece on its cell.
   Piece.SetCell(2, 3);
   P = Step(Piece, 0.75f);
-  EXPECT_NEAR(P.z, 25, 1e-3);
-  for (int Frame = 0; Frame < 600; ++Frame) P = Step(Piece, 1 / 60.0f);
-  EXPECT_NEAR(P.z, 30, 1e-3);
+  EXPECT_EQ(P, (TVec{20, 5.2f, 30}));
+  EXPECT_EQ(Enabled(Piece.SmokeEmitter()), 0);
+  P = Step(Piece, 1 / 60.0f);
+  EXPECT_EQ(P, (TVec{20, 5.2f, 30})) << "and stays there";
   Piece.Release();
 }
 
@@ -314,6 +315,9 @@ TEST(ChessPiece, PiecesStandOnTheirCellsGlideWithSmokeAndGoWithTheirEngineObject
     if (Done || !MainForm || !MainForm->ChessBoard) return;
     // The start-up time is over: the engine takes new objects.
     Done = true;
+    // The menu's falling pieces have loaded every piece mesh; the clear forgets them, so that the
+    // broken one is read again.
+    Zelvo3DClear();
     ExpectABrokenMeshToLeaveABarePiece(Data);
     ExpectEachLetterToMakeItsPieceAndTheReleaseToDeleteIt();
     ExpectTheGlideToTheNewCell();

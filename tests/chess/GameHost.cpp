@@ -1,0 +1,166 @@
+#include "tests/chess/GameHost.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "platform/os/Thread.h"
+
+namespace zelvo::test {
+namespace {
+
+template <class TFunction>
+TFunction* Real(const char* Name) {
+  return reinterpret_cast<TFunction*>(dlsym(RTLD_NEXT, Name));
+}
+
+}  // namespace
+}  // namespace zelvo::test
+
+namespace zelvo {
+extern "C" {
+
+TZelvo3DHandle Zelvo3DMeshCreate(TZelvo3DShortText Name, TZelvo3DShortText MeshFile, TZelvo3DShortText Texture) {
+  static auto* Library = test::Real<decltype(Zelvo3DMeshCreate)>("Zelvo3DMeshCreate");
+  TZelvo3DHandle Handle = Library(Name, MeshFile, Texture);
+  test::MeshCreates.push_back({ShortTextToString(Name), ShortTextToString(MeshFile), ShortTextToString(Texture), Handle});
+  return Handle;
+}
+
+int32_t Zelvo3DSoundPlay(TZelvo3DShortText FileName, int32_t Reserved) {
+  static auto* Library = test::Real<decltype(Zelvo3DSoundPlay)>("Zelvo3DSoundPlay");
+  test::SoundsPlayed.push_back(ShortTextToString(FileName));
+  return Library(FileName, Reserved);
+}
+
+TZelvo3DBool Zelvo3DInputGetInput(TZelvo3DShortText Action, int32_t* Value, uint8_t* Pressed) {
+  static auto* Library = test::Real<decltype(Zelvo3DInputGetInput)>("Zelvo3DInputGetInput");
+  if (!test::ScriptInput) return Library(Action, Value, Pressed);
+  const auto It = test::Script.find(ShortTextToString(Action));
+  if (It == test::Script.end()) return 0;
+  *Value = It->second.Value;
+  *Pressed = It->second.Pressed;
+  return It->second.Down;
+}
+
+void Zelvo3DLoadMap(TZelvo3DShortText FileName) {
+  static auto* Library = test::Real<decltype(Zelvo3DLoadMap)>("Zelvo3DLoadMap");
+  test::MapsLoaded.push_back(ShortTextToString(FileName));
+  Library(FileName);
+  if (test::DuringMapLoad) test::DuringMapLoad();
+}
+
+}  // extern "C"
+}  // namespace zelvo
+
+namespace zelvo::test {
+
+void Frame(float DeltaTime, bool Render) {
+  Application().ProcessMessages();
+  CheckSynchronize();
+  Game().Update(DeltaTime);
+  if (Render) Zelvo3DRender(DeltaTime);
+}
+
+bool ServeUntil(const std::function<bool()>& Done, double TimeoutMs) {
+  const double Start = NowMs();
+  while (!Done()) {
+    if (NowMs() - Start > TimeoutMs) return false;
+    if (!CheckSynchronize()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+void Press(const std::string& Action, int32_t Value) {
+  const bool Was = ScriptInput;
+  ScriptInput = true;
+  Script = {{Action, {1, Value, 1}}};
+  Frame();
+  Script.clear();
+  ScriptInput = Was;
+}
+
+void CursorTo(TCell Cell) {
+  const TSelectSquare& S = *Game().SquareCursor;
+  const bool White = Board().WhiteToMove();
+  for (int Step = 0; Step < 16 && (S.CursorX != Cell.X || S.CursorY != Cell.Y); ++Step) {
+    if (S.CursorY != Cell.Y)
+      Press((Cell.Y < S.CursorY) == White ? "Up" : "Down");
+    else
+      Press((Cell.X > S.CursorX) == White ? "Left" : "Right");
+  }
+  ASSERT_EQ((TCell{S.CursorX, S.CursorY}), Cell) << "the cursor did not get there";
+}
+
+Square Sq(const std::string& Name) { return TChessBrd::MakeSquare(Name[0] - 'a' + 1, Name[1] - '0'); }
+
+void PlayByKeys(const std::string& Move) {
+  SCOPED_TRACE(Move);
+  CursorTo(SquareToCell(Sq(Move.substr(0, 2))));
+  Press("Select");
+  CursorTo(SquareToCell(Sq(Move.substr(2, 2))));
+  const bool White = Board().WhiteToMove();
+  Press("Select");
+  EXPECT_NE(Board().WhiteToMove(), White) << "the move was not played";
+}
+
+void Play(const std::string& Move) {
+  EXPECT_TRUE(Board().PlayMove(Sq(Move.substr(0, 2)), Sq(Move.substr(2, 2)))) << Move;
+}
+
+namespace {
+std::vector<TZelvo3DHandle> Walked;
+void Remember(TZelvo3DHandle H) { Walked.push_back(H); }
+}  // namespace
+
+std::vector<TZelvo3DHandle> Meshes() {
+  Walked.clear();
+  Zelvo3DMeshForEach(&Remember);
+  return Walked;
+}
+
+void ExpectSceneIsTheBoard(const std::string& When) {
+  SCOPED_TRACE(When);
+  std::map<std::pair<int32_t, int32_t>, std::string> Shown;
+  const std::vector<TZelvo3DHandle> Live = Meshes();
+  std::set<TZelvo3DHandle> Used;
+  for (const auto& Piece : Game().Pieces) {
+    Shown[{Piece->CellX(), Piece->CellY()}] += Piece->Letter();
+    EXPECT_NE(Piece->PieceMesh(), nullptr);
+    EXPECT_NE(std::find(Live.begin(), Live.end(), Piece->PieceMesh()), Live.end()) << "a piece's mesh is gone";
+    EXPECT_TRUE(Used.insert(Piece->PieceMesh()).second) << "two pieces share a mesh";
+  }
+  size_t Occupied = 0;
+  for (int S = 1; S <= 64; ++S) {
+    const char C = Board().Squares[S];
+    const TCell Cell = SquareToCell(ToSquare(S));
+    const std::string Expected = C == ' ' ? "" : std::string(1, C);
+    Occupied += !Expected.empty();
+    EXPECT_EQ(Shown[std::make_pair(Cell.X, Cell.Y)], Expected) << "square " << S;
+  }
+  EXPECT_EQ(Game().Pieces.size(), Occupied);
+}
+
+void StartGame() { Game().StartGame("Maps\\Temple.map"); }
+
+void RunTheGame(const std::function<void()>& Scenario) {
+  bool Done = false;
+  ProgramRun Program(
+      [&] {
+        if (Done || !MainForm || !MainForm->ChessGame) return;
+        Done = true;
+        // The glow costs frames on the software rasteriser and shows nothing here.
+        Zelvo3DSetEngineState(19, 0);
+        Scenario();
+        MainForm->RequestQuit();
+      },
+      240000);
+  EXPECT_EQ(Program.Run(ZELVO_BIN_DIR), 0);
+  EXPECT_TRUE(Done);
+  EXPECT_TRUE(Program.Boxes.empty()) << Program.Boxes.front().Text;
+}
+
+}  // namespace zelvo::test

@@ -1,0 +1,69 @@
+#pragma once
+// The game in the running program, driven from the test: frames run from the application's idle
+// handler with the search thread's calls served; the player's actions come either as real keys on
+// the engine window or scripted through the input export; the scene is compared with the board.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "chess/Game.h"
+#include "engine/api/EngineLightFunctions.h"
+#include "engine/api/EngineMeshFunctions.h"
+#include "tests/chess/ProgramHost.h"
+
+namespace zelvo::test {
+
+// What the program asked of the engine, recorded on the way to the library.
+struct TMeshCreate {
+  std::string Name, MeshFile, Texture;
+  TZelvo3DHandle Handle;
+};
+inline std::vector<TMeshCreate> MeshCreates;
+inline std::vector<std::string> SoundsPlayed;
+inline std::vector<std::string> MapsLoaded;
+
+// While set, the input export answers from Script: an action missing from it reads as unbound.
+struct TScriptedInput {
+  int32_t Down = 1;
+  int32_t Value = 0;
+  uint8_t Pressed = 1;
+};
+inline bool ScriptInput = false;
+inline std::map<std::string, TScriptedInput> Script;
+
+// Runs inside the map load, after the map is read, while set.
+inline std::function<void()> DuringMapLoad;
+
+inline TChessGame& Game() { return *MainForm->ChessGame; }
+inline TChessBrd& Board() { return *MainForm->ChessBoard; }
+
+// One frame of the game as the frame tick runs it, with the loop's messages and synchronized calls
+// served first; Render also runs the engine's frame, which polls the input.
+void Frame(float DeltaTime = 1 / 60.0f, bool Render = false);
+// Serves the search thread's calls until Done holds or TimeoutMs pass; false on a timeout.
+bool ServeUntil(const std::function<bool()>& Done, double TimeoutMs = 20000);
+// One scripted frame with Action held and just pressed.
+void Press(const std::string& Action, int32_t Value = 0);
+// Moves the cursor there by scripted arrow keys, relative to the side to move.
+void CursorTo(TCell Cell);
+// Plays "e2e4" through the cursor and the select key, scripted.
+void PlayByKeys(const std::string& Move);
+// Plays "e2e4" on the board directly.
+void Play(const std::string& Move);
+Square Sq(const std::string& Name);
+// Every piece of the board shown once, on its cell with its letter, each with its own mesh.
+void ExpectSceneIsTheBoard(const std::string& When);
+// The engine's mesh instances, from the last to the first.
+std::vector<TZelvo3DHandle> Meshes();
+// A new game on the first shipped game map.
+void StartGame();
+// Runs the program from the installed folder with the glow off, runs Scenario once the game
+// object stands, and quits; the program must end cleanly without an error box.
+void RunTheGame(const std::function<void()>& Scenario);
+
+}  // namespace zelvo::test
