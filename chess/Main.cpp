@@ -21,6 +21,11 @@ std::mt19937& Generator() {
   return Instance;
 }
 
+std::function<int32_t(int32_t)>& RandomSeam() {
+  static std::function<int32_t(int32_t)> Instance;
+  return Instance;
+}
+
 // The search thread's synchronized calls are served by the game's loop between frames (the
 // application's idle pass) and by the board's own pump while it stops the thread, never by a pump
 // nested inside the engine, where a move would land in the middle of a map load.
@@ -120,12 +125,15 @@ void ConsoleCommand(TZelvo3DShortText Command, TZelvo3DShortText) {
 
 int32_t Random(int32_t N) {
   if (N <= 0) return 0;
+  if (RandomSeam()) return RandomSeam()(N);
   return std::uniform_int_distribution<int32_t>(0, N - 1)(Generator());
 }
 
 void Randomize() {
   Generator().seed(static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
 }
+
+void SetRandomSeam(std::function<int32_t(int32_t)> Draw) { RandomSeam() = std::move(Draw); }
 
 // --- Program entry ---
 

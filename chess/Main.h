@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "chess/ChessBrd.h"
@@ -55,6 +56,9 @@ void ConsoleCommand(TZelvo3DShortText Command, TZelvo3DShortText Params);
 int32_t Random(int32_t N);
 // Seeds the game's generator from the clock.
 void Randomize();
+// Lets tests script the draws: while Draw is set, Random(N) returns Draw(N) for N above 0. An
+// empty Draw gives the generator back.
+void SetRandomSeam(std::function<int32_t(int32_t N)> Draw);
 
 // The engine takes its data path as one text of at most this many characters.
 inline constexpr size_t MaxDataPathLength = 255;
