@@ -15,6 +15,8 @@
 
 namespace zelvo {
 
+class TChessGame;
+
 class TMainForm : public TForm {
 public:
   // The form of a program whose data lie in DataPath (its folder and a separator). It is never
@@ -36,6 +38,8 @@ public:
   bool QuitRequested = false;
   // Owned by the form.
   TZelvo3DTimer* FrameTimer = nullptr;
+  // Placeholder until the game object lands: nullptr until the start-up time is over.
+  TChessGame* ChessGame = nullptr;
   // Owned by the form; nullptr until the start-up time is over.
   TChessBrd* ChessBoard = nullptr;
 
