@@ -9,3 +9,4 @@
 #include "engine/api/EngineLightFunctions.h"
 #include "engine/api/EngineMeshFunctions.h"
 #include "engine/api/EngineParticles.h"
+#include "engine/api/EngineSound.h"
