@@ -32,7 +32,20 @@ T& Object(const std::vector<std::unique_ptr<T>>& All, TZelvo3DHandle Handle) {
   throw std::logic_error("unknown handle");
 }
 
+template <class T>
+T* Create(std::vector<std::unique_ptr<T>>& All, TZelvo3DShortText Name) {
+  T& Made = *All.emplace_back(std::make_unique<T>());
+  Made.Name = ShortTextToString(Name);
+  return &Made;
+}
+
 TFakeEmitter& Emitter(TZelvo3DHandle Handle) { return Object(FakeEngine().Emitters, Handle); }
+
+void Split(const TZelvo3D_Vector& P, float* X, float* Y, float* Z) {
+  *X = P.x;
+  *Y = P.y;
+  *Z = P.z;
+}
 TFakeLight& Light(TZelvo3DHandle Handle) { return Object(FakeEngine().Lights, Handle); }
 
 }  // namespace
@@ -58,21 +71,14 @@ void Zelvo3DCameraSetPosition(float X, float Y, float Z) {
   FakeEngine().CameraPosition = {X, Y, Z};
   ++FakeEngine().CameraSetPositionCalls;
 }
-void Zelvo3DCameraGetPosition(float* X, float* Y, float* Z) {
-  *X = FakeEngine().CameraPosition.x;
-  *Y = FakeEngine().CameraPosition.y;
-  *Z = FakeEngine().CameraPosition.z;
-}
+void Zelvo3DCameraGetPosition(float* X, float* Y, float* Z) { test::Split(FakeEngine().CameraPosition, X, Y, Z); }
 void Zelvo3DCameraSetTargetPoint(float X, float Y, float Z) { FakeEngine().CameraTarget = {X, Y, Z}; }
 
 void Zelvo3DDummyForEach(TZelvo3DForEachCallback Callback) {
   for (size_t I = FakeEngine().Dummies.size(); I-- > 0;) Callback(FakeEngine().Dummies[I].get());
 }
 void Zelvo3DDummyGetPosition(TZelvo3DHandle Handle, float* X, float* Y, float* Z) {
-  const TZelvo3D_Vector& P = static_cast<test::TFakeDummy*>(Handle)->Position;
-  *X = P.x;
-  *Y = P.y;
-  *Z = P.z;
+  test::Split(static_cast<test::TFakeDummy*>(Handle)->Position, X, Y, Z);
 }
 void Zelvo3DDummyGetVar(uint8_t* Result, TZelvo3DHandle Handle, TZelvo3DShortText Name) {
   const auto& Vars = static_cast<test::TFakeDummy*>(Handle)->Vars;
@@ -82,20 +88,13 @@ void Zelvo3DDummyGetVar(uint8_t* Result, TZelvo3DHandle Handle, TZelvo3DShortTex
   std::memcpy(Result + 1, Value.data(), Value.size());
 }
 
-TZelvo3DHandle Zelvo3DEmitterCreate(TZelvo3DShortText Name) {
-  auto& E = *FakeEngine().Emitters.emplace_back(std::make_unique<test::TFakeEmitter>());
-  E.Name = ShortTextToString(Name);
-  return &E;
-}
+TZelvo3DHandle Zelvo3DEmitterCreate(TZelvo3DShortText Name) { return test::Create(FakeEngine().Emitters, Name); }
 void Zelvo3DEmitterDelete(TZelvo3DHandle Handle) { test::Emitter(Handle).Deleted = true; }
 void Zelvo3DEmitterSetPosition(TZelvo3DHandle Handle, float X, float Y, float Z) {
   test::Emitter(Handle).Position = {X, Y, Z};
 }
 void Zelvo3DEmitterGetPosition(TZelvo3DHandle Handle, float* X, float* Y, float* Z) {
-  const TZelvo3D_Vector& P = test::Emitter(Handle).Position;
-  *X = P.x;
-  *Y = P.y;
-  *Z = P.z;
+  test::Split(test::Emitter(Handle).Position, X, Y, Z);
 }
 void Zelvo3DEmitterSetEnabled(TZelvo3DHandle Handle, TZelvo3DBool Enabled) {
   test::Emitter(Handle).Enabled = (Enabled & 0xFF) != 0;
@@ -120,11 +119,7 @@ void Zelvo3DEmitterSetEmitterType(TZelvo3DHandle Handle, int32_t EmitterType, co
   test::Emitter(Handle).MeshFile = MeshFile;
 }
 
-TZelvo3DHandle Zelvo3DLightCreate(TZelvo3DShortText Name) {
-  auto& L = *FakeEngine().Lights.emplace_back(std::make_unique<test::TFakeLight>());
-  L.Name = ShortTextToString(Name);
-  return &L;
-}
+TZelvo3DHandle Zelvo3DLightCreate(TZelvo3DShortText Name) { return test::Create(FakeEngine().Lights, Name); }
 void Zelvo3DLIghtDelete(TZelvo3DHandle Handle) { test::Light(Handle).Deleted = true; }
 void Zelvo3DLightSetPosition(TZelvo3DHandle Handle, float X, float Y, float Z) {
   test::Light(Handle).Position = {X, Y, Z};
