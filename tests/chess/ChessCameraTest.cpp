@@ -48,10 +48,10 @@ protected:
   TZelvo3D_Vector Camera() const { return FakeEngine().CameraPosition; }
   std::string Announced() const { return Game.Announcer->PendingSound; }
 
-  // Only the picks with several matches draw; those tests script their own.
-  TScriptedDraws NoDraws;
   TMainForm Form;
   TChessGame Game;
+  // Only the picks with several matches draw; those tests script their own.
+  TScriptedDraws NoDraws;
   TChessCameraList List;
 };
 
