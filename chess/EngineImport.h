@@ -53,6 +53,10 @@ void Zelvo3DEmitterSetEmitterData(TZelvo3DHandle Handle, int32_t MaxParticles, i
                                   TZelvo3DShortText TextureName, float SpawnInterval, float MinLifeTime,
                                   float MaxLifeTime);
 void Zelvo3DEmitterSetMovement(TZelvo3DHandle Handle, TZelvo3D_EmitterMovement Movement);
+void Zelvo3DEmitterGetPosition(TZelvo3DHandle Handle, float* X, float* Y, float* Z);
+int32_t Zelvo3DEmitterGetActiveParticleCount(TZelvo3DHandle Handle);
+// Type 2 makes each particle an instance of MeshFile, which is zero-terminated.
+void Zelvo3DEmitterSetEmitterType(TZelvo3DHandle Handle, int32_t EmitterType, const char* MeshFile);
 
 // Lights (the delete is spelled so).
 TZelvo3DHandle Zelvo3DLightCreate(TZelvo3DShortText Name);
@@ -60,6 +64,9 @@ void Zelvo3DLIghtDelete(TZelvo3DHandle Handle);
 void Zelvo3DLightSetPosition(TZelvo3DHandle Handle, float X, float Y, float Z);
 void Zelvo3DLightSetColor(TZelvo3DHandle Handle, int32_t R, int32_t G, int32_t B);
 void Zelvo3DLightSetData(TZelvo3DHandle Handle, float Radius, float Att0, float Att1, float Att2);
+
+// Sounds. Play's second argument is not used.
+int32_t Zelvo3DSoundPlay(TZelvo3DShortText FileName, int32_t Reserved);
 
 // The main camera.
 void Zelvo3DCameraSetPosition(float X, float Y, float Z);
