@@ -4,22 +4,12 @@
 #include <vector>
 
 #include "ApiHost.h"
+#include "MeshFields.h"
 #include "engine/api/EngineCamera.h"
 #include "engine/api/EngineMeshFunctions.h"
 
 namespace zelvo::host {
 namespace {
-
-struct TVec {
-  float X = -7, Y = -7, Z = -7;
-  bool operator==(const TVec&) const = default;
-};
-
-TVec Position(void* H) {
-  TVec V;
-  Zelvo3DMeshGetPosition(H, &V.X, &V.Y, &V.Z);
-  return V;
-}
 
 // A piece as the menu places it: above the board's middle, turned by whole radians, a cone of mass 100.
 void* DropPiece(std::mt19937& Random, const char* MeshFile, const char* Texture) {
