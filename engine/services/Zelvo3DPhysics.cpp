@@ -144,6 +144,9 @@ void TZelvo3D_Physics::BuildStaticWorld() {
       }
   }
   const std::shared_ptr<physics::Collision> Shape = Tree.EndBuild();
+  // The new static world holds all static geometry there is; the last one may still hold a terrain
+  // that the scene clear freed after the physics reset.
+  if (StaticBody) World->DestroyBody(StaticBody);
   StaticBody = World->CreateBody(Shape);
   StaticBody->SetMatrix(physics::TMatrix{});
   physics::TVector3 Min, Max;

@@ -57,8 +57,8 @@ public:
   ~TZelvo3D_Physics() override;
   // Keeps the geometry and the terrains and logs the physics library's version.
   void Initialize(TZelvo3D_Geometry* AGeometry, TZelvo3D_TerrainEngine* ATerrain);
-  // Adds a static body of the faces of the colliding static objects and of the terrains, records
-  // the box around them as the world's size and wakes every body.
+  // Replaces the static body with one of the faces of the colliding static objects and of the
+  // terrains, records the box around them as the world's size and wakes every body.
   void BuildStaticWorld();
   // Steps the world by TimeStep simulated seconds.
   void Update(float TimeStep);

@@ -203,6 +203,20 @@ TEST_F(Physics, ASphereComesToRestOnATerrainAtItsHeight) {
   EXPECT_FLOAT_EQ(Max.y, 5);
 }
 
+TEST_F(Physics, ANewStaticWorldReplacesTheLastOne) {
+  // The scene clear resets the physics while the terrain is still there, and frees it afterwards.
+  TZelvo3D_Terrain& T = *Terrains.Items(Terrains.Add("Old"));
+  T.SetSize(4, 4, 99, 99);
+  T.Location = MakeVector(-50, 0, -50);
+  Subject.Reset();
+  Terrains.Clear();
+  Subject.BuildStaticWorld();
+  EXPECT_EQ(Subject.World->BodyCount(), 1);
+  TZelvo3D_MeshInfo& Ball = Dynamic(1, {0, 5, 0}, 1, {1, 1, 1});
+  Simulate(2);
+  EXPECT_LT(Ball.Position.y, -5);
+}
+
 TEST_F(Physics, AWorldWithoutCollidingGeometryHasAnEmptyStaticBody) {
   Floor(1, 50, false);
   Subject.BuildStaticWorld();
