@@ -180,7 +180,7 @@ void TZelvo3D_Engine::InitDevice(TWindowHandle WindowHandle, int Width, int Heig
 void TZelvo3D_Engine::WireSubObjects() {
   Textures->Initialize(Screen, Shaders.get());
   CameraList->SetTextures(Textures.get());
-  Geometry->Initialize(Screen, Textures.get(), Physics->World);
+  Geometry->Initialize(Screen, Textures.get(), Physics->World.get());
   Sound->Initialize();
   Music->Initialize();
   Particles->SetMeshList(Geometry->MeshList.get());

@@ -62,13 +62,13 @@ public:
 std::shared_ptr<Collision> CreateSphere(float RadiusX, float RadiusY, float RadiusZ);
 // A box with the full sizes along x, y and z.
 std::shared_ptr<Collision> CreateBox(float SizeX, float SizeY, float SizeZ);
-// A cone along y with its base below and its tip above, centred on half its height.
+// A cone along x with its base towards -x and its tip towards +x, centred on half its height.
 std::shared_ptr<Collision> CreateCone(float Radius, float Height);
-// A capsule along y; Height runs from end to end, the rounded caps included.
+// A capsule along x; Height runs from end to end, the rounded caps included.
 std::shared_ptr<Collision> CreateCapsule(float Radius, float Height);
-// A cylinder along y.
+// A cylinder along x.
 std::shared_ptr<Collision> CreateCylinder(float Radius, float Height);
-// A cylinder along y whose rim is rounded with a radius of half its height; the outer radius is Radius.
+// A cylinder along x whose rim is rounded with a radius of half its height; the outer radius is Radius.
 std::shared_ptr<Collision> CreateChamferCylinder(float Radius, float Height);
 
 // Gathers the triangles of a static world; faces collide from both sides.

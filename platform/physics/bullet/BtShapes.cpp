@@ -146,24 +146,24 @@ std::shared_ptr<Collision> CreateBox(float SizeX, float SizeY, float SizeZ) {
 }
 
 std::shared_ptr<Collision> CreateCone(float Radius, float Height) {
-  return Make(new btConeShape(Size(Radius), Size(Height)));
+  return Make(new btConeShapeX(Size(Radius), Size(Height)));
 }
 
 std::shared_ptr<Collision> CreateCapsule(float Radius, float Height) {
   const float r = Size(Radius);
-  return Make(new btCapsuleShape(r, std::max(0.0f, Size(Height) - 2 * r)));
+  return Make(new btCapsuleShapeX(r, std::max(0.0f, Size(Height) - 2 * r)));
 }
 
 std::shared_ptr<Collision> CreateCylinder(float Radius, float Height) {
   const float r = Size(Radius);
-  return Make(new btCylinderShape(btVector3(r, Size(Height) / 2, r)));
+  return Make(new btCylinderShapeX(btVector3(Size(Height) / 2, r, r)));
 }
 
 // A cylinder whose margin is half its height is a disc swept by a sphere: a flat top and bottom
 // and a rounded rim, with the outer sizes of the plain cylinder.
 std::shared_ptr<Collision> CreateChamferCylinder(float Radius, float Height) {
   const float r = Size(Radius), h = Size(Height);
-  auto* Shape = new btCylinderShape(btVector3(r, h / 2, r));
+  auto* Shape = new btCylinderShapeX(btVector3(h / 2, r, r));
   Shape->setMargin(std::min(r, h / 2));
   return Make(Shape);
 }

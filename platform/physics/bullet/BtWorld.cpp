@@ -74,6 +74,16 @@ BtBody::BtBody(BtWorld& Owner, std::shared_ptr<const BtCollision> Shape) : FOwne
   FRigid->setUserPointer(this);
   FRigid->setSleepingThresholds(LinearSleep, AngularSleep);
   FRigid->setDamping(0, AngularDamping);
+  if (!FShape->IsTriangles()) {
+    // A sub-step that moves the body further than its thinnest half sweeps a sphere of that half
+    // along the way, so that a fast body stops at a floor instead of passing through it.
+    btVector3 Low, High;
+    FShape->Shape()->getAabb(btTransform::getIdentity(), Low, High);
+    const btVector3 Half = (High - Low) / 2;
+    const btScalar Thinnest = Half[Half.minAxis()];
+    FRigid->setCcdMotionThreshold(Thinnest);
+    FRigid->setCcdSweptSphereRadius(Thinnest);
+  }
   FLastReported = FRigid->getWorldTransform();
   FOwner.Dynamics().addRigidBody(FRigid.get());
   FInWorld = true;

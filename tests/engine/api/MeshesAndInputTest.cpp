@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ApiHost.h"
+#include "MeshFields.h"
 #include "engine/api/EngineMeshFunctions.h"
 
 namespace zelvo::host {
@@ -44,27 +45,6 @@ std::vector<void*> WalkMeshes(void (*Callback)(void*) = &Remember) {
   Walked.clear();
   Zelvo3DMeshForEach(Callback);
   return Walked;
-}
-
-struct TVec {
-  float X = -7, Y = -7, Z = -7;
-  bool operator==(const TVec&) const = default;
-};
-
-TVec Position(void* H) {
-  TVec V;
-  Zelvo3DMeshGetPosition(H, &V.X, &V.Y, &V.Z);
-  return V;
-}
-TVec Rotation(void* H) {
-  TVec V;
-  Zelvo3DMeshGetRotation(H, &V.X, &V.Y, &V.Z);
-  return V;
-}
-TVec Scale(void* H) {
-  TVec V;
-  Zelvo3DMeshGetScale(H, &V.X, &V.Y, &V.Z);
-  return V;
 }
 
 std::string Texture(void* H, int32_t MaxLength, uint8_t* After = nullptr) {

@@ -61,17 +61,24 @@ TEST_F(EngineMesh, ABrokenMeshFileFailsTheMapAndLeavesNoHalfMesh) {
   EXPECT_FALSE(List.MeshInfos[0]->IsVisible());
 }
 
-TEST_F(EngineMesh, AnInstanceAskingForCollisionWithoutABodyStaysWhereItIs) {
+TEST_F(EngineMesh, AnInstanceLineAskingForCollisionGetsABodyWhereItStands) {
   TZelvo3D_Engine& E = Started();
   ASSERT_TRUE(E.LoadMapText("Zelvo3D v0.9 (DX9.2006)\r\n{?MESHLIST\r\n"
-                            "Mesh=Crate;MeshFile=TwoLods.mesh;HasCol=1;ColType=2;Pos=(0,500000,0);\r\nEND}\r\n",
+                            "Mesh=Crate;MeshFile=TwoLods.mesh;HasCol=1;ColType=2;Pos=(0,500000,0);\r\n"
+                            "Mesh=Wish;MeshFile=TwoLods.mesh;HasCol=1;ColType=0;Pos=(0,700000,0);\r\nEND}\r\n",
                             "Crate.map"));
   const TZelvo3D_MeshInfo& Crate = *E.Geometry->MeshList->MeshInfos[0];
   EXPECT_TRUE(Crate.HasCol);
-  ASSERT_EQ(Crate.Body, nullptr);
+  ASSERT_NE(Crate.Body, nullptr);
   TZelvo3D_Matrix M;
   Crate.GetWorldMatrix(M);
   EXPECT_FLOAT_EQ(M.m[3][1], 5);
+  // Without a shape there is no body, and the instance stays where it is.
+  const TZelvo3D_MeshInfo& Wish = *E.Geometry->MeshList->MeshInfos[1];
+  EXPECT_TRUE(Wish.HasCol);
+  ASSERT_EQ(Wish.Body, nullptr);
+  Wish.GetWorldMatrix(M);
+  EXPECT_FLOAT_EQ(M.m[3][1], 7);
 }
 
 TEST_F(EngineMesh, TheGamesMapsAndMeshesLoadWhole) {

@@ -72,29 +72,43 @@ struct RestCase {
   const char* Name;
   std::shared_ptr<Collision> (*Make)();
   float Height;  // of the centre above the floor at rest
+  float Roll;    // about z: a quarter turn stands a shape along x on its end
 };
 
 TEST(BodyMotion, ShapesDroppedOnATriangleFloorComeToRestOnIt) {
   const RestCase Cases[] = {
-      {"box", [] { return CreateBox(4, 2, 6); }, 1},
-      {"sphere", [] { return CreateSphere(1.5f, 1.5f, 1.5f); }, 1.5f},
-      {"ellipsoid", [] { return CreateSphere(2, 1, 3); }, 1},
-      {"cylinder", [] { return CreateCylinder(1, 3); }, 1.5f},
-      {"chamfer cylinder", [] { return CreateChamferCylinder(2, 1); }, 0.5f},
-      {"cone", [] { return CreateCone(2, 3); }, 1.5f},
+      {"box", [] { return CreateBox(4, 2, 6); }, 1, 0},
+      {"sphere", [] { return CreateSphere(1.5f, 1.5f, 1.5f); }, 1.5f, 0},
+      {"ellipsoid", [] { return CreateSphere(2, 1, 3); }, 1, 0},
+      {"cylinder on its side", [] { return CreateCylinder(1, 3); }, 1, 0},
+      {"cylinder on its end", [] { return CreateCylinder(1, 3); }, 1.5f, kPi / 2},
+      {"chamfer cylinder on its end", [] { return CreateChamferCylinder(2, 1); }, 0.5f, kPi / 2},
+      {"cone on its base", [] { return CreateCone(2, 3); }, 1.5f, kPi / 2},
   };
   for (const RestCase& c : Cases) {
     auto w = World::Create();
     AddFloor(*w, -4);
-    Body* b = AddBody(*w, c.Make(), Translation(1, -4 + c.Height + 0.5f, 2), 2, 80);
-    Simulate(*w, 5);
+    const TMatrix Start = Multiply(RotationZ(c.Roll), Translation(1, -4 + c.Height + 0.5f, 2));
+    Body* b = AddBody(*w, c.Make(), Start, 2, 80);
+    // A cylinder on its end rocks for some seconds on its rim before it settles.
+    Simulate(*w, 10);
     const TVector3 p = Position(*b);
     EXPECT_NEAR(p.y, -4 + c.Height, 0.06f) << c.Name;
     EXPECT_NEAR(p.x, 1, 0.05f) << c.Name;
     EXPECT_NEAR(p.z, 2, 0.05f) << c.Name;
-    EXPECT_NEAR(b->Matrix().m[1][1], 1, 1e-3f) << c.Name << " stays upright";
+    // The axis that pointed up still does.
+    EXPECT_NEAR(b->Matrix().m[c.Roll != 0 ? 0 : 1][1], 1, 1e-3f) << c.Name << " keeps its stance";
     EXPECT_TRUE(b->Frozen()) << c.Name << " came to rest";
   }
+}
+
+TEST(BodyMotion, ASmallFastBodyStopsAtAThinFloor) {
+  // Dropped from 1000 units, the sphere moves 2.3 units a sub-step at the floor: eight of its sizes.
+  auto w = World::Create();
+  AddFloor(*w, 0);
+  Body* b = AddBody(*w, CreateSphere(0.15f, 0.15f, 0.15f), Translation(0, 1000, 0), 1, 0.01f);
+  Simulate(*w, 20, 1);
+  EXPECT_NEAR(Position(*b).y, 0.15f, 0.05f);
 }
 
 TEST(BodyMotion, ConesDroppedTumblingOntoAFloorAllComeToRest) {

@@ -18,11 +18,11 @@ TEST(Collision, PrimitivesHaveTheSizesTheyWereMadeWith) {
       {"sphere", [] { return CreateSphere(1, 1, 1); }, {1, 1, 1}},
       {"ellipsoid", [] { return CreateSphere(2, 3, 4); }, {2, 3, 4}},
       {"box", [] { return CreateBox(2, 4, 6); }, {1, 2, 3}},
-      {"cone", [] { return CreateCone(2, 6); }, {2, 3, 2}},
-      {"capsule", [] { return CreateCapsule(1, 6); }, {1, 3, 1}},
+      {"cone along x", [] { return CreateCone(2, 6); }, {3, 2, 2}},
+      {"capsule along x", [] { return CreateCapsule(1, 6); }, {3, 1, 1}},
       {"capsule shorter than wide", [] { return CreateCapsule(2, 1); }, {2, 2, 2}},
-      {"cylinder", [] { return CreateCylinder(1.5f, 6); }, {1.5f, 3, 1.5f}},
-      {"chamfer cylinder", [] { return CreateChamferCylinder(3, 1); }, {3, 0.5f, 3}},
+      {"cylinder along x", [] { return CreateCylinder(1.5f, 6); }, {3, 1.5f, 1.5f}},
+      {"chamfer cylinder along x", [] { return CreateChamferCylinder(3, 1); }, {0.5f, 3, 3}},
       {"box of bad sizes", [] { return CreateBox(0, -1, std::nanf("")); }, {0.005f, 0.005f, 0.005f}},
   };
   for (const ShapeCase& c : Cases) {
