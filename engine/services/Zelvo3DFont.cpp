@@ -182,6 +182,8 @@ void TZelvo3D_Font::LoadFromFile(const std::string& AFileName) {
     Ready = false;
     throw EConvertError("line " + std::to_string(LineNumber) + ": " + Error.what());
   }
+  // Drawn, its glyphs would show whatever texture was bound before.
+  if (!Ready) LogError("Font file " + AFileName + " makes no texture; the font draws nothing");
 }
 
 void TZelvo3D_Font::ApplyGlyphLine(const std::string& Line, int& Entry) {
@@ -211,11 +213,13 @@ void TZelvo3D_Font::TakeTexture(const std::string& Text) {
   // Read first: the block names the entry it goes to.
   auto Block = std::make_unique<TZelvo3D_StaticTexture>(Textures->Screen);
   Block->LoadFromText(Text);
+  // No data line, no size or no device: nothing to draw the glyphs from.
+  Ready = Block->Loaded && Block->Texture;
+  if (!Ready) return;
   const int Index = FontTextureEntry(*Textures, Block->Name);
   TextureName = Block->Name;
   TextureIndex = Index;
   Textures->Textures[static_cast<size_t>(Index)] = std::move(Block);
-  Ready = true;
 }
 
 // --- Drawing ---

@@ -44,8 +44,9 @@ public:
   // has one; a font that cannot be made logs "Unable to make font ..." and stays not ready.
   void CreateFromWindowsFont(const std::string& Face, const std::string& ACharset, int Size, uint8_t Style);
   // Reads the glyph section and texture block of the data folder's file AFileName; the block's
-  // texture goes to the entry of its name when the list has one. A number that cannot be read
-  // raises EConvertError and leaves the font not ready.
+  // texture goes to the entry of its name when the list has one. A file whose texture block makes no
+  // texture logs so and leaves the font not ready. A number that cannot be read raises
+  // EConvertError and leaves the font not ready.
   void LoadFromFile(const std::string& AFileName);
   // Draws Text with its first character's top-left corner at (X, Y) percent, characters Size
   // percent high; Aspect is the mapping's x factor. Nothing for an empty text or a font not ready.

@@ -184,7 +184,12 @@ TEST_F(FontTest, ABrokenFontFileIsLoggedAndKeepsItsNumberWithoutDrawing) {
   const TBrokenCase Cases[] = {
       {"a glyph value that is no number", FontFile("uv1=5x\n"), false, "ERROR> Font file Font\\Bad.zft, line "},
       {"a texture side that is no number", FontFile("", "four"), false, "ERROR> Font file Font\\Bad.zft, line "},
-      {"no texture block", "{?FONT\nuv1=0\naspect=100000\nEND}\n", false, "LOG> Font loaded: Font\\Bad.zft"},
+      {"no texture block", "{?FONT\nuv1=0\naspect=100000\nEND}\n", false, "ERROR> Font file Font\\Bad.zft makes no texture"},
+      {"a texture block of width 0", FontFile("", "0"), false, "ERROR> Font file Font\\Bad.zft makes no texture"},
+      {"a texture block without a data line", [] {
+         std::string Text = FontFile();
+         return Text.erase(Text.find("data=1\n"), 7);
+       }(), false, "ERROR> Font file Font\\Bad.zft makes no texture"},
       {"lines before the first entry and past the 256th", "{?FONT\naspect=1\n" + [] {
          std::string Many;
          for (int I = 0; I < 300; ++I) Many += "uv1=1\naspect=200000\n";
