@@ -54,7 +54,8 @@ public:
   void FormMouseDown(TObject* Sender, int X, int Y);
   void FormMouseUp(TObject* Sender, int X, int Y);
   void FormMouseMove(TObject* Sender, int X, int Y);
-  // A button went down and up on the window: a click at the pointer's last position.
+  // A button went down on the window and up inside its client area: a click at the pointer's last
+  // position.
   void FormClick(TObject* Sender);
 
   bool ResizeEnabled = false;
@@ -69,6 +70,7 @@ protected:
 
 private:
   void MouseToInterface(uint8_t Kind, int X, int Y);
+  bool InClientArea(int X, int Y) const;
 
   bool FHiddenBySystem = false;
   bool FClickStarted = false;
