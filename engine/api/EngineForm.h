@@ -92,6 +92,9 @@ extern bool IntroRunning;
 inline bool LibraryRunning() { return EngineInitialised; }
 // The gated exports refuse unless this holds.
 inline bool GateOpen() { return EngineInitialised && !IntroRunning; }
+// The same for an export given a handle: a nil handle is refused too, and nothing is touched.
+inline bool LibraryRunning(const void* Handle) { return LibraryRunning() && Handle; }
+inline bool GateOpen(const void* Handle) { return GateOpen() && Handle; }
 
 // The ForEach walk: Callback with the object at each index from the list's last to its first, the
 // count taken once and each object read when its turn comes. A callback may delete objects or
