@@ -40,22 +40,22 @@ void Zelvo3DDummyDelete(TZelvo3DHandle Handle) {
 }
 
 void Zelvo3DDummySetPosition(TZelvo3DHandle Handle, float X, float Y, float Z) {
-  if (LibraryRunning()) DummyOf(Handle).Position = MakeVector(X, Y, Z);
+  if (LibraryRunning(Handle)) DummyOf(Handle).Position = MakeVector(X, Y, Z);
 }
 
 void Zelvo3DDummyGetPosition(TZelvo3DHandle Handle, float* X, float* Y, float* Z) {
-  if (LibraryRunning()) SplitVector(DummyOf(Handle).Position, *X, *Y, *Z);
+  if (LibraryRunning(Handle)) SplitVector(DummyOf(Handle).Position, *X, *Y, *Z);
 }
 
 void Zelvo3DDummySetVar(TZelvo3DHandle Handle, TZelvo3DShortText Name, TZelvo3DShortText Value) {
   const std::string AName = ShortToString(Name);
   const std::string AValue = ShortToString(Value);
-  if (LibraryRunning()) DummyOf(Handle).SetVar(AName, AValue);
+  if (LibraryRunning(Handle)) DummyOf(Handle).SetVar(AName, AValue);
 }
 
 void Zelvo3DDummyGetVar(uint8_t* Result, TZelvo3DHandle Handle, TZelvo3DShortText Name) {
   const std::string AName = ShortToString(Name);
-  if (!LibraryRunning()) return;
+  if (!LibraryRunning(Handle)) return;
   std::string Value;
   DummyOf(Handle).GetVar(AName, Value);
   WriteShortResult(Result, Value);

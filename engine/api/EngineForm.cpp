@@ -167,6 +167,10 @@ void TGameEngineForm::FormMouseUp(TObject*, int X, int Y) { MouseToInterface(gmU
 
 void TGameEngineForm::FormMouseMove(TObject*, int X, int Y) { MouseToInterface(gmMove, X, Y); }
 
+bool TGameEngineForm::InClientArea(int X, int Y) const {
+  return X >= 0 && Y >= 0 && X < ClientWidth() && Y < ClientHeight();
+}
+
 void TGameEngineForm::FormClick(TObject*) { MouseToInterface(gmClick, FMouseX, FMouseY); }
 
 void TGameEngineForm::WndProc(const SDL_Event& Event) {
@@ -186,8 +190,9 @@ void TGameEngineForm::WndProc(const SDL_Event& Event) {
     case SDL_MOUSEBUTTONUP:
       FMouseX = Event.button.x;
       FMouseY = Event.button.y;
-      // The click comes ahead of the release, as the toolkit's controls report it.
-      if (std::exchange(FClickStarted, false)) FormClick(this);
+      // The click comes ahead of the release, as the toolkit's controls report it, and only when
+      // the button is let go inside the client area (not after a drag out of the window).
+      if (std::exchange(FClickStarted, false) && InClientArea(FMouseX, FMouseY)) FormClick(this);
       FormMouseUp(this, FMouseX, FMouseY);
       break;
     case SDL_WINDOWEVENT:

@@ -54,7 +54,8 @@ public:
   void FormMouseDown(TObject* Sender, int X, int Y);
   void FormMouseUp(TObject* Sender, int X, int Y);
   void FormMouseMove(TObject* Sender, int X, int Y);
-  // A button went down and up on the window: a click at the pointer's last position.
+  // A button went down on the window and up inside its client area: a click at the pointer's last
+  // position.
   void FormClick(TObject* Sender);
 
   bool ResizeEnabled = false;
@@ -69,6 +70,7 @@ protected:
 
 private:
   void MouseToInterface(uint8_t Kind, int X, int Y);
+  bool InClientArea(int X, int Y) const;
 
   bool FHiddenBySystem = false;
   bool FClickStarted = false;
@@ -90,6 +92,9 @@ extern bool IntroRunning;
 inline bool LibraryRunning() { return EngineInitialised; }
 // The gated exports refuse unless this holds.
 inline bool GateOpen() { return EngineInitialised && !IntroRunning; }
+// The same for an export given a handle: a nil handle is refused too, and nothing is touched.
+inline bool LibraryRunning(const void* Handle) { return LibraryRunning() && Handle; }
+inline bool GateOpen(const void* Handle) { return GateOpen() && Handle; }
 
 // The ForEach walk: Callback with the object at each index from the list's last to its first, the
 // count taken once and each object read when its turn comes. A callback may delete objects or

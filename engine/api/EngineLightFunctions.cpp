@@ -43,15 +43,15 @@ void Zelvo3DLIghtDelete(TZelvo3DHandle Handle) {
 }
 
 void Zelvo3DLightSetPosition(TZelvo3DHandle Handle, float X, float Y, float Z) {
-  if (GateOpen()) LightOf(Handle).Position = MakeVector(X, Y, Z);
+  if (GateOpen(Handle)) LightOf(Handle).Position = MakeVector(X, Y, Z);
 }
 
 void Zelvo3DLightGetPosition(TZelvo3DHandle Handle, float* X, float* Y, float* Z) {
-  if (LibraryRunning()) SplitVector(LightOf(Handle).Position, *X, *Y, *Z);
+  if (LibraryRunning(Handle)) SplitVector(LightOf(Handle).Position, *X, *Y, *Z);
 }
 
 void Zelvo3DLightSetColor(TZelvo3DHandle Handle, int32_t R, int32_t G, int32_t B) {
-  if (!GateOpen()) return;
+  if (!GateOpen(Handle)) return;
   TZelvo3D_Light& Light = LightOf(Handle);
   Light.R = static_cast<float>(R);
   Light.G = static_cast<float>(G);
@@ -59,7 +59,7 @@ void Zelvo3DLightSetColor(TZelvo3DHandle Handle, int32_t R, int32_t G, int32_t B
 }
 
 void Zelvo3DLightGetColor(TZelvo3DHandle Handle, int32_t* R, int32_t* G, int32_t* B) {
-  if (!LibraryRunning()) return;
+  if (!LibraryRunning(Handle)) return;
   const TZelvo3D_Light& Light = LightOf(Handle);
   *R = Rounded(Light.R);
   *G = Rounded(Light.G);
@@ -67,7 +67,7 @@ void Zelvo3DLightGetColor(TZelvo3DHandle Handle, int32_t* R, int32_t* G, int32_t
 }
 
 void Zelvo3DLightSetData(TZelvo3DHandle Handle, float Radius, float Att0, float Att1, float Att2) {
-  if (!LibraryRunning()) return;
+  if (!LibraryRunning(Handle)) return;
   TZelvo3D_Light& Light = LightOf(Handle);
   Light.Radius = Radius;
   Light.Att0 = Att0;
@@ -76,7 +76,7 @@ void Zelvo3DLightSetData(TZelvo3DHandle Handle, float Radius, float Att0, float 
 }
 
 void Zelvo3DLightGetData(TZelvo3DHandle Handle, float* Radius, float* Att0, float* Att1, float* Att2) {
-  if (!LibraryRunning()) return;
+  if (!LibraryRunning(Handle)) return;
   const TZelvo3D_Light& Light = LightOf(Handle);
   *Radius = Light.Radius;
   *Att0 = Light.Att0;

@@ -47,61 +47,61 @@ void Zelvo3DMeshDelete(TZelvo3DHandle Handle) {
 }
 
 void Zelvo3DMeshSetPosition(TZelvo3DHandle Handle, float X, float Y, float Z) {
-  if (GateOpen()) InstanceOf(Handle).Position = MakeVector(X, Y, Z);
+  if (GateOpen(Handle)) InstanceOf(Handle).Position = MakeVector(X, Y, Z);
 }
 
 void Zelvo3DMeshGetPosition(TZelvo3DHandle Handle, float* X, float* Y, float* Z) {
-  if (LibraryRunning()) SplitVector(InstanceOf(Handle).Position, *X, *Y, *Z);
+  if (LibraryRunning(Handle)) SplitVector(InstanceOf(Handle).Position, *X, *Y, *Z);
 }
 
 void Zelvo3DMeshSetRotation(TZelvo3DHandle Handle, float X, float Y, float Z) {
-  if (GateOpen()) InstanceOf(Handle).Rotation = MakeVector(X, Y, Z);
+  if (GateOpen(Handle)) InstanceOf(Handle).Rotation = MakeVector(X, Y, Z);
 }
 
 void Zelvo3DMeshGetRotation(TZelvo3DHandle Handle, float* X, float* Y, float* Z) {
-  if (LibraryRunning()) SplitVector(InstanceOf(Handle).Rotation, *X, *Y, *Z);
+  if (LibraryRunning(Handle)) SplitVector(InstanceOf(Handle).Rotation, *X, *Y, *Z);
 }
 
 void Zelvo3DMeshSetScale(TZelvo3DHandle Handle, float X, float Y, float Z) {
-  if (LibraryRunning()) InstanceOf(Handle).Scale = MakeVector(X, Y, Z);
+  if (LibraryRunning(Handle)) InstanceOf(Handle).Scale = MakeVector(X, Y, Z);
 }
 
 void Zelvo3DMeshGetScale(TZelvo3DHandle Handle, float* X, float* Y, float* Z) {
-  if (GateOpen()) SplitVector(InstanceOf(Handle).Scale, *X, *Y, *Z);
+  if (GateOpen(Handle)) SplitVector(InstanceOf(Handle).Scale, *X, *Y, *Z);
 }
 
 void Zelvo3DMeshSetTexture(TZelvo3DHandle Handle, TZelvo3DShortText Texture) {
   const std::string ATexture = ShortToString(Texture);
-  if (!GateOpen()) return;
+  if (!GateOpen(Handle)) return;
   TZelvo3D_MeshInfo& Instance = InstanceOf(Handle);
   Instance.Texture = ATexture;
   Instance.TextureIndex = Zelvo3D_Engine->Textures->LoadTexture(ATexture);
 }
 
 void Zelvo3DMeshGetTexture(TZelvo3DHandle Handle, uint8_t* Buffer, int32_t MaxLength) {
-  if (LibraryRunning()) WriteShortText(Buffer, MaxLength, InstanceOf(Handle).Texture);
+  if (LibraryRunning(Handle)) WriteShortText(Buffer, MaxLength, InstanceOf(Handle).Texture);
 }
 
 void Zelvo3DMeshSetVisible(TZelvo3DHandle Handle, TZelvo3DBool Visible) {
-  if (GateOpen()) InstanceOf(Handle).Visible = BoolArg(Visible);
+  if (GateOpen(Handle)) InstanceOf(Handle).Visible = BoolArg(Visible);
 }
 
 void Zelvo3DMeshGetVisible(TZelvo3DHandle Handle, uint8_t* Visible) {
-  if (LibraryRunning()) *Visible = InstanceOf(Handle).Visible ? 1 : 0;
+  if (LibraryRunning(Handle)) *Visible = InstanceOf(Handle).Visible ? 1 : 0;
 }
 
 void Zelvo3DMeshSetPhysicsEnabled(TZelvo3DHandle Handle, TZelvo3DBool Enabled) {
-  if (!LibraryRunning()) return;
+  if (!LibraryRunning(Handle)) return;
   if (BoolArg(Enabled)) InstanceOf(Handle).EnablePhysics();
   else InstanceOf(Handle).DisablePhysics();
 }
 
 void Zelvo3DMeshGetPhysicsEnabled(TZelvo3DHandle Handle, uint8_t* Enabled) {
-  if (LibraryRunning()) *Enabled = InstanceOf(Handle).Body ? 1 : 0;
+  if (LibraryRunning(Handle)) *Enabled = InstanceOf(Handle).Body ? 1 : 0;
 }
 
 void Zelvo3DMeshSetPhysicsData(TZelvo3DHandle Handle, TZelvo3D_PhysicsData Data) {
-  if (!LibraryRunning()) return;
+  if (!LibraryRunning(Handle)) return;
   TZelvo3D_MeshInfo& Instance = InstanceOf(Handle);
   Instance.Mass = Data.Mass;
   Instance.FixedPos = Data.FixedPos != 0;
@@ -114,7 +114,7 @@ void Zelvo3DMeshSetPhysicsData(TZelvo3DHandle Handle, TZelvo3D_PhysicsData Data)
 }
 
 void Zelvo3DMeshGetPhysicsData(TZelvo3DHandle Handle, TZelvo3D_PhysicsData* Data) {
-  if (!LibraryRunning()) return;
+  if (!LibraryRunning(Handle)) return;
   const TZelvo3D_MeshInfo& Instance = InstanceOf(Handle);
   Data->Mass = Instance.Mass;
   Data->FixedPos = Instance.FixedPos ? 1 : 0;

@@ -44,26 +44,26 @@ void Zelvo3DEmitterDelete(TZelvo3DHandle Handle) {
 }
 
 void Zelvo3DEmitterSetPosition(TZelvo3DHandle Handle, float X, float Y, float Z) {
-  if (GateOpen()) EmitterOf(Handle).Position = MakeVector(X, Y, Z);
+  if (GateOpen(Handle)) EmitterOf(Handle).Position = MakeVector(X, Y, Z);
 }
 
 void Zelvo3DEmitterGetPosition(TZelvo3DHandle Handle, float* X, float* Y, float* Z) {
-  if (LibraryRunning()) SplitVector(EmitterOf(Handle).Position, *X, *Y, *Z);
+  if (LibraryRunning(Handle)) SplitVector(EmitterOf(Handle).Position, *X, *Y, *Z);
 }
 
 void Zelvo3DEmitterSetEnabled(TZelvo3DHandle Handle, TZelvo3DBool Enabled) {
-  if (GateOpen()) EmitterOf(Handle).Enabled = BoolArg(Enabled);
+  if (GateOpen(Handle)) EmitterOf(Handle).Enabled = BoolArg(Enabled);
 }
 
 void Zelvo3DEmitterGetEnabled(TZelvo3DHandle Handle, uint8_t* Enabled) {
-  if (LibraryRunning()) *Enabled = EmitterOf(Handle).Enabled ? 1 : 0;
+  if (LibraryRunning(Handle)) *Enabled = EmitterOf(Handle).Enabled ? 1 : 0;
 }
 
 void Zelvo3DEmitterSetEmitterData(TZelvo3DHandle Handle, int32_t MaxParticles, int32_t BlendMode,
                                   TZelvo3DShortText TextureName, float SpawnInterval, float MinLifeTime,
                                   float MaxLifeTime) {
   const std::string ATextureName = ShortToString(TextureName);
-  if (!GateOpen()) return;
+  if (!GateOpen(Handle)) return;
   TZelvo3D_ParticleEmitter& Emitter = EmitterOf(Handle);
   Emitter.SetMaxParticles(MaxParticles);
   Emitter.TextureName = ATextureName;
@@ -77,7 +77,7 @@ void Zelvo3DEmitterSetEmitterData(TZelvo3DHandle Handle, int32_t MaxParticles, i
 void Zelvo3DEmitterGetEmitterData(TZelvo3DHandle Handle, int32_t* MaxParticles, int32_t* BlendMode,
                                   uint8_t* TextureBuffer, int32_t MaxLength, float* SpawnInterval, float* MinLifeTime,
                                   float* MaxLifeTime) {
-  if (!LibraryRunning()) return;
+  if (!LibraryRunning(Handle)) return;
   const TZelvo3D_ParticleEmitter& Emitter = EmitterOf(Handle);
   *MaxParticles = Emitter.GetMaxParticles();
   *BlendMode = Emitter.BlendMode;
@@ -88,7 +88,7 @@ void Zelvo3DEmitterGetEmitterData(TZelvo3DHandle Handle, int32_t* MaxParticles, 
 }
 
 void Zelvo3DEmitterSetMovement(TZelvo3DHandle Handle, TZelvo3D_EmitterMovement Movement) {
-  if (!GateOpen()) return;
+  if (!GateOpen(Handle)) return;
   TZelvo3D_ParticleEmitter& E = EmitterOf(Handle);
   E.Offset = Movement.Offset;
   E.MinScale = Movement.MinScale;
@@ -107,7 +107,7 @@ void Zelvo3DEmitterSetMovement(TZelvo3DHandle Handle, TZelvo3D_EmitterMovement M
 }
 
 void Zelvo3DEmitterGetMovement(TZelvo3DHandle Handle, TZelvo3D_EmitterMovement* Movement) {
-  if (!LibraryRunning()) return;
+  if (!LibraryRunning(Handle)) return;
   const TZelvo3D_ParticleEmitter& E = EmitterOf(Handle);
   Movement->Offset = E.Offset;
   Movement->MinScale = E.MinScale;
@@ -126,12 +126,12 @@ void Zelvo3DEmitterGetMovement(TZelvo3DHandle Handle, TZelvo3D_EmitterMovement* 
 }
 
 int32_t Zelvo3DEmitterGetActiveParticleCount(TZelvo3DHandle Handle) {
-  if (!LibraryRunning()) return 0;
+  if (!LibraryRunning(Handle)) return 0;
   return EmitterOf(Handle).GetActiveParticleCount();
 }
 
 void Zelvo3DEmitterSpawnParticle(TZelvo3DHandle Handle) {
-  if (!LibraryRunning()) return;
+  if (!LibraryRunning(Handle)) return;
   TZelvo3D_ParticleEmitter& Emitter = EmitterOf(Handle);
   for (int Slot = 0; Slot < static_cast<int>(Emitter.Particles.size()); ++Slot) {
     if (!Emitter.Particles[static_cast<size_t>(Slot)].Alive) {
@@ -143,7 +143,7 @@ void Zelvo3DEmitterSpawnParticle(TZelvo3DHandle Handle) {
 
 void Zelvo3DEmitterSetEmitterType(TZelvo3DHandle Handle, int32_t EmitterType, const char* MeshFile) {
   const std::string AMeshFile = MeshFile ? MeshFile : "";
-  if (!LibraryRunning()) return;
+  if (!LibraryRunning(Handle)) return;
   TZelvo3D_ParticleEmitter& Emitter = EmitterOf(Handle);
   switch (EmitterType) {
     case 0: Emitter.ParticleType = 0; break;

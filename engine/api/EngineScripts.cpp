@@ -46,7 +46,7 @@ void Zelvo3DScriptDelete(TZelvo3DHandle Handle) {
 }
 
 int32_t Zelvo3DScriptStart(TZelvo3DHandle Handle) {
-  if (!GateOpen()) return 0;
+  if (!GateOpen(Handle)) return 0;
   TZelvo3D_Script& Script = ScriptOf(Handle);
   // Its main block may delete it; it lives until this call is done with it.
   const std::shared_ptr<TZelvo3D_Script> KeepAlive = Script.weak_from_this().lock();
@@ -63,7 +63,7 @@ int32_t Zelvo3DScriptStart(TZelvo3DHandle Handle) {
 }
 
 void Zelvo3DScriptStop(TZelvo3DHandle Handle) {
-  if (GateOpen()) ScriptOf(Handle).Stop();
+  if (GateOpen(Handle)) ScriptOf(Handle).Stop();
 }
 
 void Zelvo3DScriptForEach(TZelvo3DForEachCallback Callback) {

@@ -41,25 +41,25 @@ void Zelvo3DTriggerDelete(TZelvo3DHandle Handle) {
 }
 
 void Zelvo3DTriggerSetPosition(TZelvo3DHandle Handle, float X, float Y, float Z) {
-  if (GateOpen()) TriggerOf(Handle).Position = MakeVector(X, Y, Z);
+  if (GateOpen(Handle)) TriggerOf(Handle).Position = MakeVector(X, Y, Z);
 }
 
 void Zelvo3DTriggerGetPosition(TZelvo3DHandle Handle, float* X, float* Y, float* Z) {
-  if (LibraryRunning()) SplitVector(TriggerOf(Handle).Position, *X, *Y, *Z);
+  if (LibraryRunning(Handle)) SplitVector(TriggerOf(Handle).Position, *X, *Y, *Z);
 }
 
 void Zelvo3DTriggerSetRadius(TZelvo3DHandle Handle, float Radius) {
-  if (GateOpen()) TriggerOf(Handle).Radius = Radius;
+  if (GateOpen(Handle)) TriggerOf(Handle).Radius = Radius;
 }
 
 void Zelvo3DTriggerGetRadius(TZelvo3DHandle Handle, float* Radius) {
-  if (LibraryRunning()) *Radius = TriggerOf(Handle).Radius;
+  if (LibraryRunning(Handle)) *Radius = TriggerOf(Handle).Radius;
 }
 
 void Zelvo3DTriggerSetScripts(TZelvo3DHandle Handle, TZelvo3DShortText ScriptEnter, TZelvo3DShortText ScriptLeave,
                               TZelvo3DBool TriggerOnce) {
   const std::string Enter = ShortToString(ScriptEnter), Leave = ShortToString(ScriptLeave);
-  if (!GateOpen()) return;
+  if (!GateOpen(Handle)) return;
   TZelvo3D_Trigger& Trigger = TriggerOf(Handle);
   Trigger.ScriptEnter = Enter;
   Trigger.ScriptLeave = Leave;
@@ -68,7 +68,7 @@ void Zelvo3DTriggerSetScripts(TZelvo3DHandle Handle, TZelvo3DShortText ScriptEnt
 
 void Zelvo3DTriggerGetScripts(TZelvo3DHandle Handle, uint8_t* EnterBuffer, int32_t EnterMax, uint8_t* LeaveBuffer,
                               int32_t LeaveMax, uint8_t* TriggerOnce) {
-  if (!LibraryRunning()) return;
+  if (!LibraryRunning(Handle)) return;
   const TZelvo3D_Trigger& Trigger = TriggerOf(Handle);
   WriteShortText(EnterBuffer, EnterMax, Trigger.ScriptEnter);
   WriteShortText(LeaveBuffer, LeaveMax, Trigger.ScriptLeave);
@@ -76,7 +76,7 @@ void Zelvo3DTriggerGetScripts(TZelvo3DHandle Handle, uint8_t* EnterBuffer, int32
 }
 
 void Zelvo3DTriggerGetTriggered(TZelvo3DHandle Handle, uint8_t* Triggered) {
-  if (LibraryRunning()) *Triggered = TriggerOf(Handle).Triggered ? 1 : 0;
+  if (LibraryRunning(Handle)) *Triggered = TriggerOf(Handle).Triggered ? 1 : 0;
 }
 
 void Zelvo3DTriggersExecute(float X, float Y, float Z) {

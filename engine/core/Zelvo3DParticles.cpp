@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <new>
 
 #include "engine/core/Zelvo3DLog.h"
 #include "engine/core/Zelvo3DMeshList.h"
@@ -125,10 +126,23 @@ void TZelvo3D_ParticleEmitter::LoadTexture() {
 
 void TZelvo3D_ParticleEmitter::SetMaxParticles(int32_t Count) {
   ClearParticles();
-  MaxParticles = Count;
   LastSpawned = -1;
+  // One line of a map or one export call must not cost seconds and gigabytes.
+  if (Count > MaxParticleSlots) {
+    LogError("Emitter " + Name + ": MaxParticles " + IntToStr(Count) + " is more than " +
+             IntToStr(MaxParticleSlots) + ", " + IntToStr(MaxParticleSlots) + " taken");
+    Count = MaxParticleSlots;
+  }
+  MaxParticles = Count;
   // A negative count is kept as given but makes no slots.
-  Particles.assign(Count > 0 ? static_cast<size_t>(Count) : 0, TZelvo3D_Particle{});
+  try {
+    Particles.assign(Count > 0 ? static_cast<size_t>(Count) : 0, TZelvo3D_Particle{});
+  } catch (const std::bad_alloc&) {
+    // The exports catch nothing: a host must not see this.
+    Particles.clear();
+    MaxParticles = 0;
+    LogError("Emitter " + Name + ": no memory for " + IntToStr(Count) + " particles");
+  }
 }
 
 int TZelvo3D_ParticleEmitter::GetActiveParticleCount() const {

@@ -50,8 +50,10 @@ public:
   // Writes every key of an emitter line.
   void SaveToString(std::string& Line) override;
 
-  // Clears the particles, then makes Count empty slots (none for a negative Count).
+  // Clears the particles, then makes Count empty slots (none for a negative Count). A Count above
+  // MaxParticleSlots is logged and taken as MaxParticleSlots; no memory for the slots leaves none.
   void SetMaxParticles(int32_t Count);
+  static constexpr int32_t MaxParticleSlots = 100000;
   int32_t GetMaxParticles() const { return MaxParticles; }
   // Slots holding a live particle.
   int GetActiveParticleCount() const;

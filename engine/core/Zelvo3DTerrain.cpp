@@ -55,9 +55,10 @@ TZelvo3D_Vector TZelvo3D_Terrain::PointPosition(int X, int Z) const {
 }
 
 void TZelvo3D_Terrain::BakeLights(const TZelvo3D_Lights* Lights) {
-  // Every grid point, the last column and row included: they are drawn as well.
-  for (int X = 0; X <= TotalX; ++X)
-    for (int Z = 0; Z <= TotalY; ++Z) {
+  // Each entry once, at the first point that uses it: the last column shares the next row's first
+  // entries, and the last row (drawn as well) is lit like the others.
+  for (int Z = 0; Z <= TotalY; ++Z)
+    for (int X = 0, LastX = Z == TotalY ? TotalX : TotalX - 1; X <= LastX; ++X) {
       const TZelvo3D_Vector P = PointPosition(X, Z);
       float R = 0, G = 0, B = 0;
       for (int I = 0; Lights && I < Lights->Count(); ++I) {

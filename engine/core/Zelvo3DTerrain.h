@@ -41,8 +41,9 @@ public:
   void Release();
   bool IsBuilt() const { return Built; }
   int GetTriangleCount() const { return TriangleCount; }
-  // The entry of grid point (X, Z) in Heights; X runs 0..TotalX, Z 0..TotalY.
-  int HeightIndex(int X, int Z) const { return X + Z * (TotalX + 1); }
+  // The entry of grid point (X, Z) in Heights; X runs 0..TotalX, Z 0..TotalY. Rows are TotalX entries
+  // apart, so point (TotalX, Z) shares its entry with point (0, Z + 1): stored height maps rely on it.
+  int HeightIndex(int X, int Z) const { return X + Z * TotalX; }
   // Where grid point (X, Z) lies in the world; a point outside the heights array lies at height 0.
   TZelvo3D_Vector PointPosition(int X, int Z) const;
 

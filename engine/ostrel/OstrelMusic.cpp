@@ -22,13 +22,19 @@ void TSongListItem::LoadFromFile(const std::string& AFileName) {
   if (AFileName.empty()) return;
   Stream.reset();
   Loaded = false;
+  FPath = AFileName;
+  Open();
+  FDuration = Stream->Duration();
+  Loaded = true;
+}
+
+void TSongListItem::Open() {
   auto* Songs = static_cast<TSongListCollection*>(Collection());
   try {
-    Stream = Songs->Output->OpenStream(ResolvePath(AFileName));
+    Stream = Songs->Output->OpenStream(ResolvePath(FPath));
   } catch (const audio::Error&) {
-    Raise("Error loading file: " + AFileName);
+    Raise("Error loading file: " + FPath);
   }
-  Loaded = true;
 }
 
 void TSongListItem::Prepare() { Prepared = true; }
@@ -42,7 +48,8 @@ void TSongListItem::Rewind() {
 }
 
 void TSongListItem::Play() {
-  if (!Prepared || !Stream) return;
+  if (!Prepared || !Loaded) return;
+  if (!Stream) Open();
   Rewind();
   try {
     Stream->Run();
@@ -54,13 +61,15 @@ void TSongListItem::Play() {
 void TSongListItem::Stop() {
   if (!Stream) return;
   Stream->Stop();
-  Rewind();
+  // Songs are never removed: held by every stopped song, the mixer's voices run out.
+  FDuration = Stream->Duration();
+  Stream.reset();
 }
 
 bool TSongListItem::IsPlaying() const {
-  const double Position = Stream ? Stream->Position() : 0.0;
-  const double Duration = Stream ? Stream->Duration() : 0.0;
-  return Position < Duration;
+  // Without its stream the song stands rewound at its start.
+  if (!Stream) return Loaded && 0.0 < FDuration;
+  return Stream->Position() < Stream->Duration();
 }
 
 // ---- Song list ----

@@ -13,9 +13,12 @@ public:
   explicit TSongListItem(TCollection* ACollection);
   ~TSongListItem() override;
 
+  // Opens the file for streaming; raises "Error loading file: ..." when it cannot be read.
   void LoadFromFile(const std::string& AFileName);
   void Prepare();
+  // Plays from the start, opening the file again when the song had given it up.
   void Play();
+  // Stops and rewinds; the song gives up its stream (voice, buffers, open file) until it plays again.
   void Stop();
   // Whether the song's position is before its end; a stopped song, rewound, counts as playing.
   bool IsPlaying() const;
@@ -30,7 +33,11 @@ public:
   std::unique_ptr<audio::Stream> Stream;
 
 private:
+  void Open();
   void Rewind();
+
+  std::string FPath;     // the file streamed, opened again after a stop
+  double FDuration = 0;  // seconds, kept while the song has no stream
 };
 
 class TSongListCollection : public TOwnedCollection {

@@ -67,6 +67,18 @@ std::vector<std::string> ReadLines(const std::string& Path) {
   return BlockLines(Text.str());
 }
 
+// The entry a font makes its texture in: the static texture of that name when the list has one (a
+// font made again, as at every interface clear, so that cleared fonts leave no textures behind),
+// else a new entry.
+int FontTextureEntry(TZelvo3D_Textures& Textures, const std::string& Name) {
+  const int Index = Name.empty() ? -1 : Textures.IndexOfName(Name);
+  if (Index < 0 || !dynamic_cast<TZelvo3D_StaticTexture*>(Textures.Textures[static_cast<size_t>(Index)].get()))
+    return Textures.Add(0);
+  // Bound last, the entry would not be bound again with its new texture.
+  if (Textures.GetCurrentIndex() == Index) Textures.SetTexture(-1);
+  return Index;
+}
+
 }  // namespace
 
 // --- Fonts made from system fonts ---
@@ -74,8 +86,9 @@ std::vector<std::string> ReadLines(const std::string& Path) {
 void TZelvo3D_Font::CreateFromWindowsFont(const std::string& Face, const std::string& ACharset, int Size,
                                           uint8_t Style) {
   Charset = ACharset;
-  const int Index = Textures->Add(0);
-  Textures->Textures[static_cast<size_t>(Index)]->Name = "Font\\" + Face + "-" + std::to_string(Size);
+  const std::string Name = "Font\\" + Face + "-" + std::to_string(Size);
+  const int Index = FontTextureEntry(*Textures, Name);
+  Textures->Textures[static_cast<size_t>(Index)]->Name = Name;
   BuildTexture(Face, Size, Style, Index);
   TextureName = Textures->Textures[static_cast<size_t>(Index)]->Name;
   TextureIndex = Index;
@@ -169,6 +182,8 @@ void TZelvo3D_Font::LoadFromFile(const std::string& AFileName) {
     Ready = false;
     throw EConvertError("line " + std::to_string(LineNumber) + ": " + Error.what());
   }
+  // Drawn, its glyphs would show whatever texture was bound before.
+  if (!Ready) LogError("Font file " + AFileName + " makes no texture; the font draws nothing");
 }
 
 void TZelvo3D_Font::ApplyGlyphLine(const std::string& Line, int& Entry) {
@@ -195,12 +210,16 @@ void TZelvo3D_Font::ApplyGlyphLine(const std::string& Line, int& Entry) {
 }
 
 void TZelvo3D_Font::TakeTexture(const std::string& Text) {
-  const int Index = Textures->Add(0);
-  auto* Entry = dynamic_cast<TZelvo3D_StaticTexture*>(Textures->Textures[static_cast<size_t>(Index)].get());
-  Entry->LoadFromText(Text);
-  TextureName = Entry->Name;
+  // Read first: the block names the entry it goes to.
+  auto Block = std::make_unique<TZelvo3D_StaticTexture>(Textures->Screen);
+  Block->LoadFromText(Text);
+  // No data line, no size or no device: nothing to draw the glyphs from.
+  Ready = Block->Loaded && Block->Texture;
+  if (!Ready) return;
+  const int Index = FontTextureEntry(*Textures, Block->Name);
+  TextureName = Block->Name;
   TextureIndex = Index;
-  Ready = true;
+  Textures->Textures[static_cast<size_t>(Index)] = std::move(Block);
 }
 
 // --- Drawing ---

@@ -40,11 +40,13 @@ class TZelvo3D_Font : public TObject {
 public:
   explicit TZelvo3D_Font(TZelvo3D_Textures* ATextures) : Textures(ATextures) {}
   // Renders the characters of ACharset (the first 255) with the system font Face of Size points
-  // and the style bits into a new texture "Font\<Face>-<Size>"; a font that cannot be made logs
-  // "Unable to make font ..." and stays not ready.
+  // and the style bits into the texture "Font\<Face>-<Size>", made again in its entry when the list
+  // has one; a font that cannot be made logs "Unable to make font ..." and stays not ready.
   void CreateFromWindowsFont(const std::string& Face, const std::string& ACharset, int Size, uint8_t Style);
-  // Reads the glyph section and texture block of the data folder's file AFileName. A number that
-  // cannot be read raises EConvertError and leaves the font not ready.
+  // Reads the glyph section and texture block of the data folder's file AFileName; the block's
+  // texture goes to the entry of its name when the list has one. A file whose texture block makes no
+  // texture logs so and leaves the font not ready. A number that cannot be read raises
+  // EConvertError and leaves the font not ready.
   void LoadFromFile(const std::string& AFileName);
   // Draws Text with its first character's top-left corner at (X, Y) percent, characters Size
   // percent high; Aspect is the mapping's x factor. Nothing for an empty text or a font not ready.

@@ -127,44 +127,43 @@ void TZelvo3D_Sound::LoadAll() {
     if (Info->SoundIndex == -1) Info->SoundIndex = LoadItem(*Info);
 }
 
-void TZelvo3D_Sound::PlayItem(int ItemIndex) {
-  if (!Enabled || ItemIndex < 0 || ItemIndex >= Sound3D->SoundList()->Count()) return;
+bool TZelvo3D_Sound::PlayItem(int ItemIndex) {
+  if (!Enabled || ItemIndex < 0 || ItemIndex >= Sound3D->SoundList()->Count()) return false;
   TSoundListItem* Item = Sound3D->SoundList()->GetItem(ItemIndex);
-  if (!Item->Loaded()) return;
+  if (!Item->Loaded()) return false;
   try {
-    Item->Play();
+    return Item->Play() != nullptr;
   } catch (const std::exception& Error) {
     LogError(Error.what());
+    return false;
   }
 }
 
-void TZelvo3D_Sound::PlayIndex(int Index) {
-  if (!Enabled || Index < 0 || Index >= Count()) return;
+bool TZelvo3D_Sound::PlayIndex(int Index) {
+  if (!Enabled || Index < 0 || Index >= Count()) return false;
   const TZelvo3D_SoundInfo& Info = *Items(Index);
-  if (FileExists(DataPath + Info.FileName) && Info.SoundIndex != -1) PlayItem(Info.SoundIndex);
+  return FileExists(DataPath + Info.FileName) && Info.SoundIndex != -1 && PlayItem(Info.SoundIndex);
 }
 
 int TZelvo3D_Sound::PlayFile(const std::string& FileName, const TZelvo3D_Vector&) {
-  // An emitter that cannot sound is not reported as played: the caller keeps the index as the
-  // sound it started.
+  // A play that does not sound is not reported as played: the caller keeps the index as the
+  // sound it started. Failures to read or play were logged where they happened.
   if (!Enabled) return -1;
   if (!FileExists(DataPath + FileName)) {
     LogError("Error loading sound: " + FileName + " not found.");
     return -1;
   }
   if (const int Index = IndexOfFile(FileName); Index != -1) {
-    const TSoundListItem* Item = ItemOf(Index);
-    if (!Item || !Item->Loaded()) return -1;  // a file that could not be read was logged at its load
-    PlayIndex(Index);
+    if (!PlayIndex(Index)) return -1;
     WriteLog("Playing: " + Items(Index)->Name);
     return Index;
   }
   const int Index = IndexOfID(AddInfo(FileName, FileName, "", 100, MakeVector(0, 0, 0)));
   if (Index == -1) return -1;
-  WriteLog("Loaded and playing: ");
   TZelvo3D_SoundInfo& Info = *Items(Index);
   Info.SoundIndex = LoadItem(Info);
-  PlayItem(Info.SoundIndex);
+  if (!PlayItem(Info.SoundIndex)) return -1;
+  WriteLog("Loaded and playing: ");
   return Index;
 }
 

@@ -67,13 +67,14 @@ public:
   int LoadItem(const TZelvo3D_SoundInfo& Info);
   // Loads every emitter that has no item yet (after a map load).
   void LoadAll();
-  // Plays the sound item at ItemIndex when it is loaded; a failure to play is logged.
-  void PlayItem(int ItemIndex);
-  // Plays emitter Index when its file exists and it has an item.
-  void PlayIndex(int Index);
+  // Plays the sound item at ItemIndex when it is loaded; a failure to play is logged. Whether it
+  // sounds.
+  bool PlayItem(int ItemIndex);
+  // Plays emitter Index when its file exists and it has an item; whether it sounds.
+  bool PlayIndex(int Index);
   // Plays the emitter that holds FileName, or makes one for the file at the origin with volume
-  // 100, loads and plays it; the emitter's index, -1 when nothing could be played (sound disabled,
-  // the file missing, or the emitter's item not loaded). Position plays no part.
+  // 100, loads and plays it; the emitter's index, -1 whenever it does not sound (sound disabled,
+  // the file missing or unreadable, no voice to play on). Position plays no part.
   int PlayFile(const std::string& FileName, const TZelvo3D_Vector& Position = {});
   // Moves emitter Index's item (not the emitter) to Position.
   void SetPosition(int Index, const TZelvo3D_Vector& Position);

@@ -78,11 +78,13 @@ void TZelvo3D_TriggerList::Execute(const TZelvo3D_Vector& Point, bool Enabled) {
     if (Trigger.Contains(Point)) {
       StartScript(Trigger.ScriptEnter);
       Trigger.Inside = true;
-      // It has fired: a trigger meant to act once stops here.
-      Trigger.Triggered = true;
+      // It has fired; one meant to act once is spent only when the point leaves, or it would
+      // never run its leave script and stay inside for good.
+      if (!Trigger.TriggerOnce) Trigger.Triggered = true;
     } else if (Trigger.Inside) {
       StartScript(Trigger.ScriptLeave);
       Trigger.Inside = false;
+      Trigger.Triggered = true;  // one visit: its enter and its leave
     }
   }
 }

@@ -53,7 +53,7 @@ public:
   void StartScript(const std::string& Name);
   // Tests the point against every active trigger, when Enabled: inside starts the enter script on
   // every call and marks the trigger Triggered, the first call outside after being inside starts
-  // the leave script.
+  // the leave script. A trigger meant once is marked only then, after its one visit.
   void Execute(const TZelvo3D_Vector& Point, bool Enabled);
   // Reads a "{?TRIGGERS" block; true only when its "END}" was reached.
   bool LoadMapBlock(const std::string& Text);

@@ -1,6 +1,7 @@
 // A host builds its menu windows through the user-interface exports, clicks them with the mouse
 // the way the desktop delivers it to the engine window, and polls, reads and changes what it built.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ApiHost.h"
@@ -16,27 +17,37 @@ void CloseDialog(const uint8_t* Name) {
   Zelvo3DGUIDeleteWindow(Text("Dialog"));
 }
 
-// A click at (X, Y) percent of the 320 x 240 client area: move, press, release, then the pump.
-void ClickAt(SDL_Window* W, float X, float Y) {
+// The pointer moved to, or the left button pressed or released at, (X, Y) percent of the 320 x 240
+// client area, as the desktop delivers it to the engine window (beyond it while the button is down).
+void PushMouse(SDL_Window* W, uint32_t Type, float X, float Y) {
   const int Px = static_cast<int>(X * 3.2f), Py = static_cast<int>(Y * 2.4f);
   SDL_Event E{};
-  E.type = SDL_MOUSEMOTION;
-  E.motion.windowID = SDL_GetWindowID(W);
-  E.motion.x = Px;
-  E.motion.y = Py;
-  Push(E);
-  for (const uint32_t Type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-    E = {};
-    E.type = Type;
+  E.type = Type;
+  if (Type == SDL_MOUSEMOTION) {
+    E.motion.windowID = SDL_GetWindowID(W);
+    E.motion.x = Px;
+    E.motion.y = Py;
+  } else {
     E.button.windowID = SDL_GetWindowID(W);
     E.button.button = SDL_BUTTON_LEFT;
     E.button.state = Type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
     E.button.x = Px;
     E.button.y = Py;
-    Push(E);
   }
+  Push(E);
+}
+
+// Pressed at (X, Y) percent, moved to (UpX, UpY) and released there, then the pump.
+void PressAndLetGo(SDL_Window* W, float X, float Y, float UpX, float UpY) {
+  PushMouse(W, SDL_MOUSEMOTION, X, Y);
+  PushMouse(W, SDL_MOUSEBUTTONDOWN, X, Y);
+  PushMouse(W, SDL_MOUSEMOTION, UpX, UpY);
+  PushMouse(W, SDL_MOUSEBUTTONUP, UpX, UpY);
   Pump();
 }
+
+// A click at (X, Y) percent: move, press, release, then the pump.
+void ClickAt(SDL_Window* W, float X, float Y) { PressAndLetGo(W, X, Y, X, Y); }
 
 int32_t Status(std::string_view Name) { return Zelvo3DGUIGetComponentStatus(Text(Name)); }
 
@@ -100,6 +111,13 @@ TEST(GUI, AHostBuildsWindowsClicksThemAndReadsThemBack) {
   EXPECT_EQ(Status("Play"), 3);
   Frame();
   EXPECT_EQ(Status("Play"), -1);  // until the next frame's interface pass
+  // Let go beyond the client area, as after dragging out of the engine window: no click.
+  for (const auto& [UpX, UpY] : {std::pair{130.0f, 25.0f}, {30.0f, -10.0f}, {100.0f, 100.0f}}) {
+    PressAndLetGo(Engine, 30, 25, UpX, UpY);
+    EXPECT_EQ(Status("Play"), -1) << UpX << ", " << UpY;
+    EXPECT_EQ(Status("$Desktop"), -1);
+  }
+  EXPECT_EQ(Clicks, std::vector<std::string>{"Play"});
   ClickAt(Engine, 30, 45);
   EXPECT_EQ(Status("Quiet"), 3);
   ClickAt(Engine, 95, 95);

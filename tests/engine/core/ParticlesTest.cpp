@@ -137,6 +137,32 @@ TEST(ParticleEmitter, DegenerateIntervalsCountsAndLivesStayFinite) {
   EXPECT_EQ(E->GetActiveParticleCount(), 0);
 }
 
+struct TSlotCase {
+  const char* Name;
+  std::string Line;
+  int32_t Slots;
+  bool Logged;
+};
+
+TEST(ParticleEmitter, MoreThanAHundredThousandSlotsAreTakenAsAHundredThousandWithAnError) {
+  const TSlotCase Cases[] = {
+      {"the limit itself", "Emitter=Big;MaxParticles=100000;", 100000, false},
+      {"one more", "Emitter=Big;MaxParticles=100001;", 100000, true},
+      {"ten million", "Emitter=Big;MaxParticles=10000000;", 100000, true},
+      {"the largest integer", "Emitter=Big;MaxParticles=2147483647;", 100000, true},
+  };
+  for (const TSlotCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    test::TLogCapture Log;
+    TZelvo3D_ParticleEngine List;
+    ASSERT_TRUE(List.LoadMapBlock("{?EMITTERS\r\n" + Case.Line + "\r\nEND}\r\n"));
+    const TZelvo3D_ParticleEmitter& E = *List.Items(0);
+    EXPECT_EQ(E.GetMaxParticles(), Case.Slots);
+    EXPECT_EQ(E.Particles.size(), size_t(Case.Slots));
+    EXPECT_EQ(Log.Has("ERROR> Emitter Big: MaxParticles "), Case.Logged);
+  }
+}
+
 TEST(ParticleEmitter, SpawnOrderChainsTheSlots) {
   auto E = Steady(3, 100, 10);
   E->SpawnParticle(2);

@@ -135,10 +135,12 @@ TEST_F(TerrainTest, HeightsFillTheGridPointsRowAfterRow) {
     EXPECT_EQ(Count(MissingHeight) - LinesBefore, Case.Missing);
     const auto Read = [&Case](int I) { return I < Case.Numbers ? float(I) : 0.0f; };
     for (size_t I = 0; I < T.Heights.size(); ++I) ASSERT_EQ(T.Heights[I].Height, Read(int(I))) << "entry " << I;
-    // Each row holds TotalX + 1 points: the row's last point and the next row's first differ.
+    // Rows start TotalX entries apart: a row's last point is the next row's first, and the last
+    // TotalY + 1 numbers read belong to no point.
     EXPECT_EQ(T.PointPosition(Case.Cells, 0).y, Read(Case.Cells));
-    EXPECT_EQ(T.PointPosition(0, 1).y, Read(Case.Cells + 1));
-    EXPECT_EQ(T.PointPosition(Case.Cells, 3).y, Read(4 * (Case.Cells + 1) - 1));
+    EXPECT_EQ(T.PointPosition(0, 1).y, Read(Case.Cells));
+    EXPECT_EQ(T.PointPosition(1, 1).y, Read(Case.Cells + 1));
+    EXPECT_EQ(T.PointPosition(Case.Cells, 3).y, Read(4 * Case.Cells));
     EXPECT_TRUE(T.IsBuilt());
   }
 }
@@ -159,17 +161,18 @@ TEST_F(TerrainTest, EachCellIsTwoTrianglesBetweenItsFourGridPoints) {
     float X, Y, Z, U, V, LU, LV;
   };
   const float Third = 1.0f / 3, TwoThirds = 2.0f / 3;
-  // Heights count 0, 1, 2 ... along the rows of 5 points.
+  // Heights count 0, 1, 2 ... with rows 4 entries apart: point (x, z) has height x + 4z.
   const TExpected Expected[] = {
       {0, 10, 20, 30, 0, 0, 0, 0},                     // cell (0, 0): point (0, 0)
       {1, 35.25f, 21, 30, 1, 0, 0.25f, 0},             // (1, 0)
-      {2, 10, 25, 47, 0, Third, 0, Third},             // (0, 1)
+      {2, 10, 24, 47, 0, Third, 0, Third},             // (0, 1)
       {3, 35.25f, 21, 30, 1, 0, 0.25f, 0},             // (1, 0)
-      {4, 35.25f, 26, 47, 1, Third, 0.25f, Third},     // (1, 1)
-      {5, 10, 25, 47, 0, Third, 0, Third},             // (0, 1)
-      {6, 10, 25, 47, 0, Third, 0, Third},             // cell (0, 1), as z runs inner: point (0, 1)
-      {67, 111, 34, 64, 4, TwoThirds, 1, TwoThirds},   // cell (3, 2): point (4, 2)
-      {70, 111, 39, 81, 4, 1, 1, 1},                   // (4, 3), the far corner
+      {4, 35.25f, 25, 47, 1, Third, 0.25f, Third},     // (1, 1)
+      {5, 10, 24, 47, 0, Third, 0, Third},             // (0, 1)
+      {6, 10, 24, 47, 0, Third, 0, Third},             // cell (0, 1), as z runs inner: point (0, 1)
+      {55, 111, 24, 30, 4, 0, 1, 0},                   // cell (3, 0): point (4, 0) has the height of (0, 1)
+      {67, 111, 32, 64, 4, TwoThirds, 1, TwoThirds},   // cell (3, 2): point (4, 2)
+      {70, 111, 36, 81, 4, 1, 1, 1},                   // (4, 3), the far corner
   };
   for (const TExpected& X : Expected) {
     SCOPED_TRACE("vertex " + std::to_string(X.Vertex));
@@ -205,7 +208,9 @@ TEST_F(TerrainTest, BakedLightFallsOffToNothingAtTheRadius) {
       {"beyond the radius: nothing", {{{0, 0, 0}, 100, 255, 255, 255}}, 1, 1, 0x000000},
       {"lights add up to full", {{{0, 50, 0}, 100, 200, 0, 0}, {{0, 0, 0}, 100, 200, 0, 0}}, 0, 0, 0xFE0000},
       {"the far corner is lit too", {{{300, 0, 300}, 50, 0, 0, 255}}, 3, 3, 0x0000FE},
-      {"the last column is lit too", {{{300, 0, 100}, 50, 0, 255, 0}}, 3, 1, 0x00FE00},
+      {"the last row is lit too", {{{200, 0, 300}, 50, 0, 255, 0}}, 2, 3, 0x00FE00},
+      {"the last column takes the light of the next row's first point", {{{0, 0, 200}, 50, 0, 255, 0}}, 3, 1, 0x00FE00},
+      {"and not its own", {{{300, 0, 100}, 50, 0, 255, 0}}, 3, 1, 0x000000},
       {"a light of radius 0 lights nothing", {{{0, 0, 0}, 0, 255, 255, 255}}, 0, 0, 0x000000},
   };
   TZelvo3D_Engine& E = OnDevice();

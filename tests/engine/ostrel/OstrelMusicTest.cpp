@@ -53,8 +53,12 @@ TEST_F(OstrelMusicTest, StoppedSongIsSilentYetCountsAsPlaying) {
   Render(*Out, 2 * Tenth);
   Song->Stop();
   EXPECT_TRUE(Song->IsPlaying());  // rewound to its start, which is before its end
-  EXPECT_EQ(Song->Stream->Position(), 0.0);
+  EXPECT_FALSE(Song->Stream);      // and holding no voice or file until it plays again
   EXPECT_LT(Render(*Out, 2 * Tenth).Level(0, 512, 2 * Tenth), 1e-4);
+  Song->Play();
+  ASSERT_TRUE(Song->Stream);
+  EXPECT_GT(Render(*Out, Tenth).Level(0), 0.45);
+  EXPECT_NEAR(Song->Stream->Position(), 0.1, 0.005);  // from its start
 }
 
 TEST_F(OstrelMusicTest, OnlyAPreparedSongPlays) {

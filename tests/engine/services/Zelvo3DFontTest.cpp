@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <filesystem>
 #include <functional>
@@ -10,6 +11,11 @@
 #include "engine/core/Zelvo3DTextures.h"
 #include "engine/ostrel/OstrelUtils.h"
 #include "engine/services/Zelvo3DFont.h"
+#include "engine/services/Zelvo3DGUI.h"
+
+#ifdef __SANITIZE_ADDRESS__
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace zelvo::test {
 namespace {
@@ -27,6 +33,15 @@ std::string FontFile(const std::string& Glyphs = "", const std::string& TextureW
   Text += "{?TEXTURE\nname=Font\\Test-Glyphs\nalphachannel=true\nwidth=" + TextureWidth + "\nheight=2\ndata=1\n";
   Text += "col=FF0000FFFF0000FF00FF00FF00FF00FF\ncol=FF0000FFFF0000FF00FF00FF00FF00FF\nEND}\n";
   return Text;
+}
+
+// Bytes the process has allocated and not freed (what the sanitizer holds back aside).
+size_t HeapInUse() {
+#ifdef __SANITIZE_ADDRESS__
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
 }
 
 class FontTest : public GUITest {
@@ -169,7 +184,12 @@ TEST_F(FontTest, ABrokenFontFileIsLoggedAndKeepsItsNumberWithoutDrawing) {
   const TBrokenCase Cases[] = {
       {"a glyph value that is no number", FontFile("uv1=5x\n"), false, "ERROR> Font file Font\\Bad.zft, line "},
       {"a texture side that is no number", FontFile("", "four"), false, "ERROR> Font file Font\\Bad.zft, line "},
-      {"no texture block", "{?FONT\nuv1=0\naspect=100000\nEND}\n", false, "LOG> Font loaded: Font\\Bad.zft"},
+      {"no texture block", "{?FONT\nuv1=0\naspect=100000\nEND}\n", false, "ERROR> Font file Font\\Bad.zft makes no texture"},
+      {"a texture block of width 0", FontFile("", "0"), false, "ERROR> Font file Font\\Bad.zft makes no texture"},
+      {"a texture block without a data line", [] {
+         std::string Text = FontFile();
+         return Text.erase(Text.find("data=1\n"), 7);
+       }(), false, "ERROR> Font file Font\\Bad.zft makes no texture"},
       {"lines before the first entry and past the 256th", "{?FONT\naspect=1\n" + [] {
          std::string Many;
          for (int I = 0; I < 300; ++I) Many += "uv1=1\naspect=200000\n";
@@ -207,7 +227,32 @@ TEST_F(FontTest, AMissingFontFileGivesTheDefaultFontAndOneLogLine) {
   EXPECT_EQ(Fonts.FindOrLoad(""), 1);  // the last font made from a system font
   Fonts.Clear();
   EXPECT_EQ(Fonts.Count(), 0);
-  EXPECT_EQ(E.Textures->IndexOfName("Font\\Arial-12"), E.Textures->Count() - 2);  // textures stay
+  EXPECT_EQ(E.Textures->IndexOfName("Font\\Arial-12"), E.Textures->Count() - 1);  // textures stay
+}
+
+TEST_F(FontTest, AFontMadeAgainRemakesItsTextureInTheEntryOfItsName) {
+  TZelvo3D_Engine& E = StartedInData();
+  Data.Write("Font/Test.zft", FontFile());
+  TZelvo3D_GUI& GUI = *E.GUI;
+  const auto Remake = [&] {
+    GUI.Clear();
+    GUI.Fonts->FindOrLoad("Font\\Test.zft");
+  };
+  Remake();
+  const int Textures = E.Textures->Count();
+  const int Default = E.Textures->IndexOfName("Font\\Arial-24");
+  const int Glyphs = E.Textures->IndexOfName("Font\\Test-Glyphs");
+  const size_t Heap = HeapInUse();
+  for (int I = 0; I < 200; ++I) Remake();
+  EXPECT_EQ(E.Textures->Count(), Textures);
+  // Each clear used to leave its 512 x 512 default font texture behind, well over 1 MB.
+  EXPECT_LT(HeapInUse(), Heap + 16 * 1024 * 1024);
+  ASSERT_EQ(GUI.Fonts->Count(), 2);
+  EXPECT_EQ(GUI.Fonts->Items(0)->TextureIndex, Default);
+  EXPECT_EQ(GUI.Fonts->Items(1)->TextureIndex, Glyphs);
+  // The entries hold working textures: the file font draws its red "A".
+  const TPicture P = FrameWith(E, [&] { GUI.Fonts->DrawText(1, "A", 40, 40, 10, 1.3333f, 0); });
+  EXPECT_TRUE(Near(AtPercent(P, 43, 45), Red));
 }
 
 }  // namespace

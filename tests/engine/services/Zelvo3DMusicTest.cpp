@@ -3,6 +3,7 @@
 #include "engine/core/Zelvo3DMapProperties.h"
 #include "engine/ostrel/OstrelMusic.h"
 #include "engine/services/Zelvo3DMusic.h"
+#include "engine/services/Zelvo3DSound.h"
 #include "tests/engine/core/EngineFixture.h"
 #include "tests/platform/audio/AudioTestKit.h"
 
@@ -65,6 +66,21 @@ TEST_F(EngineMusic, StoppedSongsStaySilentThroughFrames) {
   EXPECT_GT(NextLevel(), 0.45);
   Music().StopSong(1);
   EXPECT_LT(NextLevel(), 1e-4);
+}
+
+TEST_F(EngineMusic, AThousandPlaysOfTheMapsMusicAllSoundAndLeaveVoicesForSoundEffects) {
+  Folder.Folder("Sounds");
+  test::WriteSquare(Folder.File("Sounds/Bell.wav"), MixRate, 3 * Tenth, {0.25});
+  for (int I = 0; I < 1000; ++I) {
+    // As every map load and the music exports do: stop all songs, then play the file as a new one.
+    Music().StopAll();
+    ASSERT_EQ(Music().PlayFile("Music\\Theme.wav"), I);
+    ASSERT_GT(Render(*Out, 1024).Level(0, 512, 1024), 0.45) << "play " << I;
+  }
+  EXPECT_EQ(Songs(), 1000);
+  Music().StopAll();
+  EXPECT_GE(Engine->Sound->PlayFile("Sounds\\Bell.wav"), 0);
+  EXPECT_GT(NextLevel(), 0.05);
 }
 
 TEST_F(EngineMusic, AMissingOrUnreadableFilePlaysNothing) {

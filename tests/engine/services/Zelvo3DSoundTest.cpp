@@ -148,14 +148,24 @@ TEST_F(SoundTest, PlayingAFileMakesOneEmitterAndPlaysItAgain) {
 
 TEST_F(SoundTest, AnUnreadableFileIsLoggedAndNeverPlays) {
   Folder.Write("Sounds/Broken.wav", "not a sound");
-  EXPECT_EQ(Sound.PlayFile("Sounds\\Broken.wav"), 0);
+  // Not even the first play, which makes the emitter, reports an index.
+  EXPECT_EQ(Sound.PlayFile("Sounds\\Broken.wav"), -1);
   EXPECT_EQ(Sound.Items(0)->SoundIndex, 0);
   EXPECT_FALSE(Sound.Sound3D->SoundList()->GetItem(0)->Loaded());
-  ASSERT_EQ(Log.Lines().size(), 2u);
-  EXPECT_EQ(Log.Lines()[1].rfind("ERROR> Error loading sound: ", 0), 0u);
+  ASSERT_EQ(Log.Lines().size(), 1u);  // and nothing says it plays
+  EXPECT_EQ(Log.Lines()[0].rfind("ERROR> Error loading sound: ", 0), 0u);
   EXPECT_LT(NextLevel(), 1e-4);
   EXPECT_EQ(Sound.PlayFile("Sounds\\Broken.wav"), -1);
-  EXPECT_EQ(Log.Lines().size(), 2u);
+  EXPECT_EQ(Log.Lines().size(), 1u);
+  EXPECT_EQ(Sound.Count(), 1);
+}
+
+TEST_F(SoundTest, APlayWithoutAVoiceToPlayOnReportsNoIndex) {
+  TZelvo3D_Sound Unready{&Owner, Folder.File("")};  // no paths made yet
+  EXPECT_EQ(Unready.PlayFile("Sounds\\Bell.wav"), -1);
+  EXPECT_EQ(Log.Lines().back(), "ERROR> Error playing sound");
+  EXPECT_EQ(Unready.PlayFile("Sounds\\Bell.wav"), -1);  // nor when played again
+  EXPECT_LT(NextLevel(), 1e-4);
 }
 
 TEST_F(SoundTest, ClearStopsAndFreesEverything) {

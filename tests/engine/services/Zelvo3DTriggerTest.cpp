@@ -141,9 +141,15 @@ TEST_F(TriggerScripts, ATriggerMeantOnceActsUntilItHasFired) {
   EXPECT_TRUE(Gate.Triggered);
   EXPECT_EQ(Visit({1, 0, 2.5f}), Lines{"Open"});  // not meant once: it goes on acting
   EXPECT_EQ(Visit({5, 0, 2.5f}), Lines{"Close"});
+  // Meant once: one visit, its enter and its leave, then nothing.
   Gate.TriggerOnce = true;
   Gate.Triggered = false;
   EXPECT_EQ(Visit({1, 0, 2.5f}), Lines{"Open"});
+  EXPECT_EQ(Visit({1, 0, 2.5f}), Lines{"Open"});
+  EXPECT_FALSE(Gate.Triggered);
+  EXPECT_EQ(Visit({5, 0, 2.5f}), Lines{"Close"});
+  EXPECT_TRUE(Gate.Triggered);
+  EXPECT_FALSE(Gate.Inside);
   EXPECT_EQ(Visit({1, 0, 2.5f}), Lines{});
   EXPECT_EQ(Visit({5, 0, 2.5f}), Lines{});
 }
