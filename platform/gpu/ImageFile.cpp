@@ -224,24 +224,28 @@ THResult Upload(TDevice& Device, const TDecodedImage& Image, PTexture& Texture) 
 
 }  // namespace
 
+bool DecodeImageFile(const void* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHeight, TDecodedImage& Image,
+                     std::string* Error) {
+  if (Error) Error->clear();
+  if (!Data || Size == 0) return false;
+  const auto* bytes = static_cast<const uint8_t*>(Data);
+  std::string refused;
+  bool read;
+  if (IsDdsFile(bytes, Size)) read = ReadDdsFile(bytes, Size, MaxWidth, MaxHeight, Image);
+  else if (IsPngFile(bytes, Size)) read = ReadPng(bytes, Size, MaxWidth, MaxHeight, Image, refused);
+  else if (IsJpegFile(bytes, Size)) read = ReadJpeg(bytes, Size, MaxWidth, MaxHeight, Image, refused);
+  else read = ReadStbImage(bytes, Size, MaxWidth, MaxHeight, Image, refused);
+  if (Error) *Error = refused;
+  return read;
+}
+
 THResult CreateTextureFromFileInMemory(TDevice& Device, const void* Data, size_t Size, PTexture& Texture,
                                        std::string* Error) {
   Texture.reset();
-  if (Error) Error->clear();
-  if (!Data || Size == 0) return hrFail;
   TCaps caps;
   Device.GetDeviceCaps(caps);
-  const auto* bytes = static_cast<const uint8_t*>(Data);
-  const uint32_t maxW = caps.MaxTextureWidth, maxH = caps.MaxTextureHeight;
   TDecodedImage image;
-  std::string refused;
-  bool read;
-  if (IsDdsFile(bytes, Size)) read = ReadDdsFile(bytes, Size, maxW, maxH, image);
-  else if (IsPngFile(bytes, Size)) read = ReadPng(bytes, Size, maxW, maxH, image, refused);
-  else if (IsJpegFile(bytes, Size)) read = ReadJpeg(bytes, Size, maxW, maxH, image, refused);
-  else read = ReadStbImage(bytes, Size, maxW, maxH, image, refused);
-  if (Error) *Error = refused;
-  if (!read) return hrFail;
+  if (!DecodeImageFile(Data, Size, caps.MaxTextureWidth, caps.MaxTextureHeight, image, Error)) return hrFail;
   return Upload(Device, image, Texture);
 }
 

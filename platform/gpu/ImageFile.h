@@ -9,6 +9,8 @@
 
 namespace zelvo::gpu {
 
+struct TDecodedImage;
+
 // A managed texture from the image file at FileName (a path of this file system): the file's own mip
 // levels, or the full chain made from level 0; A8R8G8B8 for images with alpha and X8R8G8B8 for the
 // others; DDS keeps its format where the device has it, everything else in it (DXT included) becomes
@@ -21,5 +23,9 @@ THResult CreateTextureFromFile(TDevice& Device, const std::string& FileName, PTe
 // The same from the bytes of an image file in memory.
 THResult CreateTextureFromFileInMemory(TDevice& Device, const void* Data, size_t Size, PTexture& Texture,
                                        std::string* Error = nullptr);
+// What both read from a file's bytes, by the same rules, for a device whose textures stop at
+// MaxWidth x MaxHeight; false when no image comes of it.
+bool DecodeImageFile(const void* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHeight, TDecodedImage& Image,
+                     std::string* Error = nullptr);
 
 }  // namespace zelvo::gpu
