@@ -10,14 +10,8 @@
 // with, so that the system's stb library (and its image decoders) stays out of the engine.
 #define STB_RECT_PACK_IMPLEMENTATION
 #define STB_TRUETYPE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
 #include <stb/stb_rect_pack.h>
 #include <stb/stb_truetype.h>
-#pragma GCC diagnostic pop
 
 #include "engine/core/Zelvo3DLog.h"
 
