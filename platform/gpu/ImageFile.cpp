@@ -123,6 +123,8 @@ bool ReadPng(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHe
   if (!FitsDevice(png.width, png.height, MaxWidth, MaxHeight, Error)) return false;
   const bool alpha = png.format & PNG_FORMAT_FLAG_ALPHA;
   png.format = PNG_FORMAT_BGRA;
+  // A 16-bit file that says nothing of its gamma is taken as sRGB, as 8-bit ones are, not as linear.
+  png.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
   std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(png));
   if (!png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr)) return false;
   SetSingleLevel(png.width, png.height, alpha, std::move(bytes), Image);

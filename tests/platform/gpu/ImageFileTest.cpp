@@ -153,6 +153,21 @@ TEST_F(ImageFile, EveryStbFormatLoadsItsTexelsTopRowFirst) {
   }
 }
 
+TEST_F(ImageFile, PngFilesOfPalettesAnd16BitsKeepTheirValues) {
+  // A palette of red, green, blue and white, the green half and the blue wholly transparent.
+  PTexture palette;
+  ASSERT_EQ(CreateTextureFromFile(*Device, ZELVO_FIXTURES "/gpu/fuzz/palette.png", palette), hrOk);
+  EXPECT_EQ(Desc(palette).Format, TFormat::A8R8G8B8);
+  const std::vector<uint32_t> row = Level(palette);
+  EXPECT_EQ(std::vector<uint32_t>(row.begin(), row.begin() + 4),
+            (std::vector<uint32_t>{0xFFFF0000, 0x8000FF00, 0x000000FF, 0xFFFFFFFF}));
+  // 16 bits of red 0x0001, green 0x0203 and blue 0x0405, without gamma: their high bytes.
+  PTexture deep;
+  ASSERT_EQ(CreateTextureFromFile(*Device, ZELVO_FIXTURES "/gpu/fuzz/rgb16.png", deep), hrOk);
+  EXPECT_EQ(Desc(deep).Format, TFormat::X8R8G8B8);
+  EXPECT_EQ(Level(deep)[0], 0xFF000204u);
+}
+
 TEST_F(ImageFile, FilesAreReadFromTheirPathWhateverTheirName) {
   const std::string path = std::filesystem::temp_directory_path() / ("zelvo-image-" + std::to_string(getpid()) + ".dat");
   const std::vector<uint8_t> rgba = Quadrants(3, 4);
