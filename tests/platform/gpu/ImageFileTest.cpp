@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <unistd.h>
 
@@ -166,6 +167,23 @@ TEST_F(ImageFile, PngFilesOfPalettesAnd16BitsKeepTheirValues) {
   ASSERT_EQ(CreateTextureFromFile(*Device, ZELVO_FIXTURES "/gpu/fuzz/rgb16.png", deep), hrOk);
   EXPECT_EQ(Desc(deep).Format, TFormat::X8R8G8B8);
   EXPECT_EQ(Level(deep)[0], 0xFF000204u);
+}
+
+TEST_F(ImageFile, AProgressiveJpegOfTooManyScansIsRefused) {
+  std::ifstream in(ZELVO_FIXTURES "/gpu/fuzz/progressive.jpg", std::ios::binary);
+  const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_GT(file.size(), 4u);
+  // The last scan (from its start-of-scan marker to the end-of-image one) again and again.
+  size_t last = file.size() - 2;
+  while (last > 0 && !(file[last] == 0xFF && file[last + 1] == 0xDA)) --last;
+  ASSERT_GT(last, 0u);
+  for (const auto& [repeats, loads] : {std::pair{100, true}, std::pair{300, false}}) {
+    Bytes many(file.begin(), file.end() - 2);
+    for (int k = 0; k < repeats; ++k) many.insert(many.end(), file.begin() + long(last), file.end() - 2);
+    many.insert(many.end(), {0xFF, 0xD9});
+    PTexture t;
+    EXPECT_EQ(Failed(CreateTextureFromFileInMemory(*Device, many.data(), many.size(), t)), !loads) << repeats;
+  }
 }
 
 TEST_F(ImageFile, FilesAreReadFromTheirPathWhateverTheirName) {
