@@ -6,6 +6,13 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+// The font and rectangle packers the ImGui archive calls, built here from the headers it was made
+// with, so that the system's stb library (and its image decoders) stays out of the engine.
+#define STB_RECT_PACK_IMPLEMENTATION
+#define STB_TRUETYPE_IMPLEMENTATION
+#include <stb/stb_rect_pack.h>
+#include <stb/stb_truetype.h>
+
 #include "engine/core/Zelvo3DLog.h"
 
 namespace zelvo {

@@ -1,5 +1,6 @@
 #include "engine/core/Zelvo3DTexture.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "engine/core/Zelvo3DLog.h"
@@ -38,22 +39,39 @@ uint8_t HexPair(const std::string& Row, size_t Pos) {
   return static_cast<uint8_t>(High * 16 + Low);
 }
 
-// One "col" row of a texture block into row Y of level 0.
-void PutRow(gpu::TTexture* Texture, const std::string& Row, int Y, bool AlphaChannel) {
+// One "col" row of a texture block into row Y of level 0, or only measured without a texture;
+// either way its pixels are read and counted.
+int ReadRow(gpu::TTexture* Texture, const std::string& Row, int Y, bool AlphaChannel) {
   int X = 0;
   // A pixel is read only while it starts before the row's last character.
   for (size_t I = 0; I + 1 < Row.size(); ++X) {
     if (Row[I] == 'W' || Row[I] == 'Z') {
       const uint8_t V = Row[I] == 'W' ? 255 : 0;
-      PutTexturePixel(Texture, X, Y, V, V, V, 255);
+      if (Texture) PutTexturePixel(Texture, X, Y, V, V, V, 255);
       ++I;
       continue;
     }
     const uint8_t R = HexPair(Row, I), G = HexPair(Row, I + 2), B = HexPair(Row, I + 4);
     const uint8_t A = AlphaChannel ? HexPair(Row, I + 6) : 255;
-    PutTexturePixel(Texture, X, Y, R, G, B, A);
+    if (Texture) PutTexturePixel(Texture, X, Y, R, G, B, A);
     I += AlphaChannel ? 8 : 6;
   }
+  return X;
+}
+
+// The texels of a Width x Height texture that the "col" rows after the "data" line at Data write.
+int64_t BlockTexels(const std::vector<std::string>& Lines, size_t Data, int Width, int Height, bool AlphaChannel) {
+  int64_t Texels = 0;
+  int Row = 0;
+  for (size_t I = Data + 1; I + 1 < Lines.size(); ++I) {
+    std::string Key, Value;
+    if (!SplitKeyValue(Lines[I], Key, Value)) continue;
+    Key = LowerCase(Key);
+    if (Key == "data") break;
+    if (Key == "alphachannel") AlphaChannel = SameText(Value, "true");
+    else if (Key == "col" && Row++ < Height) Texels += std::min(ReadRow(nullptr, Value, 0, AlphaChannel), Width);
+  }
+  return Texels;
 }
 
 }  // namespace
@@ -69,7 +87,8 @@ void TZelvo3D_Texture::Unload() { Loaded = false; }
 bool TZelvo3D_StaticTexture::LoadFromFile(const std::string& Path, const std::string& AName, TOstrelScreen* AScreen) {
   Texture.reset();
   gpu::TDevice* Device = DeviceOf(AScreen);
-  if (Device && !gpu::Failed(gpu::CreateTextureFromFile(*Device, ResolvePath(Path + AName), Texture))) {
+  std::string Refused;
+  if (Device && !gpu::Failed(gpu::CreateTextureFromFile(*Device, ResolvePath(Path + AName), Texture, &Refused))) {
     Name = AName;
     Loaded = true;
     LogDebug("Texture loaded " + Name);
@@ -77,6 +96,8 @@ bool TZelvo3D_StaticTexture::LoadFromFile(const std::string& Path, const std::st
   }
   Loaded = false;
   Name.clear();
+  // A file refused for its size before decoding is bad input worth an error line.
+  if (!Refused.empty()) LogError("Image file " + AName + ": " + Refused);
   LogDebug("Unable to load texture " + AName);
   return false;
 }
@@ -112,8 +133,18 @@ void TZelvo3D_StaticTexture::LoadFromText(const std::string& Text) {
     else if (Key == "alphachannel") AlphaChannel = SameText(Value, "true");
     else if (Key == "width") Width = StrToInt(Value);
     else if (Key == "height") Height = StrToInt(Value);
-    else if (Key == "data") CreateBlank(Screen, Width, Height, BlockName);
-    else if (Key == "col" && Loaded) PutRow(Texture.get(), Value, Row++, AlphaChannel);
+    else if (Key == "data") {
+      // A block's size is taken only with the texels to fill it, so that a few bytes of a file can
+      // never ask for a large texture.
+      const int64_t Texels = Width > 0 && Height > 0 ? BlockTexels(Lines, I, Width, Height, AlphaChannel) : 0;
+      if (Width > 0 && Height > 0 && Texels < int64_t(Width) * Height) {
+        if (Loaded) Unload();
+        LogError("Texture block " + BlockName + ": " + std::to_string(Texels) + " texels for " + std::to_string(Width) +
+                 " x " + std::to_string(Height));
+        continue;
+      }
+      CreateBlank(Screen, Width, Height, BlockName);
+    } else if (Key == "col" && Loaded) ReadRow(Texture.get(), Value, Row++, AlphaChannel);
   }
 }
 

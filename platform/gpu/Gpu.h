@@ -170,6 +170,9 @@ struct TDisplayMode {
   TFormat Format = TFormat::Unknown;
 };
 
+// The largest texture side a device reports, whatever the driver could make.
+constexpr uint32_t kMaxTextureSize = 4096;
+
 // What the device can do.
 struct TCaps {
   uint32_t MaxTextureWidth = 0, MaxTextureHeight = 0, MaxActiveLights = 0, MaxTextureBlendStages = 0,

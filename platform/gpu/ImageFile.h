@@ -1,7 +1,7 @@
 #pragma once
-// Textures made from image files: BMP and DIB, JPEG, PNG and TGA through stb_image, DDS (uncompressed
-// formats and DXT1, DXT3, DXT5) through a reader of our own. The file's content decides how it is
-// read, never its name.
+// Textures made from image files: JPEG through libjpeg, PNG through libpng, BMP and DIB and TGA through
+// our own build of stb_image, DDS (uncompressed formats and DXT1, DXT3, DXT5) through a reader of our
+// own. The file's content decides how it is read, never its name.
 #include <cstddef>
 #include <string>
 
@@ -9,13 +9,23 @@
 
 namespace zelvo::gpu {
 
+struct TDecodedImage;
+
 // A managed texture from the image file at FileName (a path of this file system): the file's own mip
 // levels, or the full chain made from level 0; A8R8G8B8 for images with alpha and X8R8G8B8 for the
 // others; DDS keeps its format where the device has it, everything else in it (DXT included) becomes
 // A8R8G8B8. Fails, leaving Texture empty, for a missing or unreadable file and for one larger than the
-// device's textures.
-THResult CreateTextureFromFile(TDevice& Device, const std::string& FileName, PTexture& Texture);
+// device's textures. JPEG, PNG, BMP and TGA files larger than the device's textures, and BMP and TGA
+// files whose header declares more pixels than their bytes hold, are refused before they are decoded;
+// Error, when given, then says why (it is empty for other failures).
+THResult CreateTextureFromFile(TDevice& Device, const std::string& FileName, PTexture& Texture,
+                               std::string* Error = nullptr);
 // The same from the bytes of an image file in memory.
-THResult CreateTextureFromFileInMemory(TDevice& Device, const void* Data, size_t Size, PTexture& Texture);
+THResult CreateTextureFromFileInMemory(TDevice& Device, const void* Data, size_t Size, PTexture& Texture,
+                                       std::string* Error = nullptr);
+// What both read from a file's bytes, by the same rules, for a device whose textures stop at
+// MaxWidth x MaxHeight; false when no image comes of it.
+bool DecodeImageFile(const void* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHeight, TDecodedImage& Image,
+                     std::string* Error = nullptr);
 
 }  // namespace zelvo::gpu

@@ -126,7 +126,9 @@ THResult TGlDevice::Initialize(TPresentParameters& Params) {
   }
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-  FCaps = {static_cast<uint32_t>(maxSize), static_cast<uint32_t>(maxSize), kMaxLights, kMaxStages, kMaxStages};
+  // The device class the engine was written for stops at 4096, and so does every size a file asks for.
+  const uint32_t maxTexture = std::min(static_cast<uint32_t>(std::max(maxSize, 0)), kMaxTextureSize);
+  FCaps = {maxTexture, maxTexture, kMaxLights, kMaxStages, kMaxStages};
   if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &FMaxAnisotropy);
   glGenVertexArrays(1, &FVao);

@@ -103,6 +103,26 @@ TEST_F(EngineScene, TheTextureVariablesDecideTheCameraAndItsSize) {
   }
 }
 
+TEST_F(EngineScene, ACameraTargetLargerThanTheDevicesTexturesIsNotMade) {
+  const struct {
+    const char* Vars;
+    bool Made;
+  } Cases[] = {
+      {"Engine.Class=RenderTargetCamera||Texture=T||Width=4096||Height=2||", true},
+      {"Engine.Class=RenderTargetCamera||Texture=T||Width=4097||Height=2||", false},
+      {"Engine.Class=RenderTargetCamera||Texture=T||Width=16384||Height=16384||", false},
+  };
+  TZelvo3D_Engine& E = Started();
+  for (const auto& C : Cases) {
+    E.Clear();
+    Log.Clear();
+    Load(E, DummyMap({std::string("Dummy=d;Vars=") + C.Vars + ";"}));
+    ASSERT_EQ(E.CameraList->Count(), 1) << C.Vars;
+    EXPECT_EQ(E.CameraList->Cameras[0]->Texture->Texture != nullptr, C.Made) << C.Vars;
+    EXPECT_EQ(LinesStartingWith("ERROR> Failed to create render target texture").size(), C.Made ? 0u : 1u) << C.Vars;
+  }
+}
+
 TEST_F(EngineScene, ATextureOfAnotherKindAddsNoCameraAndARenderTargetIsReused) {
   TZelvo3D_Engine& E = Started();
   E.Textures->Textures[size_t(E.Textures->Add(0))]->Name = "Wall";

@@ -114,11 +114,11 @@ TEST_F(TextureKinds, TextureBlocksWriteTheirPixels) {
       {"hex pairs", {"Name=Tiles", "Width=2", "Height=2", "AlphaChannel=false", "Data=", "col=FF000000FF00",
                      "col=0000FFFFFFFF"},
        {0xFFFF0000, 0xFF00FF00}, {0xFF0000FF, 0xFFFFFFFF}},
-      {"alpha", {"width=2", "height=2", "alphachannel=TRUE", "data", "data=", "COL=FF800080000000FF"},
-       {0x80FF8000, 0xFF000000}, {0, 0}},
-      {"letters", {"width=4", "height=2", "data=1", "col=WZW", "col=WZW0"}, {0xFFFFFFFF, 0xFF000000, 0, 0},
-       {0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 0}},
-      {"rows before data", {"width=1", "height=2", "col=FFFFFF0", "data=", "col=0000FF0"}, {0xFF0000FF}, {0}},
+      {"alpha", {"width=2", "height=1", "alphachannel=TRUE", "data", "data=", "COL=FF800080000000FF"},
+       {0x80FF8000, 0xFF000000}, {}},
+      {"letters", {"width=3", "height=2", "data=1", "col=WZW0", "col=ZWZW"}, {0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF},
+       {0xFF000000, 0xFFFFFFFF, 0xFF000000}},
+      {"rows before data", {"width=1", "height=1", "col=FFFFFF0", "data=", "col=0000FF0"}, {0xFF0000FF}, {}},
       {"outside", {"width=1", "height=1", "data=", "col=W0000FF0", "col=W0"}, {0xFFFFFFFF}, {}},
       {"lower-case letters are hex", {"width=1", "height=1", "data=", "col=abcdef0"}, {0xFFABCDEF}, {}},
   };
@@ -136,7 +136,8 @@ TEST_F(TextureKinds, TextureBlocksWriteTheirPixels) {
 TEST_F(TextureKinds, ABlockTextureIsNamedAndMadeAsABlankOne) {
   const int index = Textures->Add(0);
   auto* t = Entry<TZelvo3D_StaticTexture>(index);
-  t->LoadFromText(Block({"Name=Maps\\Checker", "Width=8", "Height=4", "Data=", "col=W0"}));
+  t->LoadFromText(Block({"Name=Maps\\Checker", "Width=8", "Height=4", "Data=", "col=WWWWWWWW0", "col=ZZZZZZZZ0",
+                         "col=WWWWWWWW0", "col=ZZZZZZZZ0"}));
   EXPECT_EQ(Textures->IndexOfName("maps\\checker"), index);
   TSurfaceDesc desc;
   t->Texture->GetLevelDesc(0, desc);
@@ -174,6 +175,26 @@ TEST_F(TextureKinds, ABlockWhoseTextureCannotBeMadeWritesNothing) {
     t.LoadFromText(Block({"width=" + width, "height=2", "data=", "col=W0"}));
     EXPECT_FALSE(t.Loaded) << width;
     EXPECT_FALSE(t.Texture) << width;
+  }
+}
+
+TEST_F(TextureKinds, ABlockWithFewerTexelsThanItsSizeIsRefusedBeforeItsTextureIsMade) {
+  const struct {
+    std::vector<std::string> Lines;
+    const char* Error;
+  } cases[] = {
+      {{"name=Huge", "width=4096", "height=4096", "data=", "col=W0"}, "Huge: 1 texels for 4096 x 4096"},
+      {{"name=Short", "width=2", "height=2", "data=", "col=WZ0", "col=W0"}, "Short: 3 texels for 2 x 2"},
+      {{"name=Letters", "width=3", "height=1", "data=", "col=WZW"}, "Letters: 2 texels for 3 x 1"},
+      {{"name=Wide", "width=2", "height=2", "data=", "col=WZWZ0"}, "Wide: 2 texels for 2 x 2"},
+  };
+  for (const auto& c : cases) {
+    TZelvo3D_StaticTexture t(Screen);
+    LogForm.Clear();
+    t.LoadFromText(Block(c.Lines));
+    EXPECT_FALSE(t.Loaded) << c.Error;
+    EXPECT_FALSE(t.Texture) << c.Error;
+    EXPECT_EQ(LogForm.Lines(), std::vector<std::string>{std::string("ERROR> Texture block ") + c.Error});
   }
 }
 

@@ -97,6 +97,33 @@ TEST_F(TextureList, NamesThatGiveNoTextureAddNothing) {
   EXPECT_EQ(Textures->Count(), 0);
 }
 
+TEST_F(TextureList, AnImageHeaderThatDeclaresMoreThanItsFileHoldsIsAnErrorNamingTheFile) {
+  // 4096 x 4096 of 24 bits: a BMP's 54 bytes and a TGA's 18 of header, and not one pixel.
+  std::string bmp(54, '\0'), tga(18, '\0');
+  const uint8_t bmpHeader[][2] = {{0, 'B'}, {1, 'M'}, {10, 54}, {14, 40}, {19, 0x10}, {23, 0x10}, {26, 1}, {28, 24}};
+  for (const auto& b : bmpHeader) bmp[b[0]] = char(b[1]);
+  const uint8_t tgaHeader[][2] = {{2, 2}, {13, 0x10}, {15, 0x10}, {16, 24}};
+  for (const auto& b : tgaHeader) tga[b[0]] = char(b[1]);
+  const struct {
+    const char* Name;
+    std::string File, Line;
+  } cases[] = {
+      {"Textures\\Huge.bmp", bmp, "ERROR> Image file Textures\\Huge.bmp: 4096 x 4096 pixels need 50331702 bytes, the "
+                                  "file holds 54"},
+      {"Textures\\Huge.tga", tga, "ERROR> Image file Textures\\Huge.tga: 4096 x 4096 pixels need 50331666 bytes, the "
+                                  "file holds 18"},
+  };
+  for (const auto& c : cases) {
+    std::string path = c.Name;
+    path[8] = '/';
+    Folder.Write(path, c.File);
+    const int index = Textures->LoadTexture(c.Name);
+    ASSERT_GE(index, 0) << c.Name;
+    EXPECT_FALSE(Entry<TZelvo3D_StaticTexture>(index)->Loaded) << c.Name;
+    EXPECT_TRUE(Logged(c.Line)) << c.Line;
+  }
+}
+
 TEST_F(TextureList, EachExtensionChoosesItsKind) {
   const struct {
     const char* File;

@@ -216,6 +216,21 @@ TEST_F(FontTest, ABrokenFontFileIsLoggedAndKeepsItsNumberWithoutDrawing) {
   }
 }
 
+TEST_F(FontTest, AFontTextureBlockWithFewerTexelsThanItsSizeMakesNoTexture) {
+  TZelvo3D_Engine& E = StartedInData();
+  Data.Write("Font/Huge.zft", FontFile("", "4096"));
+  TZelvo3D_FontList Fonts(E.Textures.get());
+  Log.Clear();
+  const int Font = Fonts.FindOrLoad("Font\\Huge.zft");
+  EXPECT_EQ(LinesStartingWith("ERROR> Texture block Font\\Test-Glyphs: 8 texels for 4096 x 2").size(), 1u);
+  const int Index = Fonts.Items(Font)->TextureIndex;
+  ASSERT_GE(Index, 0);
+  auto* Texture = dynamic_cast<TZelvo3D_StaticTexture*>(E.Textures->Textures[size_t(Index)].get());
+  ASSERT_TRUE(Texture);
+  EXPECT_FALSE(Texture->Loaded);
+  EXPECT_FALSE(Texture->Texture);
+}
+
 TEST_F(FontTest, AMissingFontFileGivesTheDefaultFontAndOneLogLine) {
   TZelvo3D_Engine& E = StartedInData();
   TZelvo3D_FontList Fonts(E.Textures.get());

@@ -310,6 +310,20 @@ TEST_F(GpuDevice, RefusesALightWithoutALightType) {
   EXPECT_EQ(Device->SetLight(0, light), hrOk);
 }
 
+TEST_F(GpuDevice, TexturesStopAt4096WhateverTheDriverCouldMake) {
+  TCaps caps;
+  Device->GetDeviceCaps(caps);
+  EXPECT_EQ(caps.MaxTextureWidth, 4096u);
+  EXPECT_EQ(caps.MaxTextureHeight, 4096u);
+  PTexture t;
+  EXPECT_EQ(Device->CreateTexture(4096, 1, 1, 0, TFormat::A8R8G8B8, TPool::Managed, t), hrOk);
+  for (const auto& [w, h] : {std::pair{4097u, 1u}, std::pair{1u, 4097u}}) {
+    EXPECT_EQ(Device->CreateTexture(w, h, 1, 0, TFormat::A8R8G8B8, TPool::Managed, t), hrInvalidCall) << w << "x" << h;
+    EXPECT_EQ(Device->CreateTexture(w, h, 1, usageRenderTarget, TFormat::A8R8G8B8, TPool::Default, t), hrInvalidCall);
+    EXPECT_FALSE(t);
+  }
+}
+
 TEST_F(GpuDevice, ManagedTextureShowsWhatTheLastLockWrote) {
   const PTexture t = MakeTexture(1, 1, {kRed});
   Device->SetTexture(0, t);

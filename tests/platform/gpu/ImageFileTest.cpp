@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <unistd.h>
 
@@ -150,6 +151,38 @@ TEST_F(ImageFile, EveryStbFormatLoadsItsTexelsTopRowFirst) {
     for (const auto& p : probes)
       EXPECT_TRUE(ColorNear(px[size_t(p.y * side + p.x)], p.Colour, c.Tolerance + 1, true))
           << c.Name << " " << c.Channels << " at " << p.x << "," << p.y;
+  }
+}
+
+TEST_F(ImageFile, PngFilesOfPalettesAnd16BitsKeepTheirValues) {
+  // A palette of red, green, blue and white, the green half and the blue wholly transparent.
+  PTexture palette;
+  ASSERT_EQ(CreateTextureFromFile(*Device, ZELVO_FIXTURES "/gpu/fuzz/palette.png", palette), hrOk);
+  EXPECT_EQ(Desc(palette).Format, TFormat::A8R8G8B8);
+  const std::vector<uint32_t> row = Level(palette);
+  EXPECT_EQ(std::vector<uint32_t>(row.begin(), row.begin() + 4),
+            (std::vector<uint32_t>{0xFFFF0000, 0x8000FF00, 0x000000FF, 0xFFFFFFFF}));
+  // 16 bits of red 0x0001, green 0x0203 and blue 0x0405, without gamma: their high bytes.
+  PTexture deep;
+  ASSERT_EQ(CreateTextureFromFile(*Device, ZELVO_FIXTURES "/gpu/fuzz/rgb16.png", deep), hrOk);
+  EXPECT_EQ(Desc(deep).Format, TFormat::X8R8G8B8);
+  EXPECT_EQ(Level(deep)[0], 0xFF000204u);
+}
+
+TEST_F(ImageFile, AProgressiveJpegOfTooManyScansIsRefused) {
+  std::ifstream in(ZELVO_FIXTURES "/gpu/fuzz/progressive.jpg", std::ios::binary);
+  const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_GT(file.size(), 4u);
+  // The last scan (from its start-of-scan marker to the end-of-image one) again and again.
+  size_t last = file.size() - 2;
+  while (last > 0 && !(file[last] == 0xFF && file[last + 1] == 0xDA)) --last;
+  ASSERT_GT(last, 0u);
+  for (const auto& [repeats, loads] : {std::pair{100, true}, std::pair{300, false}}) {
+    Bytes many(file.begin(), file.end() - 2);
+    for (int k = 0; k < repeats; ++k) many.insert(many.end(), file.begin() + long(last), file.end() - 2);
+    many.insert(many.end(), {0xFF, 0xD9});
+    PTexture t;
+    EXPECT_EQ(Failed(CreateTextureFromFileInMemory(*Device, many.data(), many.size(), t)), !loads) << repeats;
   }
 }
 
@@ -315,6 +348,8 @@ TEST_F(ImageFile, FilesThatCannotBecomeATextureFail) {
       {"DDS header cut short", Bytes(header.begin(), header.begin() + 60)},
       {"PNG wider than the device's textures", png},
       {"PNG cut short", Bytes(png.begin(), png.begin() + 40)},
+      {"JPEG whose Huffman counts exceed 256", Bytes{0xFF, 0xD8, 0xFF, 0xC4, 0x01, 0x00, 0x00, 0xFF, 0x44}},
+      {"16-bit PNM", Bytes{'P', '5', ' ', '1', ' ', '1', ' ', '6', '5', '5', '3', '5', ' ', 0xFF}},
       {"text", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
       {"empty", Bytes{}},
   };
@@ -322,6 +357,85 @@ TEST_F(ImageFile, FilesThatCannotBecomeATextureFail) {
     PTexture t;
     EXPECT_TRUE(Failed(CreateTextureFromFileInMemory(*Device, c.File.data(), c.File.size(), t))) << c.Name;
     EXPECT_FALSE(t) << c.Name;
+  }
+}
+
+// A BMP of 24-bit pixels with a 40-byte header; Height < 0 puts the top row first. Pixels are the
+// rows' bytes as stored.
+Bytes Bmp(int32_t Width, int32_t Height, const Bytes& Pixels) {
+  Bytes b(54, 0);
+  b[0] = 'B';
+  b[1] = 'M';
+  Put32(b, 2, uint32_t(54 + Pixels.size()));
+  Put32(b, 10, 54);
+  Put32(b, 14, 40);
+  Put32(b, 18, uint32_t(Width));
+  Put32(b, 22, uint32_t(Height));
+  b[26] = 1;
+  b[28] = 24;
+  b.insert(b.end(), Pixels.begin(), Pixels.end());
+  return b;
+}
+
+// A TGA of Type (2 true colour, 10 the same run-length coded) and 24-bit pixels.
+Bytes Tga(uint8_t Type, uint16_t Width, uint16_t Height, const Bytes& Pixels) {
+  Bytes b(18, 0);
+  b[2] = Type;
+  b[12] = uint8_t(Width);
+  b[13] = uint8_t(Width >> 8);
+  b[14] = uint8_t(Height);
+  b[15] = uint8_t(Height >> 8);
+  b[16] = 24;
+  b[17] = 0x20;  // top row first
+  b.insert(b.end(), Pixels.begin(), Pixels.end());
+  return b;
+}
+
+TEST_F(ImageFile, HeadersThatDeclareMorePixelsThanTheFileHoldsAreRefusedBeforeDecoding) {
+  // 2 x 2 of 24 bits: rows of 6 bytes padded to 8 in a BMP.
+  const Bytes bmpRows = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0};
+  const Bytes tgaPixels = {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255};
+  Bytes png;
+  const std::vector<uint8_t> wideRow(8192 * 3, 0);
+  stbi_write_png_to_func(AppendBytes, &png, 8192, 1, 3, wideRow.data(), 8192 * 3);
+  Bytes jpg;
+  stbi_write_jpg_to_func(AppendBytes, &jpg, 8192, 1, 3, wideRow.data(), 50);
+  const struct {
+    const char* Name;
+    Bytes File;
+    std::string Error;
+  } cases[] = {
+      {"BMP header of 4096 x 4096", Bmp(4096, 4096, {}), "4096 x 4096 pixels need 50331702 bytes, the file holds 54"},
+      {"BMP from the top of 4096 x 4096", Bmp(4096, -4096, {}),
+       "4096 x 4096 pixels need 50331702 bytes, the file holds 54"},
+      {"BMP a byte short", Bmp(2, 2, Bytes(bmpRows.begin(), bmpRows.end() - 1)),
+       "2 x 2 pixels need 70 bytes, the file holds 69"},
+      {"TGA header of 4096 x 4096", Tga(2, 4096, 4096, {}), "4096 x 4096 pixels need 50331666 bytes, the file holds 18"},
+      {"run-length TGA header of 4096 x 4096", Tga(10, 4096, 4096, {}),
+       "4096 x 4096 pixels need 524306 bytes, the file holds 18"},
+      {"TGA a byte short", Tga(2, 2, 2, Bytes(tgaPixels.begin(), tgaPixels.end() - 1)),
+       "2 x 2 pixels need 30 bytes, the file holds 29"},
+      {"BMP header of 16384 x 16384", Bmp(16384, 16384, {}),
+       "16384 x 16384 pixels, larger than the device's textures (4096 x 4096)"},
+      {"TGA header of 16384 x 16384", Tga(2, 16384, 16384, {}),
+       "16384 x 16384 pixels, larger than the device's textures (4096 x 4096)"},
+      {"PNG of 8192 x 1", png, "8192 x 1 pixels, larger than the device's textures (4096 x 4096)"},
+      {"JPEG of 8192 x 1", jpg, "8192 x 1 pixels, larger than the device's textures (4096 x 4096)"},
+  };
+  for (const auto& c : cases) {
+    PTexture t;
+    std::string error;
+    EXPECT_TRUE(Failed(CreateTextureFromFileInMemory(*Device, c.File.data(), c.File.size(), t, &error))) << c.Name;
+    EXPECT_FALSE(t) << c.Name;
+    EXPECT_EQ(error, c.Error) << c.Name;
+  }
+  // The same files with all their bytes load; the BMP whose rows start at the top reads them so.
+  for (const Bytes& file : {Bmp(2, 2, bmpRows), Bmp(2, -2, bmpRows), Tga(2, 2, 2, tgaPixels)}) {
+    const PTexture t = Load(file);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(Desc(t).Width, 2u);
+    const bool topFirst = file[0] != 'B' || file[25] == 0xFF;
+    EXPECT_TRUE(ColorNear(Level(t)[0], topFirst ? 0xFFFF0000 : 0xFF0000FF, 0)) << file.size();
   }
 }
 
