@@ -248,10 +248,28 @@ TEST_F(GpuDevice, CopySurfaceCopiesTheBackBufferIntoATarget) {
   Device->GetBackBuffer(back);
   Device->Clear(clearTarget, kBlack, 1, 0);
   DrawScreenQuad(0, 0, W / 2, H / 2, kGreen);
-  ASSERT_EQ(Device->CopySurface(back, level), hrOk);
+  ASSERT_EQ(Device->CopySurface(back, level, false), hrOk);
   const std::vector<uint32_t> copy = level->ReadPixels();
   EXPECT_TRUE(ColorNear(copy[5 * W + 5], kGreen));
   EXPECT_TRUE(ColorNear(copy[50 * W + 5], kBlack));
+}
+
+TEST_F(GpuDevice, AnOpaqueCopyGivesEveryTexelFullAlphaAndKeepsTheColour) {
+  PTexture from, to;
+  ASSERT_EQ(Device->CreateTexture(16, 16, 1, usageRenderTarget, TFormat::A8R8G8B8, TPool::Default, from), hrOk);
+  ASSERT_EQ(Device->CreateTexture(16, 16, 1, usageRenderTarget, TFormat::A8R8G8B8, TPool::Default, to), hrOk);
+  PSurface source, dest;
+  from->GetSurfaceLevel(0, source);
+  to->GetSurfaceLevel(0, dest);
+  for (const bool opaque : {false, true}) {
+    ASSERT_EQ(Device->SetRenderTarget(0, source), hrOk);
+    Device->Clear(clearTarget | clearZBuffer, 0x40FF8000, 1, 0);
+    ASSERT_EQ(Device->CopySurface(source, dest, opaque), hrOk);
+    const std::vector<uint32_t> copy = dest->ReadPixels();
+    ASSERT_EQ(copy.size(), 256u);
+    EXPECT_TRUE(ColorNear(copy[3 * 16 + 9], opaque ? 0xFFFF8000 : 0x40FF8000, 3, true)) << opaque;
+    EXPECT_TRUE(ColorNear(copy[15 * 16 + 15], opaque ? 0xFFFF8000 : 0x40FF8000, 3, true)) << opaque;
+  }
 }
 
 TEST_F(GpuDevice, LostDeviceRecoversThroughReleaseAndReset) {
