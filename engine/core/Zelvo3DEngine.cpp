@@ -329,7 +329,7 @@ bool TZelvo3D_Engine::DrawGlowImage(gpu::TDevice& Device) {
   // The image spreads itself, read from a copy: a texture cannot be read while it is drawn into.
   if (BlurPasses > 0 && CopyGlowImage(Device, *Glow)) {
     Device.SetTexture(0, FGlowCopy);
-    for (int32_t I = 1; I <= BlurPasses; ++I) {
+    for (int64_t I = 1; I <= BlurPasses; ++I) {
       const float U = static_cast<float>(I) * 0.1f;
       GUI->DrawScreenQuad(U, 0, 100 + U, 100);
       GUI->DrawScreenQuad(0, U, 100, 100 + U);
@@ -523,6 +523,7 @@ int TZelvo3D_Engine::MakeSystemTarget(const std::string& Name, int Width, int He
     return Index;
   }
   Target->Name = Name;
+  Target->Screen = Screen;  // an entry added before the device existed has none
   Target->CreateTarget(Width, Height);
   return Index;
 }

@@ -54,13 +54,13 @@ protected:
     Recording = Recorder.get();
     E.GUI = std::move(Recorder);
     E.InitDevice(Window->WindowID(), W, H, 32);
-    FrameWith(E, [] {});
+    Frame(E);
     return E;
   }
   // The engine after one frame, whose scene pass leaves the states in which screen quads are drawn.
   TZelvo3D_Engine& Drawing() {
     TZelvo3D_Engine& E = Started();
-    FrameWith(E, [] {});
+    Frame(E);
     return E;
   }
   static TZelvo3D_RenderTarget* Target(TZelvo3D_Engine& E, const std::string& Name) {
@@ -75,21 +75,9 @@ protected:
     if (T && T->Texture) T->Texture->GetLevelDesc(0, Desc);
     return {Desc.Width, Desc.Height};
   }
-  // A frame with Paint drawing into the cleared back buffer before the frame's update.
-  static TPicture FrameWith(TZelvo3D_Engine& E, const std::function<void()>& Paint) {
-    TPicture Picture{W, H, {}};
-    if (!E.BeginFrame()) return Picture;
-    E.GUI->ApplyCamera();
-    Paint();
-    E.Update(0.02f);
-    gpu::PSurface Surface;
-    E.Screen->Device()->GetBackBuffer(Surface);
-    if (Surface) Picture.Pixels = Surface->ReadPixels();
-    E.EndFrame();
-    return Picture;
-  }
   // Texture File stretched over the pixels [X0, X1) x [Y0, Y1) of the back buffer.
   static void Fill(TZelvo3D_Engine& E, const std::string& File, int X0, int Y0, int X1, int Y1) {
+    E.GUI->ApplyCamera();
     E.Textures->SetTexture(E.Textures->LoadTexture(File));
     // The quad's offset counts twice.
     const float X = 100.0f * X0 / W, Y = 100.0f * Y0 / H;
@@ -106,12 +94,13 @@ struct TPassCase {
 
 TEST_F(ScreenGlow, ThePassCountsFollowStatesSeventeenAndEighteen) {
   const TPassCase Cases[] = {{2, 0}, {2, -1}, {0, 0}, {2, 16}, {3, 1}};
+  TZelvo3D_Engine& E = StartedWithRecorder();
+  E.SetState(esGlow, 1);
   for (const TPassCase& C : Cases) {
-    TZelvo3D_Engine& E = StartedWithRecorder();
     E.SetState(esBlurPasses, C.BlurPasses);
     E.SetState(esContrastPasses, C.ContrastPasses);
-    E.SetState(esGlow, 1);
-    FrameWith(E, [] {});
+    Recording->Quads.clear();
+    Frame(E);
     const int Screen = E.ScreenTextureIndex, Blur1 = E.Blur1Index, Blur2 = E.Blur2Index;
     std::map<TRecordingGUI::TKey, int> Expected = {
         {{Blur2Name, Screen, 0}, 1},          // the plain copy
@@ -123,27 +112,25 @@ TEST_F(ScreenGlow, ThePassCountsFollowStatesSeventeenAndEighteen) {
       Expected[{Blur1Name, Blur1, 3}] = 4 * C.BlurPasses;
     }
     EXPECT_EQ(Recording->Quads, Expected) << C.BlurPasses << " blur, " << C.ContrastPasses << " contrast passes";
-    TearDown();
-    SetUp();
   }
 }
 
 TEST_F(ScreenGlow, TheScreenCopySwitchedOffStopsCopyAndGlowUntilItIsOnAgain) {
   TZelvo3D_Engine& E = StartedWithRecorder();
   E.SetState(esGlow, 1);
-  FrameWith(E, [&] { Fill(E, "Yellow.bmp", 0, 0, W, H); });
+  Frame(E, [&] { Fill(E, "Yellow.bmp", 0, 0, W, H); });
   EXPECT_FALSE(Recording->Quads.empty());
   E.SetState(esScreenTexture, 0);
   EXPECT_EQ(E.GetState(esGlow), 1);
   Recording->Quads.clear();
-  FrameWith(E, [] {});
+  Frame(E);
   EXPECT_TRUE(Recording->Quads.empty());
   // The copy still holds the yellow frame.
   gpu::PSurface Copy;
   Target(E, ScreenName)->Texture->GetSurfaceLevel(0, Copy);
   EXPECT_TRUE(Near(RgbOf(Copy->ReadPixels().at(W * H / 2 + W / 2)), {255, 255, 0}));
   E.SetState(esScreenTexture, 1);
-  FrameWith(E, [] {});
+  Frame(E);
   EXPECT_EQ(Recording->Quads.size(), 5u);
   Target(E, ScreenName)->Texture->GetSurfaceLevel(0, Copy);
   EXPECT_TRUE(Near(RgbOf(Copy->ReadPixels().at(W * H / 2 + W / 2)), Black));
@@ -157,7 +144,7 @@ TEST_F(ScreenGlow, TheCopyIsOpaqueFromABackBufferThatKeepsAlpha) {
   TZelvo3D_Engine& E = Drawing();
   E.SetState(esFullScreen, 1);  // a full-screen back buffer has alpha
   E.SetState(esScreenTexture, 1);
-  FrameWith(E, [&] { E.Screen->Device()->Clear(gpu::clearTarget, 0x40808080, 1, 0); });
+  Frame(E, [&] { E.Screen->Device()->Clear(gpu::clearTarget, 0x40808080, 1, 0); });
   gpu::PSurface Copy;
   Target(E, ScreenName)->Texture->GetSurfaceLevel(0, Copy);
   const std::vector<uint32_t> Pixels = Copy->ReadPixels();
@@ -185,14 +172,14 @@ TEST_F(ScreenGlow, TheThreeTargetsSurviveAClearAResizeAndADeviceLoss) {
       {"device loss",
        [](TZelvo3D_Engine& E) {
          E.Screen->Device()->SimulateDeviceLoss(1);
-         for (int I = 0; I < 3; ++I) FrameWith(E, [] {});
+         for (int I = 0; I < 3; ++I) Frame(E);
        },
        W, H},
   };
   for (const TLifeCase& C : Cases) {
     TZelvo3D_Engine& E = StartedWithRecorder();
     E.SetState(esGlow, 1);
-    FrameWith(E, [] {});
+    Frame(E);
     C.Action(E);
     EXPECT_EQ(SizeOf(E, ScreenName), std::make_pair(C.ScreenWidth, C.ScreenHeight)) << C.What;
     EXPECT_EQ(SizeOf(E, Blur1Name), std::make_pair(512u, 512u)) << C.What;
@@ -201,7 +188,7 @@ TEST_F(ScreenGlow, TheThreeTargetsSurviveAClearAResizeAndADeviceLoss) {
     EXPECT_EQ(E.Blur1Index, E.Textures->IndexOfName(Blur1Name)) << C.What;
     EXPECT_EQ(E.Blur2Index, E.Textures->IndexOfName(Blur2Name)) << C.What;
     Recording->Quads.clear();
-    FrameWith(E, [] {});
+    Frame(E);
     const TRecordingGUI::TKey Added{"frame", E.Blur1Index, 1};
     EXPECT_EQ(Recording->Quads[Added], 1) << C.What;
     TearDown();
@@ -209,14 +196,30 @@ TEST_F(ScreenGlow, TheThreeTargetsSurviveAClearAResizeAndADeviceLoss) {
   }
 }
 
+TEST_F(ScreenGlow, TargetsAskedForBeforeTheDeviceAreLoggedAndMadeOnceItExists) {
+  TZelvo3D_Engine& E = Make(ZELVO_FIXTURES "/render/");
+  E.SetState(esGlow, 1);
+  EXPECT_EQ(LinesStartingWith("ERROR> Failed to create render target texture").size(), 3u);
+  E.InitDevice(Window->WindowID(), W, H, 32);
+  E.SetState(esGlow, 1);
+  EXPECT_EQ(SizeOf(E, ScreenName), std::make_pair(uint32_t{W}, uint32_t{H}));
+  EXPECT_EQ(SizeOf(E, Blur1Name), std::make_pair(512u, 512u));
+  // Found again by name, not added twice.
+  for (const std::string& Name : {ScreenName, Blur1Name, Blur2Name})
+    EXPECT_EQ(std::count_if(E.Textures->Textures.begin(), E.Textures->Textures.end(),
+                            [&](const auto& T) { return T->Name == Name; }),
+              1)
+        << Name;
+}
+
 TEST_F(ScreenGlow, ABrightSpotGainsAHaloAndTheDarkStaysDark) {
   TZelvo3D_Engine& E = Drawing();
   E.SetState(esBlurPasses, 2);
   E.SetState(esContrastPasses, 16);
   const auto Spot = [&] { Fill(E, "Yellow.bmp", 70, 50, 90, 70); };
-  const TPicture Plain = FrameWith(E, Spot);
+  const TPicture Plain = Frame(E, Spot);
   E.SetState(esGlow, 1);
-  const TPicture Glowing = FrameWith(E, Spot);
+  const TPicture Glowing = Frame(E, Spot);
   EXPECT_TRUE(Near(Glowing.At(80, 60), {255, 255, 0}));
   int Brighter = 0;
   for (int X = 66; X < 94; ++X)
@@ -233,9 +236,9 @@ TEST_F(ScreenGlow, AUniformGreyIsNowhereDarkerAfterTheGlow) {
   TZelvo3D_Engine& E = Drawing();
   E.SetState(esContrastPasses, -1);  // the grey itself glows
   const auto Grey = [&] { Fill(E, "Grey.bmp", 0, 0, W, H); };
-  const TPicture Plain = FrameWith(E, Grey);
+  const TPicture Plain = Frame(E, Grey);
   E.SetState(esGlow, 1);
-  const TPicture Glowing = FrameWith(E, Grey);
+  const TPicture Glowing = Frame(E, Grey);
   int Darker = 0, Brighter = 0;
   for (int Y = 0; Y < H; ++Y)
     for (int X = 0; X < W; ++X) {
@@ -251,9 +254,9 @@ TEST_F(ScreenGlow, TheInterfaceIsDrawnOnTopWithoutGlow) {
   E.SetState(esContrastPasses, -1);
   E.GUI->AddWindow("Panel", "Yellow.bmp", 25, 25, 50, 50, false);
   const auto Grey = [&] { Fill(E, "Grey.bmp", 0, 0, W, H); };
-  const TPicture Plain = FrameWith(E, Grey);
+  const TPicture Plain = Frame(E, Grey);
   E.SetState(esGlow, 1);
-  const TPicture Glowing = FrameWith(E, Grey);
+  const TPicture Glowing = Frame(E, Grey);
   EXPECT_TRUE(Near(Glowing.At(80, 60), Plain.At(80, 60), 2));
   EXPECT_TRUE(Near(Glowing.At(80, 60), {255, 255, 0}));
   EXPECT_GT(Sum(Glowing.At(10, 10)), Sum(Plain.At(10, 10)) + 30);  // the frame around it glows
@@ -262,10 +265,10 @@ TEST_F(ScreenGlow, TheInterfaceIsDrawnOnTopWithoutGlow) {
 TEST_F(ScreenGlow, TheScreenTextureShowsTheCopiedFrameTheRightWayUp) {
   TZelvo3D_Engine& E = Drawing();
   E.SetState(esScreenTexture, 1);
-  FrameWith(E, [&] { Fill(E, "Yellow.bmp", 0, 0, W / 2, H / 2); });
+  Frame(E, [&] { Fill(E, "Yellow.bmp", 0, 0, W / 2, H / 2); });
   E.SetState(esScreenTexture, 0);
   E.GUI->AddWindow("Copy", ScreenName, 0, 0, 100, 100, false);
-  const TPicture Shown = FrameWith(E, [] {});
+  const TPicture Shown = Frame(E);
   EXPECT_TRUE(Near(Shown.At(20, 15), {255, 255, 0}));
   EXPECT_TRUE(Near(Shown.At(20, 105), Black));
   EXPECT_TRUE(Near(Shown.At(140, 15), Black));
