@@ -415,7 +415,8 @@ THResult TGlDevice::CopySurface(const PSurface& Source, const PSurface& Dest, bo
     glBlitFramebuffer(0, 0, static_cast<GLint>(sd.Width), static_cast<GLint>(sd.Height), 0, 0,
                       static_cast<GLint>(dd.Width), static_cast<GLint>(dd.Height), GL_COLOR_BUFFER_BIT, GL_NEAREST);
     FBoundTarget = nullptr;
-    if (Opaque) {
+    // A source without alpha reads as opaque already.
+    if (Opaque && (sd.Format == TFormat::A8R8G8B8 || sd.Format == TFormat::A4R4G4B4)) {
       // The alpha channel alone, over the whole target.
       glBindFramebuffer(GL_FRAMEBUFFER, dst->Target()->Fbo);
       glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
