@@ -68,9 +68,11 @@ int main(int argc, char** argv) {
     Engine.SetState(esContrastPasses, 16);
     Engine.SetState(esGlow, 1);  // makes the screen texture the yardstick draws
 
-    auto* Glow = static_cast<TZelvo3D_RenderTarget*>(Engine.Textures->Textures[static_cast<size_t>(Engine.Blur1Index)].get());
-    const int Yard = Engine.Textures->Add(2);
-    auto* Target = static_cast<TZelvo3D_RenderTarget*>(Engine.Textures->Textures[static_cast<size_t>(Yard)].get());
+    const auto TargetAt = [&](int Index) {
+      return static_cast<TZelvo3D_RenderTarget*>(Engine.Textures->Textures[static_cast<size_t>(Index)].get());
+    };
+    TZelvo3D_RenderTarget* Glow = TargetAt(Engine.Blur1Index);
+    TZelvo3D_RenderTarget* Target = TargetAt(Engine.Textures->Add(2));
     Target->CreateTarget(512, 512);
     const auto Yardstick = [&] {
       Engine.GUI->ApplyCamera();
@@ -83,9 +85,9 @@ int main(int argc, char** argv) {
     };
 
     // Rounds in turn, each figure the best of its rounds: the machine's other load comes and goes.
-    const auto SetUp = [&](bool Copy, bool Glow) {
-      Engine.SetState(esGlow, Glow);
-      Engine.SetState(esScreenTexture, Copy || Glow);
+    const auto SetUp = [&](bool Copy, bool GlowOn) {
+      Engine.SetState(esGlow, GlowOn);
+      Engine.SetState(esScreenTexture, Copy || GlowOn);
     };
     double Empty = 1e9, WithYardstick = 1e9, WithCopy = 1e9, WithGlow = 1e9;
     for (int Round = 0; Round < 5; ++Round) {
@@ -99,7 +101,8 @@ int main(int argc, char** argv) {
     }
     const double GlowCost = WithGlow - Empty, Stick = WithYardstick - Empty;
     const char* Threads = std::getenv("LP_NUM_THREADS");
-    std::printf("%d x %d, best of 5 rounds of %d frames each, rasteriser threads %s\n", Width, Height, Frames, Threads ? Threads : "default");
+    std::printf("%d x %d, best of 5 rounds of %d frames each, rasteriser threads %s\n", Width, Height, Frames,
+                Threads ? Threads : "default");
     std::printf("empty frame                    %8.2f ms/frame\n", Empty);
     std::printf("screen copy alone              %8.2f ms/frame\n", WithCopy - Empty);
     std::printf("screen copy and glow           %8.2f ms/frame\n", GlowCost);
