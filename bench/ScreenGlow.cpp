@@ -4,8 +4,6 @@
 // frame time with it less the frame time of the same empty frame without it; every frame reads the
 // back buffer and a 512 x 512 target back (the yardstick's, or the glow image), so that the
 // rasteriser has finished its work when the clock is read.
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,12 +11,10 @@
 #include <functional>
 #include <vector>
 
-#include "engine/core/Zelvo3DEngine.h"
-#include "engine/core/Zelvo3DLog.h"
+#include "bench/BenchEngine.h"
 #include "engine/core/Zelvo3DTextures.h"
 #include "engine/ostrel/OstrelScreen.h"
 #include "engine/services/Zelvo3DGUI.h"
-#include "platform/os/Forms.h"
 
 namespace {
 
@@ -52,66 +48,51 @@ double MsPerFrame(TZelvo3D_Engine& Engine, int Frames, const std::function<void(
 
 int main(int argc, char** argv) {
   const int Frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  Application().Initialize();
-  TZelvo3DLogForm Log;
-  Zelvo3DLogForm = &Log;
-  {
-    TForm Window(nullptr);
-    if (!Window.CreateHandle("screenglow", 0, 0, Width, Height, SDL_WINDOW_OPENGL))
-      std::fprintf(stderr, "screenglow: no window (%s)\n", LastError().c_str());
-    TZelvo3D_Engine Engine(&Window, "./");
-    Zelvo3D_Engine = &Engine;
-    Engine.InitDevice(Window.WindowID(), Width, Height, 32);
-    Engine.SetState(esBlurPasses, 2);
-    Engine.SetState(esContrastPasses, 16);
-    Engine.SetState(esGlow, 1);  // makes the screen texture the yardstick draws
+  bench::TBenchEngine Host("screenglow", Width, Height, "./");
+  TZelvo3D_Engine& Engine = *Host.Engine;
+  Engine.SetState(esBlurPasses, 2);
+  Engine.SetState(esContrastPasses, 16);
+  Engine.SetState(esGlow, 1);  // makes the screen texture the yardstick draws
 
-    const auto TargetAt = [&](int Index) {
-      return static_cast<TZelvo3D_RenderTarget*>(Engine.Textures->Textures[static_cast<size_t>(Index)].get());
-    };
-    TZelvo3D_RenderTarget* Glow = TargetAt(Engine.Blur1Index);
-    TZelvo3D_RenderTarget* Target = TargetAt(Engine.Textures->Add(2));
-    Target->CreateTarget(512, 512);
-    const auto Yardstick = [&] {
-      Engine.GUI->ApplyCamera();
-      if (!Target->BeginRender()) return;
-      Target->Clear();
-      Engine.Textures->SetTexture(Engine.ScreenTextureIndex);
-      Engine.Textures->SetBlendMode(3);
-      for (int I = 0; I < GlowQuads; ++I) Engine.GUI->DrawScreenQuad(0, 0, 100, 100);
-      Target->EndRender();
-    };
+  const auto TargetAt = [&](int Index) {
+    return static_cast<TZelvo3D_RenderTarget*>(Engine.Textures->Textures[static_cast<size_t>(Index)].get());
+  };
+  TZelvo3D_RenderTarget* Glow = TargetAt(Engine.Blur1Index);
+  TZelvo3D_RenderTarget* Target = TargetAt(Engine.Textures->Add(2));
+  Target->CreateTarget(512, 512);
+  const auto Yardstick = [&] {
+    Engine.GUI->ApplyCamera();
+    if (!Target->BeginRender()) return;
+    Target->Clear();
+    Engine.Textures->SetTexture(Engine.ScreenTextureIndex);
+    Engine.Textures->SetBlendMode(3);
+    for (int I = 0; I < GlowQuads; ++I) Engine.GUI->DrawScreenQuad(0, 0, 100, 100);
+    Target->EndRender();
+  };
 
-    // Rounds in turn, each figure the best of its rounds: the machine's other load comes and goes.
-    const auto SetUp = [&](bool Copy, bool GlowOn) {
-      Engine.SetState(esGlow, GlowOn);
-      Engine.SetState(esScreenTexture, Copy || GlowOn);
-    };
-    double Empty = 1e9, WithYardstick = 1e9, WithCopy = 1e9, WithGlow = 1e9;
-    for (int Round = 0; Round < 5; ++Round) {
-      SetUp(false, false);
-      Empty = std::min(Empty, MsPerFrame(Engine, Frames, {}, *Target));
-      WithYardstick = std::min(WithYardstick, MsPerFrame(Engine, Frames, Yardstick, *Target));
-      SetUp(true, false);
-      WithCopy = std::min(WithCopy, MsPerFrame(Engine, Frames, {}, *Target));
-      SetUp(true, true);
-      WithGlow = std::min(WithGlow, MsPerFrame(Engine, Frames, {}, *Glow));
-    }
-    const double GlowCost = WithGlow - Empty, Stick = WithYardstick - Empty;
-    const char* Threads = std::getenv("LP_NUM_THREADS");
-    std::printf("%d x %d, best of 5 rounds of %d frames each, rasteriser threads %s\n", Width, Height, Frames,
-                Threads ? Threads : "default");
-    std::printf("empty frame                    %8.2f ms/frame\n", Empty);
-    std::printf("screen copy alone              %8.2f ms/frame\n", WithCopy - Empty);
-    std::printf("screen copy and glow           %8.2f ms/frame\n", GlowCost);
-    std::printf("yardstick (%d quads, 512x512)  %8.2f ms/frame\n", GlowQuads, Stick);
-    std::printf("ratio glow / yardstick         %8.2f (goal at most 1.25)\n", Stick > 0 ? GlowCost / Stick : 0.0);
-    Log.Clear();
-    Zelvo3D_Engine = nullptr;
+  // Rounds in turn, each figure the best of its rounds: the machine's other load comes and goes.
+  const auto SetUp = [&](bool Copy, bool GlowOn) {
+    Engine.SetState(esGlow, GlowOn);
+    Engine.SetState(esScreenTexture, Copy || GlowOn);
+  };
+  double Empty = 1e9, WithYardstick = 1e9, WithCopy = 1e9, WithGlow = 1e9;
+  for (int Round = 0; Round < 5; ++Round) {
+    SetUp(false, false);
+    Empty = std::min(Empty, MsPerFrame(Engine, Frames, {}, *Target));
+    WithYardstick = std::min(WithYardstick, MsPerFrame(Engine, Frames, Yardstick, *Target));
+    SetUp(true, false);
+    WithCopy = std::min(WithCopy, MsPerFrame(Engine, Frames, {}, *Target));
+    SetUp(true, true);
+    WithGlow = std::min(WithGlow, MsPerFrame(Engine, Frames, {}, *Glow));
   }
-  Zelvo3DLogForm = nullptr;
-  Application().Finalize();
+  const double GlowCost = WithGlow - Empty, Stick = WithYardstick - Empty;
+  const char* Threads = std::getenv("LP_NUM_THREADS");
+  std::printf("%d x %d, best of 5 rounds of %d frames each, rasteriser threads %s\n", Width, Height, Frames,
+              Threads ? Threads : "default");
+  std::printf("empty frame                    %8.2f ms/frame\n", Empty);
+  std::printf("screen copy alone              %8.2f ms/frame\n", WithCopy - Empty);
+  std::printf("screen copy and glow           %8.2f ms/frame\n", GlowCost);
+  std::printf("yardstick (%d quads, 512x512)  %8.2f ms/frame\n", GlowQuads, Stick);
+  std::printf("ratio glow / yardstick         %8.2f (goal at most 1.25)\n", Stick > 0 ? GlowCost / Stick : 0.0);
   return 0;
 }
