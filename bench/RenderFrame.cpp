@@ -2,7 +2,6 @@
 // grid of mesh instances of two meshes with two levels of detail each, seen from above the grid's
 // edge. Rows: the instance count, instances in list order by mesh (one binding per mesh and level)
 // or alternating (a binding per instance), and the debug views on top.
-#include <SDL2/SDL.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,12 +13,11 @@
 #include <fstream>
 #include <string>
 
+#include "bench/BenchEngine.h"
 #include "engine/core/Zelvo3DCamera.h"
 #include "engine/core/Zelvo3DEngine.h"
 #include "engine/core/Zelvo3DGeometry.h"
-#include "engine/core/Zelvo3DLog.h"
 #include "engine/core/Zelvo3DUtils.h"
-#include "platform/os/Forms.h"
 
 namespace {
 
@@ -140,21 +138,12 @@ void Report(TZelvo3D_Engine& Engine, int Count, bool Alternate, bool Debug, int 
 
 int main(int argc, char** argv) {
   const int Frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
   const std::filesystem::path Folder =
       std::filesystem::temp_directory_path() / ("zelvo-renderframe-" + std::to_string(getpid()));
   WriteData(Folder);
-  Application().Initialize();
-  TZelvo3DLogForm Log;
-  Zelvo3DLogForm = &Log;
   {
-    TForm Window(nullptr);
-    if (!Window.CreateHandle("renderframe", 0, 0, Width, Height, SDL_WINDOW_OPENGL))
-      std::fprintf(stderr, "renderframe: no window (%s)\n", LastError().c_str());
-    TZelvo3D_Engine Engine(&Window, Folder.string() + "/");
-    Zelvo3D_Engine = &Engine;
-    Engine.InitDevice(Window.WindowID(), Width, Height, 32);
+    bench::TBenchEngine Host("renderframe", Width, Height, Folder.string() + "/");
+    TZelvo3D_Engine& Engine = *Host.Engine;
     std::printf("%d x %d, %d frames each, meshes of 96 and 24 triangles (second level from 80 away)\n", Width, Height,
                 Frames);
     for (int Count : {250, 1000, 4000}) {
@@ -162,11 +151,7 @@ int main(int argc, char** argv) {
       Report(Engine, Count, true, false, Frames);
     }
     Report(Engine, 1000, false, true, Frames);
-    Log.Clear();
-    Zelvo3D_Engine = nullptr;
   }
-  Zelvo3DLogForm = nullptr;
-  Application().Finalize();
   std::filesystem::remove_all(Folder);
   return 0;
 }

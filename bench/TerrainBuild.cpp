@@ -1,20 +1,17 @@
 // terrain [REPEATS]: time to read and build one terrain block (heights read, every grid point lit
 // against every light, vertex buffer filled) for growing grids and light counts, and the frame
 // time with the built terrain in view.
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "bench/BenchEngine.h"
 #include "engine/core/Zelvo3DCamera.h"
 #include "engine/core/Zelvo3DEngine.h"
 #include "engine/core/Zelvo3DLight.h"
-#include "engine/core/Zelvo3DLog.h"
 #include "engine/core/Zelvo3DTerrain.h"
-#include "platform/os/Forms.h"
 
 namespace {
 
@@ -70,28 +67,13 @@ void Report(TZelvo3D_Engine& Engine, int Cells, int Lights, int Repeats) {
 
 int main(int argc, char** argv) {
   const int Repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  Application().Initialize();
-  TZelvo3DLogForm Log;
-  Zelvo3DLogForm = &Log;
-  {
-    TForm Window(nullptr);
-    if (!Window.CreateHandle("terrain", 0, 0, Width, Height, SDL_WINDOW_OPENGL))
-      std::fprintf(stderr, "terrain: no window (%s)\n", LastError().c_str());
-    TZelvo3D_Engine Engine(&Window, "");
-    Zelvo3D_Engine = &Engine;
-    Engine.InitDevice(Window.WindowID(), Width, Height, 32);
-    Engine.Camera->Mode = 1;
-    Engine.Camera->Position = {-100, 300, -100};
-    Engine.Camera->Target = {512, 0, 512};
-    std::printf("%d x %d, %d builds and frames each, terrain 1025 x 1025 units\n", Width, Height, Repeats);
-    for (int Cells : {32, 128, 256})
-      for (int Lights : {0, 8, 64}) Report(Engine, Cells, Lights, Repeats);
-    Log.Clear();
-    Zelvo3D_Engine = nullptr;
-  }
-  Zelvo3DLogForm = nullptr;
-  Application().Finalize();
+  bench::TBenchEngine Host("terrain", Width, Height, "");
+  TZelvo3D_Engine& Engine = *Host.Engine;
+  Engine.Camera->Mode = 1;
+  Engine.Camera->Position = {-100, 300, -100};
+  Engine.Camera->Target = {512, 0, 512};
+  std::printf("%d x %d, %d builds and frames each, terrain 1025 x 1025 units\n", Width, Height, Repeats);
+  for (int Cells : {32, 128, 256})
+    for (int Lights : {0, 8, 64}) Report(Engine, Cells, Lights, Repeats);
   return 0;
 }

@@ -43,6 +43,17 @@ namespace {
 
 constexpr uint8_t NoBlock = 1;
 
+// The screen copy and the glow's two images, made and found by these names.
+constexpr const char* ScreenTextureName = "@System\\$SCREEN_TEXTURE";
+constexpr const char* Blur1Name = "@System\\$HDR_BLUR1";
+constexpr const char* Blur2Name = "@System\\$HDR_BLUR2";
+// The glow's images keep this size whatever the screen's.
+constexpr int GlowSize = 512;
+// Blend modes of the texture list used by the glow.
+constexpr int BlendAdd = 1;
+constexpr int BlendSoft = 3;
+constexpr int BlendMultiply = 5;
+
 // The block tags of a map and the kind numbers their readers go by.
 struct TBlockTag {
   std::string_view Tag;
@@ -268,7 +279,78 @@ void TZelvo3D_Engine::ClearDepth() {
 }
 
 void TZelvo3D_Engine::DrawScreenEffects() {
-  // The screen copy and the glow are drawn here once they are built.
+  gpu::TDevice* Device = Screen->Device();
+  if (!ScreenTextureOn || !Device) return;
+  CopyScreen(*Device);
+  if (!GlowOn) return;
+  GUI->ApplyCamera();
+  DrawContrastImage();
+  if (!DrawGlowImage(*Device)) return;
+  Textures->SetTexture(Blur1Index);
+  Textures->SetBlendMode(BlendAdd);
+  GUI->DrawScreenQuad(-0.01f, -0.01f, 100.02f, 100.02f);
+}
+
+TZelvo3D_RenderTarget* TZelvo3D_Engine::RenderTargetAt(int Index) const {
+  if (Index < 0 || Index >= Textures->Count()) return nullptr;
+  return dynamic_cast<TZelvo3D_RenderTarget*>(Textures->Textures[static_cast<size_t>(Index)].get());
+}
+
+void TZelvo3D_Engine::CopyScreen(gpu::TDevice& Device) {
+  TZelvo3D_RenderTarget* Copy = RenderTargetAt(ScreenTextureIndex);
+  if (!Copy || !Copy->Texture) return;
+  gpu::PSurface Frame, Level;
+  Device.GetRenderTarget(0, Frame);
+  Copy->Texture->GetSurfaceLevel(0, Level);
+  // Opaque, as from a back buffer without alpha: the contrast image blends the copy by its alpha.
+  if (Frame && Level) Device.CopySurface(Frame, Level, true);
+}
+
+void TZelvo3D_Engine::DrawContrastImage() {
+  TZelvo3D_RenderTarget* Contrast = RenderTargetAt(Blur2Index);
+  if (!Contrast || !Contrast->BeginRender()) return;
+  Contrast->Clear();
+  GUI->DrawScreenTexture(ScreenTextureIndex);
+  Textures->SetTexture(ScreenTextureIndex);
+  Textures->SetBlendMode(BlendMultiply);
+  for (int64_t I = 0; I <= ContrastPasses; ++I) GUI->DrawScreenQuad(0, 0, 100, 100);
+  Contrast->EndRender();
+}
+
+bool TZelvo3D_Engine::DrawGlowImage(gpu::TDevice& Device) {
+  TZelvo3D_RenderTarget* Glow = RenderTargetAt(Blur1Index);
+  if (!Glow || !Glow->BeginRender()) return false;
+  Glow->Clear();
+  Textures->SetTexture(Blur2Index);
+  Textures->SetBlendMode(BlendSoft);
+  for (int32_t I = 0; I < BlurPasses; ++I) GUI->DrawScreenQuad(-0.3f, -0.3f, 100, 100);
+  Textures->SetTexture(Blur1Index);
+  Textures->SetBlendMode(BlendSoft);
+  // The image spreads itself, read from a copy: a texture cannot be read while it is drawn into.
+  if (BlurPasses > 0 && CopyGlowImage(Device, *Glow)) {
+    Device.SetTexture(0, FGlowCopy);
+    for (int64_t I = 1; I <= BlurPasses; ++I) {
+      const float U = static_cast<float>(I) * 0.1f;
+      GUI->DrawScreenQuad(U, 0, 100 + U, 100);
+      GUI->DrawScreenQuad(0, U, 100, 100 + U);
+      GUI->DrawScreenQuad(0, -U, 100, 100 - U);
+      GUI->DrawScreenQuad(-U, 0, 100 - U, 100);
+    }
+    Device.SetTexture(0, Glow->Texture);  // what the texture list has bound
+  }
+  Glow->EndRender();
+  return true;
+}
+
+bool TZelvo3D_Engine::CopyGlowImage(gpu::TDevice& Device, TZelvo3D_RenderTarget& Glow) {
+  if (!FGlowCopy && gpu::Failed(Device.CreateTexture(GlowSize, GlowSize, 1, gpu::usageRenderTarget,
+                                                     gpu::TFormat::A8R8G8B8, gpu::TPool::Default, FGlowCopy))) {
+    FGlowCopy.reset();
+    return false;
+  }
+  gpu::PSurface Copy;
+  FGlowCopy->GetSurfaceLevel(0, Copy);
+  return Copy && Glow.Surface && !gpu::Failed(Device.CopySurface(Glow.Surface, Copy, false));
 }
 
 void TZelvo3D_Engine::LoopMusic() {
@@ -332,7 +414,10 @@ void TZelvo3D_Engine::ResetDevice() {
   Fog->Apply();
 }
 
-void TZelvo3D_Engine::ReleaseTextures() { Textures->ReleaseRenderTargets(); }
+void TZelvo3D_Engine::ReleaseTextures() {
+  Textures->ReleaseRenderTargets();
+  FGlowCopy.reset();  // made again by the next glow
+}
 
 // --- Engine states ---
 
@@ -415,17 +500,32 @@ void TZelvo3D_Engine::RenderFromCamera(TZelvo3D_Camera* ACamera) { Render->Rende
 void TZelvo3D_Engine::SetSkyDummy(TZelvo3D_DummyActor* Dummy) { Render->SkyDummy = Dummy; }
 
 void TZelvo3D_Engine::SetScreenTexture(bool On) {
-  // Only the switch for now: the screen texture itself is made once the copy is built.
   ScreenTextureOn = On;
+  if (On) ScreenTextureIndex = MakeSystemTarget(ScreenTextureName, Screen->Width(), Screen->Height());
 }
 
 void TZelvo3D_Engine::SetGlow(bool On, int32_t ABlurPasses, int32_t AContrastPasses) {
-  // The switch, the pass counts and the screen copy it draws from; the glow targets are made once
-  // the glow is built.
   GlowOn = On;
   BlurPasses = ABlurPasses;
   ContrastPasses = AContrastPasses;
-  if (On) SetScreenTexture(true);
+  if (!On) return;
+  SetScreenTexture(true);
+  Blur1Index = MakeSystemTarget(Blur1Name, GlowSize, GlowSize);
+  Blur2Index = MakeSystemTarget(Blur2Name, GlowSize, GlowSize);
+}
+
+int TZelvo3D_Engine::MakeSystemTarget(const std::string& Name, int Width, int Height) {
+  int Index = Textures->IndexOfName(Name);
+  if (Index < 0) Index = Textures->Add(2);
+  TZelvo3D_RenderTarget* Target = RenderTargetAt(Index);
+  if (!Target) {
+    LogError("Failed to create render target texture");  // the name belongs to another kind
+    return Index;
+  }
+  Target->Name = Name;
+  Target->Screen = Screen;  // an entry added before the device existed has none
+  Target->CreateTarget(Width, Height);
+  return Index;
 }
 
 // --- Deferred requests and the loading flag ---

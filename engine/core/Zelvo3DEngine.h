@@ -35,6 +35,7 @@ class TZelvo3D_Music;
 class TZelvo3D_Network;
 class TZelvo3D_ParticleEngine;
 class TZelvo3D_Physics;
+class TZelvo3D_RenderTarget;
 class TZelvo3D_ScriptList;
 class TZelvo3D_ShaderList;
 class TZelvo3D_Sound;
@@ -126,9 +127,11 @@ public:
   void RenderFromCamera(TZelvo3D_Camera* ACamera);
   // Gives the render object the centre of the sky pass.
   void SetSkyDummy(TZelvo3D_DummyActor* Dummy);
-  // Switches the copy of the finished frame into a texture.
+  // Switches the copy of the finished frame into a texture; on, it (re)makes the screen texture at
+  // the screen's size.
   void SetScreenTexture(bool On);
-  // Switches the glow drawn from the screen copy, with its pass counts.
+  // Stores the glow's switch and pass counts; on, it switches the screen copy on and (re)makes the
+  // glow's two images. Off keeps every texture.
   void SetGlow(bool On, int32_t ABlurPasses, int32_t AContrastPasses);
 
   // Runs Action at once, or, while a map loads or a frame runs, once the outermost load and the
@@ -203,7 +206,15 @@ private:
   void WireSubObjects();
   void ClearScene();
   void ClearDepth();
+  // The screen copy and the glow added onto the frame, before the interface.
   void DrawScreenEffects();
+  TZelvo3D_RenderTarget* RenderTargetAt(int Index) const;
+  void CopyScreen(gpu::TDevice& Device);
+  void DrawContrastImage();
+  bool DrawGlowImage(gpu::TDevice& Device);
+  bool CopyGlowImage(gpu::TDevice& Device, TZelvo3D_RenderTarget& Glow);
+  // The render target of that name, added when none has it, made again at Width x Height.
+  int MakeSystemTarget(const std::string& Name, int Width, int Height);
   void LoopMusic();
   bool ReadMap(const std::string& Text, const std::string& FileName);
   void ReadBlocks(const std::vector<std::string_view>& Lines, size_t& LineNumber);
@@ -211,6 +222,7 @@ private:
   void RunDeferred();
 
   int FLoadDepth = 0;
+  gpu::PTexture FGlowCopy;  // what the glow image spreads itself from; default pool
   std::deque<std::function<void()>> FDeferred;
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };

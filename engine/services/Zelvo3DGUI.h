@@ -63,8 +63,9 @@ public:
   void Render();
   // The texture over the whole screen.
   void DrawScreenTexture(int ATextureIndex);
-  // The bound texture as one quad; the offset counts twice (top-left at 2X, 2Y).
-  void DrawScreenQuad(float X, float Y, float Width, float Height);
+  // The bound texture as one quad; the offset counts twice (top-left at 2X, 2Y). Virtual so that
+  // the engine's screen passes can be counted.
+  virtual void DrawScreenQuad(float X, float Y, float Width, float Height);
   // Frees Component now, or once the click being handled has returned: a host callback may clear
   // or delete the very window whose button it serves.
   void ReleaseLater(std::unique_ptr<TZelvo3D_GUIComponent> Component);

@@ -281,8 +281,9 @@ public:
   // Draws into Surface (the back buffer or a render-target level) and its own depth buffer from now
   // on; the viewport becomes the whole of it.
   virtual THResult SetRenderTarget(uint32_t Index, const PSurface& Surface) = 0;
-  // Copies Source into Dest, scaled to Dest's size, no filtering (a target or a managed level).
-  virtual THResult CopySurface(const PSurface& Source, const PSurface& Dest) = 0;
+  // Copies Source into Dest, scaled to Dest's size, no filtering (a target or a managed level). With
+  // Opaque every copied texel gets alpha 255, as from a source format without alpha.
+  virtual THResult CopySurface(const PSurface& Source, const PSurface& Dest, bool Opaque) = 0;
 
   // Sets a render state (values above); takes effect from the next draw.
   virtual THResult SetRenderState(TRenderState State, uint32_t Value) = 0;

@@ -405,7 +405,7 @@ THResult TGlDevice::SetRenderTarget(uint32_t Index, const PSurface& Surface) {
   return hrOk;
 }
 
-THResult TGlDevice::CopySurface(const PSurface& Source, const PSurface& Dest) {
+THResult TGlDevice::CopySurface(const PSurface& Source, const PSurface& Dest, bool Opaque) {
   if (!Source || !Dest) return hrInvalidCall;
   auto* src = static_cast<TGlSurface*>(Source.get());
   auto* dst = static_cast<TGlSurface*>(Dest.get());
@@ -417,15 +417,26 @@ THResult TGlDevice::CopySurface(const PSurface& Source, const PSurface& Dest) {
     glBlitFramebuffer(0, 0, static_cast<GLint>(sd.Width), static_cast<GLint>(sd.Height), 0, 0,
                       static_cast<GLint>(dd.Width), static_cast<GLint>(dd.Height), GL_COLOR_BUFFER_BIT, GL_NEAREST);
     FBoundTarget = nullptr;
+    // A source without alpha reads as opaque already.
+    if (Opaque && (sd.Format == TFormat::A8R8G8B8 || sd.Format == TFormat::A4R4G4B4)) {
+      // The alpha channel alone, over the whole target.
+      glBindFramebuffer(GL_FRAMEBUFFER, dst->Target()->Fbo);
+      glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
     return hrOk;
   }
   if (!dst->Texture() || dst->Texture()->Pool() != TPool::Managed) return hrInvalidCall;
   const std::vector<uint32_t> pixels = src->ReadPixels();
   if (pixels.empty()) return hrInvalidCall;
+  const uint32_t alpha = Opaque ? 0xFF000000u : 0;
   std::vector<uint32_t> scaled(size_t(dd.Width) * dd.Height);
   for (uint32_t y = 0; y < dd.Height; ++y)
     for (uint32_t x = 0; x < dd.Width; ++x)
-      scaled[size_t(y) * dd.Width + x] = pixels[size_t(y * sd.Height / dd.Height) * sd.Width + x * sd.Width / dd.Width];
+      scaled[size_t(y) * dd.Width + x] =
+          alpha | pixels[size_t(y * sd.Height / dd.Height) * sd.Width + x * sd.Width / dd.Width];
   dst->Texture()->WriteLevel(dst->Level(), scaled);
   return hrOk;
 }

@@ -155,7 +155,7 @@ public:
   THResult GetBackBuffer(PSurface& Surface) override;
   THResult GetRenderTarget(uint32_t Index, PSurface& Surface) override;
   THResult SetRenderTarget(uint32_t Index, const PSurface& Surface) override;
-  THResult CopySurface(const PSurface& Source, const PSurface& Dest) override;
+  THResult CopySurface(const PSurface& Source, const PSurface& Dest, bool Opaque) override;
   THResult SetRenderState(TRenderState State, uint32_t Value) override;
   uint32_t GetRenderState(TRenderState State) const override;
   THResult SetSamplerState(uint32_t Sampler, TSamplerState State, uint32_t Value) override;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,10 +81,12 @@ protected:
     for (const std::string& Line : Lines) Text += Line + "\r\n";
     EXPECT_TRUE(E.LoadMapText(Text, "Test.map"));
   }
-  // One whole frame; the back buffer as it stood before the present.
-  static TPicture Frame(TZelvo3D_Engine& E) {
+  // One whole frame, Paint drawing into the cleared back buffer ahead of the frame's update; the
+  // back buffer as it stood before the present.
+  static TPicture Frame(TZelvo3D_Engine& E, const std::function<void()>& Paint = {}) {
     TPicture Picture{W, H, {}};
     if (!E.BeginFrame()) return Picture;
+    if (Paint) Paint();
     E.Update(0.02f);
     gpu::PSurface Surface;
     E.Screen->Device()->GetBackBuffer(Surface);

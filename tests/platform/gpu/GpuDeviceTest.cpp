@@ -248,10 +248,39 @@ TEST_F(GpuDevice, CopySurfaceCopiesTheBackBufferIntoATarget) {
   Device->GetBackBuffer(back);
   Device->Clear(clearTarget, kBlack, 1, 0);
   DrawScreenQuad(0, 0, W / 2, H / 2, kGreen);
-  ASSERT_EQ(Device->CopySurface(back, level), hrOk);
+  ASSERT_EQ(Device->CopySurface(back, level, false), hrOk);
   const std::vector<uint32_t> copy = level->ReadPixels();
   EXPECT_TRUE(ColorNear(copy[5 * W + 5], kGreen));
   EXPECT_TRUE(ColorNear(copy[50 * W + 5], kBlack));
+}
+
+struct TCopyCase {
+  TFormat Source;
+  bool Opaque;
+  uint32_t Expected;
+};
+
+TEST_F(GpuDevice, AnOpaqueCopyOrOneFromASourceWithoutAlphaGivesFullAlphaAndKeepsTheColour) {
+  const TCopyCase cases[] = {{TFormat::A8R8G8B8, false, 0x40FF8000},
+                             {TFormat::A8R8G8B8, true, 0xFFFF8000},
+                             {TFormat::X8R8G8B8, false, 0xFFFF8000}};
+  PTexture to;
+  ASSERT_EQ(Device->CreateTexture(16, 16, 1, usageRenderTarget, TFormat::A8R8G8B8, TPool::Default, to), hrOk);
+  PSurface dest;
+  to->GetSurfaceLevel(0, dest);
+  for (const TCopyCase& c : cases) {
+    PTexture from;
+    ASSERT_EQ(Device->CreateTexture(16, 16, 1, usageRenderTarget, c.Source, TPool::Default, from), hrOk);
+    PSurface source;
+    from->GetSurfaceLevel(0, source);
+    ASSERT_EQ(Device->SetRenderTarget(0, source), hrOk);
+    Device->Clear(clearTarget | clearZBuffer, 0x40FF8000, 1, 0);
+    ASSERT_EQ(Device->CopySurface(source, dest, c.Opaque), hrOk);
+    const std::vector<uint32_t> copy = dest->ReadPixels();
+    ASSERT_EQ(copy.size(), 256u);
+    EXPECT_TRUE(ColorNear(copy[3 * 16 + 9], c.Expected, 3, true)) << c.Opaque;
+    EXPECT_TRUE(ColorNear(copy[15 * 16 + 15], c.Expected, 3, true)) << c.Opaque;
+  }
 }
 
 TEST_F(GpuDevice, LostDeviceRecoversThroughReleaseAndReset) {

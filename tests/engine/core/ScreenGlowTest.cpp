@@ -1,0 +1,278 @@
+// The copy of the finished frame into the screen texture and the glow built from it: the passes
+// drawn, the three system targets through clear, resize and device loss, and what the frame shows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "RenderFixture.h"
+#include "engine/core/Zelvo3DTextures.h"
+#include "engine/services/Zelvo3DGUI.h"
+
+namespace zelvo::test {
+namespace {
+
+const std::string ScreenName = "@System\\$SCREEN_TEXTURE", Blur1Name = "@System\\$HDR_BLUR1",
+                  Blur2Name = "@System\\$HDR_BLUR2";
+
+// The interface whose screen quads are recorded with the target they go to, the texture bound and
+// the blend mode.
+class TRecordingGUI : public TZelvo3D_GUI {
+public:
+  using TKey = std::tuple<std::string, int, int>;  // target, texture index, blend mode
+  void DrawScreenQuad(float X, float Y, float Width, float Height) override {
+    ++Quads[{TargetName(), Textures->GetCurrentIndex(), Textures->BlendMode}];
+    TZelvo3D_GUI::DrawScreenQuad(X, Y, Width, Height);
+  }
+  std::map<TKey, int> Quads;
+
+private:
+  std::string TargetName() const {
+    gpu::PSurface Current, Back;
+    Screen->Device()->GetRenderTarget(0, Current);
+    Screen->Device()->GetBackBuffer(Back);
+    if (Current == Back) return "frame";
+    for (const std::string& Name : {Blur1Name, Blur2Name}) {
+      const int Index = Textures->IndexOfName(Name);
+      auto* Target = static_cast<TZelvo3D_RenderTarget*>(Textures->Textures[static_cast<size_t>(Index)].get());
+      if (Target->Surface == Current) return Name;
+    }
+    return "other";
+  }
+};
+
+class ScreenGlow : public RenderTest {
+protected:
+  TZelvo3D_Engine& StartedWithRecorder() {
+    TZelvo3D_Engine& E = Make(ZELVO_FIXTURES "/render/");
+    auto Recorder = std::make_unique<TRecordingGUI>();
+    Recording = Recorder.get();
+    E.GUI = std::move(Recorder);
+    E.InitDevice(Window->WindowID(), W, H, 32);
+    Frame(E);
+    return E;
+  }
+  // The engine after one frame, whose scene pass leaves the states in which screen quads are drawn.
+  TZelvo3D_Engine& Drawing() {
+    TZelvo3D_Engine& E = Started();
+    Frame(E);
+    return E;
+  }
+  static TZelvo3D_RenderTarget* Target(TZelvo3D_Engine& E, const std::string& Name) {
+    const int Index = E.Textures->IndexOfName(Name);
+    if (Index < 0) return nullptr;
+    return dynamic_cast<TZelvo3D_RenderTarget*>(E.Textures->Textures[static_cast<size_t>(Index)].get());
+  }
+  // Width x Height of the target's device texture; 0 x 0 without one.
+  static std::pair<uint32_t, uint32_t> SizeOf(TZelvo3D_Engine& E, const std::string& Name) {
+    TZelvo3D_RenderTarget* T = Target(E, Name);
+    gpu::TSurfaceDesc Desc;
+    if (T && T->Texture) T->Texture->GetLevelDesc(0, Desc);
+    return {Desc.Width, Desc.Height};
+  }
+  // Texture File stretched over the pixels [X0, X1) x [Y0, Y1) of the back buffer.
+  static void Fill(TZelvo3D_Engine& E, const std::string& File, int X0, int Y0, int X1, int Y1) {
+    E.GUI->ApplyCamera();
+    E.Textures->SetTexture(E.Textures->LoadTexture(File));
+    // The quad's offset counts twice.
+    const float X = 100.0f * X0 / W, Y = 100.0f * Y0 / H;
+    E.GUI->TZelvo3D_GUI::DrawScreenQuad(X / 2, Y / 2, 100.0f * (X1 - X0) / W, 100.0f * (Y1 - Y0) / H);
+  }
+  static int Sum(TRgb C) { return C.r + C.g + C.b; }
+
+  TRecordingGUI* Recording = nullptr;
+};
+
+struct TPassCase {
+  int BlurPasses, ContrastPasses;
+};
+
+TEST_F(ScreenGlow, ThePassCountsFollowStatesSeventeenAndEighteen) {
+  const TPassCase Cases[] = {{2, 0}, {2, -1}, {0, 0}, {2, 16}, {3, 1}};
+  TZelvo3D_Engine& E = StartedWithRecorder();
+  E.SetState(esGlow, 1);
+  for (const TPassCase& C : Cases) {
+    E.SetState(esBlurPasses, C.BlurPasses);
+    E.SetState(esContrastPasses, C.ContrastPasses);
+    Recording->Quads.clear();
+    Frame(E);
+    const int Screen = E.ScreenTextureIndex, Blur1 = E.Blur1Index, Blur2 = E.Blur2Index;
+    std::map<TRecordingGUI::TKey, int> Expected = {
+        {{Blur2Name, Screen, 0}, 1},          // the plain copy
+        {{"frame", Blur1, 1}, 1},             // the glow added onto the frame
+    };
+    if (C.ContrastPasses >= 0) Expected[{Blur2Name, Screen, 5}] = C.ContrastPasses + 1;
+    if (C.BlurPasses > 0) {
+      Expected[{Blur1Name, Blur2, 3}] = C.BlurPasses;
+      Expected[{Blur1Name, Blur1, 3}] = 4 * C.BlurPasses;
+    }
+    EXPECT_EQ(Recording->Quads, Expected) << C.BlurPasses << " blur, " << C.ContrastPasses << " contrast passes";
+  }
+}
+
+TEST_F(ScreenGlow, TheScreenCopySwitchedOffStopsCopyAndGlowUntilItIsOnAgain) {
+  TZelvo3D_Engine& E = StartedWithRecorder();
+  E.SetState(esGlow, 1);
+  Frame(E, [&] { Fill(E, "Yellow.bmp", 0, 0, W, H); });
+  EXPECT_FALSE(Recording->Quads.empty());
+  E.SetState(esScreenTexture, 0);
+  EXPECT_EQ(E.GetState(esGlow), 1);
+  Recording->Quads.clear();
+  Frame(E);
+  EXPECT_TRUE(Recording->Quads.empty());
+  // The copy still holds the yellow frame.
+  gpu::PSurface Copy;
+  Target(E, ScreenName)->Texture->GetSurfaceLevel(0, Copy);
+  EXPECT_TRUE(Near(RgbOf(Copy->ReadPixels().at(W * H / 2 + W / 2)), {255, 255, 0}));
+  E.SetState(esScreenTexture, 1);
+  Frame(E);
+  EXPECT_EQ(Recording->Quads.size(), 5u);
+  Target(E, ScreenName)->Texture->GetSurfaceLevel(0, Copy);
+  EXPECT_TRUE(Near(RgbOf(Copy->ReadPixels().at(W * H / 2 + W / 2)), Black));
+  // Off, either feature keeps its textures.
+  E.SetState(esGlow, 0);
+  E.SetState(esScreenTexture, 0);
+  for (const std::string& Name : {ScreenName, Blur1Name, Blur2Name}) EXPECT_NE(SizeOf(E, Name).first, 0u) << Name;
+}
+
+TEST_F(ScreenGlow, TheCopyIsOpaqueFromABackBufferThatKeepsAlpha) {
+  TZelvo3D_Engine& E = Drawing();
+  E.SetState(esFullScreen, 1);  // a full-screen back buffer has alpha
+  E.SetState(esScreenTexture, 1);
+  Frame(E, [&] { E.Screen->Device()->Clear(gpu::clearTarget, 0x40808080, 1, 0); });
+  gpu::PSurface Copy;
+  Target(E, ScreenName)->Texture->GetSurfaceLevel(0, Copy);
+  const std::vector<uint32_t> Pixels = Copy->ReadPixels();
+  ASSERT_FALSE(Pixels.empty());
+  EXPECT_TRUE(std::all_of(Pixels.begin(), Pixels.end(), [](uint32_t P) { return P >> 24 == 0xFF; }));
+  EXPECT_TRUE(Near(RgbOf(Pixels[100]), {128, 128, 128}));
+}
+
+struct TLifeCase {
+  const char* What;
+  std::function<void(TZelvo3D_Engine&)> Action;
+  uint32_t ScreenWidth, ScreenHeight;
+};
+
+TEST_F(ScreenGlow, TheThreeTargetsSurviveAClearAResizeAndADeviceLoss) {
+  const TLifeCase Cases[] = {
+      {"clear", [](TZelvo3D_Engine& E) { E.Clear(); }, W, H},
+      {"resize",
+       [](TZelvo3D_Engine& E) {
+         E.Screen->SetWidth(200);
+         E.Screen->SetHeight(100);
+         E.ResetDevice();
+       },
+       200, 100},
+      {"device loss",
+       [](TZelvo3D_Engine& E) {
+         E.Screen->Device()->SimulateDeviceLoss(1);
+         for (int I = 0; I < 3; ++I) Frame(E);
+       },
+       W, H},
+  };
+  for (const TLifeCase& C : Cases) {
+    TZelvo3D_Engine& E = StartedWithRecorder();
+    E.SetState(esGlow, 1);
+    Frame(E);
+    C.Action(E);
+    EXPECT_EQ(SizeOf(E, ScreenName), std::make_pair(C.ScreenWidth, C.ScreenHeight)) << C.What;
+    EXPECT_EQ(SizeOf(E, Blur1Name), std::make_pair(512u, 512u)) << C.What;
+    EXPECT_EQ(SizeOf(E, Blur2Name), std::make_pair(512u, 512u)) << C.What;
+    EXPECT_EQ(E.ScreenTextureIndex, E.Textures->IndexOfName(ScreenName)) << C.What;
+    EXPECT_EQ(E.Blur1Index, E.Textures->IndexOfName(Blur1Name)) << C.What;
+    EXPECT_EQ(E.Blur2Index, E.Textures->IndexOfName(Blur2Name)) << C.What;
+    Recording->Quads.clear();
+    Frame(E);
+    const TRecordingGUI::TKey Added{"frame", E.Blur1Index, 1};
+    EXPECT_EQ(Recording->Quads[Added], 1) << C.What;
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(ScreenGlow, TargetsAskedForBeforeTheDeviceAreLoggedAndMadeOnceItExists) {
+  TZelvo3D_Engine& E = Make(ZELVO_FIXTURES "/render/");
+  E.SetState(esGlow, 1);
+  EXPECT_EQ(LinesStartingWith("ERROR> Failed to create render target texture").size(), 3u);
+  E.InitDevice(Window->WindowID(), W, H, 32);
+  E.SetState(esGlow, 1);
+  EXPECT_EQ(SizeOf(E, ScreenName), std::make_pair(uint32_t{W}, uint32_t{H}));
+  EXPECT_EQ(SizeOf(E, Blur1Name), std::make_pair(512u, 512u));
+  // Found again by name, not added twice.
+  for (const std::string& Name : {ScreenName, Blur1Name, Blur2Name})
+    EXPECT_EQ(std::count_if(E.Textures->Textures.begin(), E.Textures->Textures.end(),
+                            [&](const auto& T) { return T->Name == Name; }),
+              1)
+        << Name;
+}
+
+TEST_F(ScreenGlow, ABrightSpotGainsAHaloAndTheDarkStaysDark) {
+  TZelvo3D_Engine& E = Drawing();
+  E.SetState(esBlurPasses, 2);
+  E.SetState(esContrastPasses, 16);
+  const auto Spot = [&] { Fill(E, "Yellow.bmp", 70, 50, 90, 70); };
+  const TPicture Plain = Frame(E, Spot);
+  E.SetState(esGlow, 1);
+  const TPicture Glowing = Frame(E, Spot);
+  EXPECT_TRUE(Near(Glowing.At(80, 60), {255, 255, 0}));
+  int Brighter = 0;
+  for (int X = 66; X < 94; ++X)
+    for (int Y = 46; Y < 74; ++Y) {
+      const bool Ring = X < 70 || X >= 90 || Y < 50 || Y >= 70;
+      if (Ring && Sum(Glowing.At(X, Y)) > Sum(Plain.At(X, Y)) + 30) ++Brighter;
+    }
+  EXPECT_GT(Brighter, 10);
+  for (const auto& [X, Y] : {std::pair{5, 5}, {150, 110}, {40, 60}, {80, 20}, {120, 100}})
+    EXPECT_TRUE(Near(Glowing.At(X, Y), Black, 2)) << X << ", " << Y;
+}
+
+TEST_F(ScreenGlow, AUniformGreyIsNowhereDarkerAfterTheGlow) {
+  TZelvo3D_Engine& E = Drawing();
+  E.SetState(esContrastPasses, -1);  // the grey itself glows
+  const auto Grey = [&] { Fill(E, "Grey.bmp", 0, 0, W, H); };
+  const TPicture Plain = Frame(E, Grey);
+  E.SetState(esGlow, 1);
+  const TPicture Glowing = Frame(E, Grey);
+  int Darker = 0, Brighter = 0;
+  for (int Y = 0; Y < H; ++Y)
+    for (int X = 0; X < W; ++X) {
+      Darker += Glowing.At(X, Y).g < Plain.At(X, Y).g - 2;
+      Brighter += Glowing.At(X, Y).g > Plain.At(X, Y).g + 10;
+    }
+  EXPECT_EQ(Darker, 0);
+  EXPECT_GT(Brighter, W * H / 2);
+}
+
+TEST_F(ScreenGlow, TheInterfaceIsDrawnOnTopWithoutGlow) {
+  TZelvo3D_Engine& E = Drawing();
+  E.SetState(esContrastPasses, -1);
+  E.GUI->AddWindow("Panel", "Yellow.bmp", 25, 25, 50, 50, false);
+  const auto Grey = [&] { Fill(E, "Grey.bmp", 0, 0, W, H); };
+  const TPicture Plain = Frame(E, Grey);
+  E.SetState(esGlow, 1);
+  const TPicture Glowing = Frame(E, Grey);
+  EXPECT_TRUE(Near(Glowing.At(80, 60), Plain.At(80, 60), 2));
+  EXPECT_TRUE(Near(Glowing.At(80, 60), {255, 255, 0}));
+  EXPECT_GT(Sum(Glowing.At(10, 10)), Sum(Plain.At(10, 10)) + 30);  // the frame around it glows
+}
+
+TEST_F(ScreenGlow, TheScreenTextureShowsTheCopiedFrameTheRightWayUp) {
+  TZelvo3D_Engine& E = Drawing();
+  E.SetState(esScreenTexture, 1);
+  Frame(E, [&] { Fill(E, "Yellow.bmp", 0, 0, W / 2, H / 2); });
+  E.SetState(esScreenTexture, 0);
+  E.GUI->AddWindow("Copy", ScreenName, 0, 0, 100, 100, false);
+  const TPicture Shown = Frame(E);
+  EXPECT_TRUE(Near(Shown.At(20, 15), {255, 255, 0}));
+  EXPECT_TRUE(Near(Shown.At(20, 105), Black));
+  EXPECT_TRUE(Near(Shown.At(140, 15), Black));
+}
+
+}  // namespace
+}  // namespace zelvo::test
