@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "chess/ChessBrd.h"
@@ -14,11 +15,14 @@
 
 namespace zelvo {
 
+class TChessGame;
+
 class TMainForm : public TForm {
 public:
   // The form of a program whose data lie in DataPath (its folder and a separator). It is never
   // shown, so it makes no window.
   TMainForm(TComponent* AOwner, std::string ADataPath);
+  ~TMainForm() override;
 
   // Starts the engine in full screen and the frame timer, and registers the intro-end and exit
   // callbacks. From here on the message loop never waits.
@@ -37,6 +41,8 @@ public:
   TZelvo3DTimer* FrameTimer = nullptr;
   // Owned by the form; nullptr until the start-up time is over.
   TChessBrd* ChessBoard = nullptr;
+  // Placeholder until the real unit lands.
+  std::unique_ptr<TChessGame> ChessGame;
 
 private:
   std::string FDataPath;
