@@ -1,5 +1,7 @@
 #include "chess/Main.h"
 
+#include "chess/Game.h"
+
 #include <chrono>
 #include <memory>
 #include <random>
@@ -56,6 +58,8 @@ TMainForm::TMainForm(TComponent* AOwner, std::string ADataPath) : TForm(AOwner),
   SetClientSize(426, 286);
 }
 
+TMainForm::~TMainForm() = default;
+
 void TMainForm::FormCreate(TObject*) {
   QuitRequested = false;
   Zelvo3DInit(TShortText(FDataPath), TShortText("Chess"), 800, 600, 32);
@@ -82,9 +86,12 @@ void TMainForm::SetupGame() {
   ChessBoard->PaintDisabled = true;
   // To come with the game object: the board's OnLegalMove, OnCheck, OnCastle, OnMate and
   // OnStaleMate, OnPromotion and OnCalculationFailed go to the form's handlers that show the
-  // moves; then the game object is made, the loading window shown, the scene cleared (below) and
-  // the menu map with the main menu loaded.
+  // moves.
+  ChessGame = std::make_unique<TChessGame>();
+  // The loading picture is on screen at once, during the set-up that follows.
+  ChessGame->Menu->ShowLoading();
   Zelvo3DClear();
+  // To come with the game object: the menu map with the main menu.
 }
 
 void TMainForm::FrameTick(TObject*) {
@@ -113,7 +120,7 @@ void ExitRequest(uint8_t*) {}
 
 void ConsoleCommand(TZelvo3DShortText Command, TZelvo3DShortText) {
   if (LowerCase(ShortTextToString(Command)) != "debug") return;
-  // To come with the menus: the game's menu switches its debug overlay on here.
+  if (MainForm && MainForm->ChessGame) MainForm->ChessGame->Menu->EnableDebug();
 }
 
 // --- The game's random numbers ---
