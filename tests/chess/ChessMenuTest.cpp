@@ -4,7 +4,6 @@
 // then a click and a console command delivered as the desktop delivers them.
 #include <dlfcn.h>
 
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -14,6 +13,7 @@
 #include "chess/Game.h"
 #include "engine/api/EngineGUI.h"
 #include "tests/chess/ProgramHost.h"
+#include "tests/support/DesktopEvents.h"
 
 namespace zelvo::test {
 
@@ -427,43 +427,7 @@ void ClickOptions() {
   int W = 0, H = 0;
   SDL_GetWindowSize(Engine, &W, &H);
   // The window at (30, 30), the button at (10, 21) within it, 20 by 5.
-  const int X = static_cast<int>((30 + 10 + 10) * W / 100.0f), Y = static_cast<int>((30 + 21 + 2.5f) * H / 100.0f);
-  SDL_Event E{};
-  E.type = SDL_MOUSEMOTION;
-  E.motion.windowID = SDL_GetWindowID(Engine);
-  E.motion.x = X;
-  E.motion.y = Y;
-  ASSERT_EQ(SDL_PushEvent(&E), 1);
-  for (const uint32_t Type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-    E = {};
-    E.type = Type;
-    E.button.windowID = SDL_GetWindowID(Engine);
-    E.button.button = SDL_BUTTON_LEFT;
-    E.button.state = Type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    E.button.x = X;
-    E.button.y = Y;
-    ASSERT_EQ(SDL_PushEvent(&E), 1);
-  }
-}
-
-// Types Line into the log window's command line and presses Enter.
-void TypeInLog(const char* Line) {
-  SDL_Window* Log = FindWindow("Zelvo3D Log");
-  ASSERT_NE(Log, nullptr);
-  SDL_Event E{};
-  E.type = SDL_TEXTINPUT;
-  E.text.windowID = SDL_GetWindowID(Log);
-  std::strncpy(E.text.text, Line, sizeof E.text.text - 1);
-  ASSERT_EQ(SDL_PushEvent(&E), 1);
-  for (const uint32_t Type : {SDL_KEYDOWN, SDL_KEYUP}) {
-    SDL_Event K{};
-    K.type = Type;
-    K.key.windowID = SDL_GetWindowID(Log);
-    K.key.state = Type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    K.key.keysym.scancode = SDL_SCANCODE_RETURN;
-    K.key.keysym.sym = SDLK_RETURN;
-    ASSERT_EQ(SDL_PushEvent(&K), 1);
-  }
+  PushClick(Engine, static_cast<int>((30 + 10 + 10) * W / 100.0f), static_cast<int>((30 + 21 + 2.5f) * H / 100.0f));
 }
 
 TEST(ChessMenu, ScreensCallbacksMapListAndDebugOverlayInTheRunningProgram) {
@@ -495,7 +459,7 @@ TEST(ChessMenu, ScreensCallbacksMapListAndDebugOverlayInTheRunningProgram) {
         Zelvo3DGUIClear();
         Menu().DebugShown = false;
         Zelvo3DShowLog();
-        TypeInLog("DEBUG x");
+        PushTypedLine(FindWindow("Zelvo3D Log"), "DEBUG x");
         Phase = Typed;
         Ticks = 0;
         break;

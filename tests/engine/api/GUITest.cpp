@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ApiHost.h"
+#include "tests/support/DesktopEvents.h"
 #include "engine/api/EngineGUI.h"
 
 namespace zelvo::host {
@@ -16,25 +17,9 @@ void CloseDialog(const uint8_t* Name) {
   Zelvo3DGUIDeleteWindow(Text("Dialog"));
 }
 
-// A click at (X, Y) percent of the 320 x 240 client area: move, press, release, then the pump.
+// A click at (X, Y) percent of the 320 x 240 client area, then the pump.
 void ClickAt(SDL_Window* W, float X, float Y) {
-  const int Px = static_cast<int>(X * 3.2f), Py = static_cast<int>(Y * 2.4f);
-  SDL_Event E{};
-  E.type = SDL_MOUSEMOTION;
-  E.motion.windowID = SDL_GetWindowID(W);
-  E.motion.x = Px;
-  E.motion.y = Py;
-  Push(E);
-  for (const uint32_t Type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-    E = {};
-    E.type = Type;
-    E.button.windowID = SDL_GetWindowID(W);
-    E.button.button = SDL_BUTTON_LEFT;
-    E.button.state = Type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    E.button.x = Px;
-    E.button.y = Py;
-    Push(E);
-  }
+  test::PushClick(W, static_cast<int>(X * 3.2f), static_cast<int>(Y * 2.4f));
   Pump();
 }
 
