@@ -10,6 +10,7 @@ namespace zelvo {
 
 class TChessGame : public TObject {
 public:
+  void Update(float) {}
   void StartGame(const std::string&) {}
   void ReturnToMenu() {}
 
