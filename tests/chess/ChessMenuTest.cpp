@@ -1,7 +1,7 @@
 // The game's screens in the running program, read back from the engine's interface: each screen's
 // windows and components with their texts, visibility and fonts, the button callbacks, the map
 // list of the program's Maps folder, the game-over texts, the loading frame and the debug overlay;
-// then a click and a console command delivered as the desktop delivers them.
+// then clicks on "Options" and "Start" and a console command, delivered as the desktop delivers them.
 #include <dlfcn.h>
 
 #include <fstream>
@@ -420,21 +420,21 @@ void ExpectTheDebugOverlay() {
   EXPECT_EQ(Text("", "TRI"), "Triangles: " + std::to_string(Triangles));
 }
 
-// A click on the main menu's "Options" button at the middle of where the screen puts it.
-void ClickOptions() {
+// A left click at (X, Y) percent of the engine window's client area.
+void ClickAt(float X, float Y) {
   SDL_Window* Engine = FindWindow(EngineWindowTitle);
   ASSERT_NE(Engine, nullptr);
   int W = 0, H = 0;
   SDL_GetWindowSize(Engine, &W, &H);
-  // The window at (30, 30), the button at (10, 21) within it, 20 by 5.
-  PushClick(Engine, static_cast<int>((30 + 10 + 10) * W / 100.0f), static_cast<int>((30 + 21 + 2.5f) * H / 100.0f));
+  PushClick(Engine, static_cast<int>(X * W / 100), static_cast<int>(Y * H / 100));
 }
 
 TEST(ChessMenu, ScreensCallbacksMapListAndDebugOverlayInTheRunningProgram) {
   TProgramFolder Data({"Maps"});
   MakeMaps(Data.Root);
-  enum { Waiting, Clicked, Typed, Done } Phase = Waiting;
+  enum { Waiting, Clicked, Started, Typed, Done } Phase = Waiting;
   int Ticks = 0;
+  long LoadingFrames = 0;
   ProgramRun Program([&] {
     if (!MainForm || !MainForm->ChessGame) return;
     ++Ticks;
@@ -448,7 +448,7 @@ TEST(ChessMenu, ScreensCallbacksMapListAndDebugOverlayInTheRunningProgram) {
         ExpectTheMapList(Data.Root);
         ExpectTheDebugOverlay();
         Menu().ShowMainMenu();
-        ClickOptions();
+        ClickAt(50, 53.5f);  // the window at (30, 30), "Options" at (10, 21) within it, 20 by 5
         Phase = Clicked;
         Ticks = 0;
         break;
@@ -456,6 +456,20 @@ TEST(ChessMenu, ScreensCallbacksMapListAndDebugOverlayInTheRunningProgram) {
       case Clicked:
         if (!WindowExists("OptionsMenu") && Ticks < 100) return;
         EXPECT_NE(GetFont("OptionsMenu", "CBGlow").Size, -7) << "the graphics screen";
+        // "Start" clicked: the loading frame is rendered from inside the engine's click handling.
+        fs::copy_file(fs::path(ZELVO_BIN_DIR) / "Maps" / "Study.map", Data.Root / "Maps" / "A.map");
+        Menu().ShowNewGame();
+        Zelvo3DGUISetChecked(TShortText("OptionsMenu"), TShortText("CBBlack"), 1);
+        LoadingFrames = std::count(Renders.begin(), Renders.end(), 0.0f);
+        ClickAt(42.5f, 75.5f);  // the window at (30, 30), "Start" at (5, 43) within it, 15 by 5
+        Phase = Started;
+        Ticks = 0;
+        break;
+      case Started:
+        if (!Board().ComputerPlaysBlack() && Ticks < 100) return;
+        EXPECT_TRUE(Board().ComputerPlaysBlack());
+        EXPECT_EQ(std::count(Renders.begin(), Renders.end(), 0.0f), LoadingFrames + 1);
+        Board().SetComputerPlaysBlack(false);
         Zelvo3DGUIClear();
         Menu().DebugShown = false;
         Zelvo3DShowLog();
