@@ -69,9 +69,10 @@ int main(int argc, char** argv) {
     // The pieces fall for a second first.
     FramesPerSecond(60);
     int Width = 0, Height = 0;
-    for (uint32_t ID = 1; ID < 256; ++ID)
-      if (SDL_Window* W = SDL_GetWindowFromID(ID); W && std::string(SDL_GetWindowTitle(W)).find("Zelvo3D Game") != std::string::npos)
-        SDL_GetWindowSize(W, &Width, &Height);
+    for (uint32_t ID = 1; ID < 256; ++ID) {
+      SDL_Window* W = SDL_GetWindowFromID(ID);
+      if (W && std::string(SDL_GetWindowTitle(W)) == "Chess - Zelvo3D Game Engine") SDL_GetWindowSize(W, &Width, &Height);
+    }
     std::printf("menu scene, %d x %d, %d frames each\n", Width, Height, Frames);
     const double Glow = FramesPerSecond(Frames);
     const int GlowTriangles = Triangles();

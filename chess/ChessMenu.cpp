@@ -70,32 +70,32 @@ TRow Checked(const std::string& Window, const std::string& Name, bool Value) {
 // The rows in order; every button gets OnClick.
 void Build(std::initializer_list<TRow> Rows, TZelvo3DGUICallback OnClick) {
   for (const TRow& R : Rows) {
-    const TShortText Name(R.Name), Window(R.Window), None("");
+    const TShortText AName(R.Name), AWindow(R.Window), None("");
     switch (R.Call) {
       case TCall::Window:
-        Zelvo3DGUIAddWindow(Name, TShortText(R.Content), R.X, R.Y, R.Width, R.Height, R.Flag);
+        Zelvo3DGUIAddWindow(AName, TShortText(R.Content), R.X, R.Y, R.Width, R.Height, R.Flag);
         break;
       case TCall::Image:
-        Zelvo3DGUIAddImage(Name, Window, TShortText(R.Content), TShortText(R.Reserved), R.X, R.Y, R.Width, R.Height);
+        Zelvo3DGUIAddImage(AName, AWindow, TShortText(R.Content), TShortText(R.Reserved), R.X, R.Y, R.Width, R.Height);
         break;
       case TCall::Button:
-        Zelvo3DGUIAddButton(Name, Window, TShortText(ButtonTexture), TShortText(ButtonOverTexture), None, R.X, R.Y,
+        Zelvo3DGUIAddButton(AName, AWindow, TShortText(ButtonTexture), TShortText(ButtonOverTexture), None, R.X, R.Y,
                             R.Width, R.Height, OnClick);
         break;
       case TCall::CheckBox:
-        Zelvo3DGUIAddCheckBox(Name, Window, TShortText(ButtonTexture), TShortText(ButtonOverTexture), None,
+        Zelvo3DGUIAddCheckBox(AName, AWindow, TShortText(ButtonTexture), TShortText(ButtonOverTexture), None,
                               TShortText(CheckedTexture), TShortText(CheckedOverTexture), R.X, R.Y, R.Width, R.Height);
         break;
       case TCall::GlowCheckBox:
-        Zelvo3DGUIAddCheckBox(Name, Window, TShortText(ButtonTexture), TShortText(ButtonOverTexture),
+        Zelvo3DGUIAddCheckBox(AName, AWindow, TShortText(ButtonTexture), TShortText(ButtonOverTexture),
                               TShortText(CheckedOverTexture), TShortText(CheckedTexture),
                               TShortText(CheckedOverTexture), R.X, R.Y, R.Width, R.Height);
         break;
       case TCall::Label:
-        Zelvo3DGUIAddLabel(Name, Window, TShortText(R.Content), R.X, R.Y, R.Width);
+        Zelvo3DGUIAddLabel(AName, AWindow, TShortText(R.Content), R.X, R.Y, R.Width);
         break;
       case TCall::Checked:
-        Zelvo3DGUISetChecked(Window, Name, R.Flag);
+        Zelvo3DGUISetChecked(AWindow, AName, R.Flag);
         break;
     }
   }
@@ -233,6 +233,7 @@ void TChessMenu::ShowGameOverText(const std::string& Text) {
 }
 
 void TChessMenu::ShowHelp() {
+  auto Rules = [](const char* File) { return std::string("Textures\\Gui\\Rules\\") + File; };
   Build({Window("HelpWindow", 30, 30, 40, 47),
          Label("HelpTxt1", "HelpWindow", 27.5f, 33, 4, "Pawn moves"),
          Button("Pawn", "HelpWindow", 2, 2, 10, 5),
@@ -242,15 +243,12 @@ void TChessMenu::ShowHelp() {
          Button("Queen", "HelpWindow", 2, 27, 10, 5),
          Button("King", "HelpWindow", 2, 33, 10, 5),
          Button("Close", "HelpWindow", 15, 40, 10, 5),
-         Image("PawnImg", "HelpWindow", 17, 2, 21, 28, "Textures\\Gui\\Rules\\Pawn.jpg", "Textures\\Gui\\Rules\\Pawn.jpg"),
-         Image("RookImg", "HelpWindow", 17, 2, 21, 28, "Textures\\Gui\\Rules\\Rook.jpg", "Textures\\Gui\\Rules\\Rook.jpg"),
-         Image("KnigtImg", "HelpWindow", 17, 2, 21, 28, "Textures\\Gui\\Rules\\Knight.jpg",
-               "Textures\\Gui\\Rules\\Knight.jpg"),
-         Image("BishopImg", "HelpWindow", 17, 2, 21, 28, "Textures\\Gui\\Rules\\Bishop.jpg",
-               "Textures\\Gui\\Rules\\Bishop.jpg"),
-         Image("QueenImg", "HelpWindow", 17, 2, 21, 28, "Textures\\Gui\\Rules\\Queen.jpg",
-               "Textures\\Gui\\Rules\\Queen.jpg"),
-         Image("KingImg", "HelpWindow", 17, 2, 21, 28, "Textures\\Gui\\Rules\\King.jpg", "Textures\\Gui\\Rules\\King.jpg")},
+         Image("PawnImg", "HelpWindow", 17, 2, 21, 28, Rules("Pawn.jpg"), Rules("Pawn.jpg")),
+         Image("RookImg", "HelpWindow", 17, 2, 21, 28, Rules("Rook.jpg"), Rules("Rook.jpg")),
+         Image("KnigtImg", "HelpWindow", 17, 2, 21, 28, Rules("Knight.jpg"), Rules("Knight.jpg")),
+         Image("BishopImg", "HelpWindow", 17, 2, 21, 28, Rules("Bishop.jpg"), Rules("Bishop.jpg")),
+         Image("QueenImg", "HelpWindow", 17, 2, 21, 28, Rules("Queen.jpg"), Rules("Queen.jpg")),
+         Image("KingImg", "HelpWindow", 17, 2, 21, 28, Rules("King.jpg"), Rules("King.jpg"))},
         &HandleHelpButton);
   HandleHelpButton(TShortText("Pawn"));
   // "HelpTxt1" keeps the engine's default font.
@@ -275,7 +273,7 @@ void TChessMenu::UpdateTurnText() {
 }
 
 void TChessMenu::HideRuleImages() {
-  for (const char* Image : RuleImages) Zelvo3DGUISetVisible(TShortText("HelpWindow"), TShortText(Image), false);
+  for (const char* RuleImage : RuleImages) Zelvo3DGUISetVisible(TShortText("HelpWindow"), TShortText(RuleImage), false);
 }
 
 // --- Debug overlay ---

@@ -362,7 +362,8 @@ void ExpectTheCallbacks() {
   };
   for (const THelpCase& C : HelpCases) {
     Press(&HandleHelpButton, C.Name);
-    for (int I = 0; I < 6; ++I) EXPECT_EQ(Visible("HelpWindow", Images[I]), I == C.Image ? 1 : 0) << C.Name << Images[I];
+    for (int I = 0; I < 6; ++I)
+      EXPECT_EQ(Visible("HelpWindow", Images[I]), I == C.Image ? 1 : 0) << C.Name << " " << Images[I];
     EXPECT_EQ(Text("HelpWindow", "HelpTxt1"), C.Caption) << C.Name;
   }
   Press(&HandleHelpButton, "Close");
