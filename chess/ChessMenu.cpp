@@ -132,7 +132,17 @@ std::string DifficultyText() { return "Difficulty: " + IntToStr(Board().SearchDe
 // The contributors named on the credits window.
 const char* const Contributors[] = {"Rules and opponent", "Engine", "Game, art and sound"};
 
-const char* const RuleImages[] = {"PawnImg", "RookImg", "KnigtImg", "BishopImg", "QueenImg", "KingImg"};
+// The help's rule buttons, the picture each shows and its caption.
+struct TRule {
+  const char* Button;
+  const char* Image;
+  const char* Text;
+};
+const TRule Rules[] = {
+    {"Pawn", "PawnImg", "Moves of a pawn"},      {"Rook", "RookImg", "Moves of a rook"},
+    {"Knight", "KnigtImg", "Moves of a knight"}, {"Bishop", "BishopImg", "Moves of a bishop"},
+    {"Queen", "QueenImg", "Moves of a queen"},   {"King", "KingImg", "Moves of a king"},
+};
 
 }  // namespace
 
@@ -233,7 +243,7 @@ void TChessMenu::ShowGameOverText(const std::string& Text) {
 }
 
 void TChessMenu::ShowHelp() {
-  auto Rules = [](const char* File) { return std::string("Textures\\Gui\\Rules\\") + File; };
+  auto Picture = [](const char* File) { return std::string("Textures\\Gui\\Rules\\") + File; };
   Build({Window("HelpWindow", 30, 30, 40, 47),
          Label("HelpTxt1", "HelpWindow", 27.5f, 33, 4, "Pawn moves"),
          Button("Pawn", "HelpWindow", 2, 2, 10, 5),
@@ -243,12 +253,12 @@ void TChessMenu::ShowHelp() {
          Button("Queen", "HelpWindow", 2, 27, 10, 5),
          Button("King", "HelpWindow", 2, 33, 10, 5),
          Button("Close", "HelpWindow", 15, 40, 10, 5),
-         Image("PawnImg", "HelpWindow", 17, 2, 21, 28, Rules("Pawn.jpg"), Rules("Pawn.jpg")),
-         Image("RookImg", "HelpWindow", 17, 2, 21, 28, Rules("Rook.jpg"), Rules("Rook.jpg")),
-         Image("KnigtImg", "HelpWindow", 17, 2, 21, 28, Rules("Knight.jpg"), Rules("Knight.jpg")),
-         Image("BishopImg", "HelpWindow", 17, 2, 21, 28, Rules("Bishop.jpg"), Rules("Bishop.jpg")),
-         Image("QueenImg", "HelpWindow", 17, 2, 21, 28, Rules("Queen.jpg"), Rules("Queen.jpg")),
-         Image("KingImg", "HelpWindow", 17, 2, 21, 28, Rules("King.jpg"), Rules("King.jpg"))},
+         Image("PawnImg", "HelpWindow", 17, 2, 21, 28, Picture("Pawn.jpg"), Picture("Pawn.jpg")),
+         Image("RookImg", "HelpWindow", 17, 2, 21, 28, Picture("Rook.jpg"), Picture("Rook.jpg")),
+         Image("KnigtImg", "HelpWindow", 17, 2, 21, 28, Picture("Knight.jpg"), Picture("Knight.jpg")),
+         Image("BishopImg", "HelpWindow", 17, 2, 21, 28, Picture("Bishop.jpg"), Picture("Bishop.jpg")),
+         Image("QueenImg", "HelpWindow", 17, 2, 21, 28, Picture("Queen.jpg"), Picture("Queen.jpg")),
+         Image("KingImg", "HelpWindow", 17, 2, 21, 28, Picture("King.jpg"), Picture("King.jpg"))},
         &HandleHelpButton);
   HandleHelpButton(TShortText("Pawn"));
   // "HelpTxt1" keeps the engine's default font.
@@ -273,7 +283,7 @@ void TChessMenu::UpdateTurnText() {
 }
 
 void TChessMenu::HideRuleImages() {
-  for (const char* RuleImage : RuleImages) Zelvo3DGUISetVisible(TShortText("HelpWindow"), TShortText(RuleImage), false);
+  for (const TRule& Rule : Rules) Zelvo3DGUISetVisible(TShortText("HelpWindow"), TShortText(Rule.Image), false);
 }
 
 // --- Debug overlay ---
@@ -375,16 +385,6 @@ void HandleGameOverButton(TZelvo3DShortText) { Game().ReturnToMenu(); }
 
 void HandleHelpButton(TZelvo3DShortText AName) {
   const std::string Name = ShortTextToString(AName);
-  struct TRule {
-    const char* Button;
-    const char* Image;
-    const char* Text;
-  };
-  static const TRule Rules[] = {
-      {"Pawn", "PawnImg", "Moves of a pawn"},       {"Rook", "RookImg", "Moves of a rook"},
-      {"Knight", "KnigtImg", "Moves of a knight"},  {"Bishop", "BishopImg", "Moves of a bishop"},
-      {"Queen", "QueenImg", "Moves of a queen"},    {"King", "KingImg", "Moves of a king"},
-  };
   Menu().HideRuleImages();
   for (const TRule& Rule : Rules) {
     if (Name != Rule.Button) continue;
