@@ -144,7 +144,8 @@ void MakeMaps(const fs::path& Root) {
 }
 
 void ExpectTheScreens() {
-  Board().SetComputerPlaysWhite(true);
+  // White is to move, so the computer side does not search.
+  Board().SetComputerPlaysBlack(true);
   Menu().ShowNewGame();
   Menu().ShowMainMenu();
   ExpectScreen("main menu", {"MainMenu"},
@@ -172,9 +173,9 @@ void ExpectTheScreens() {
                 {"OptionsMenu", "Start", "Start", true},
                 {"OptionsMenu", "Back", "Back", true}},
                {"MainMenu"});
-  EXPECT_TRUE(Checked("OptionsMenu", "CBWhite"));
-  EXPECT_FALSE(Checked("OptionsMenu", "CBBlack"));
-  Board().SetComputerPlaysWhite(false);
+  EXPECT_FALSE(Checked("OptionsMenu", "CBWhite"));
+  EXPECT_TRUE(Checked("OptionsMenu", "CBBlack"));
+  Board().SetComputerPlaysBlack(false);
 
   for (const int32_t Glow : {1, 0}) {
     Zelvo3DSetEngineState(19, Glow);
@@ -226,7 +227,7 @@ void ExpectTheScreens() {
                 {"HelpWindow", "QueenImg", "", false, 0},
                 {"HelpWindow", "KingImg", "", false, 0}});
 
-  Board().SetWhiteToMove(true);
+  ASSERT_TRUE(Board().WhiteToMove());
   Menu().ShowHUD();
   ExpectScreen("header", {}, {{"", "BackImg", "", false}, {"", "Turn", "White, make your move!", true}});
   Board().SetWhiteToMove(false);
