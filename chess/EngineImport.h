@@ -91,6 +91,32 @@ void Zelvo3DInputCreateBinding(TZelvo3DShortText Action, int32_t Key);
 int32_t Zelvo3DInputASCIItoKey(int32_t VirtualKey);
 TZelvo3DBool Zelvo3DInputGetInput(TZelvo3DShortText Action, int32_t* Value, uint8_t* Pressed);
 
+// The user interface. Windows are addressed by name, "" being the desktop; Booleans going out are
+// one byte.
+void Zelvo3DGUIAddWindow(TZelvo3DShortText Name, TZelvo3DShortText Texture, float X, float Y, float Width,
+                         float Height, TZelvo3DBool Draggable);
+void Zelvo3DGUIDeleteWindow(TZelvo3DShortText Name);
+void Zelvo3DGUIClear();
+void Zelvo3DGUIAddButton(TZelvo3DShortText Name, TZelvo3DShortText Window, TZelvo3DShortText Texture,
+                         TZelvo3DShortText TextureOver, TZelvo3DShortText TextureDisabled, float X, float Y,
+                         float Width, float Height, TZelvo3DGUICallback OnClick);
+void Zelvo3DGUIAddCheckBox(TZelvo3DShortText Name, TZelvo3DShortText Window, TZelvo3DShortText Texture,
+                           TZelvo3DShortText TextureOver, TZelvo3DShortText TextureDisabled,
+                           TZelvo3DShortText TextureChecked, TZelvo3DShortText TextureCheckedOver, float X, float Y,
+                           float Width, float Height);
+void Zelvo3DGUIAddImage(TZelvo3DShortText Name, TZelvo3DShortText Window, TZelvo3DShortText Texture,
+                        TZelvo3DShortText Reserved, float X, float Y, float Width, float Height);
+void Zelvo3DGUIAddLabel(TZelvo3DShortText Name, TZelvo3DShortText Window, TZelvo3DShortText Caption, float X, float Y,
+                        float Size);
+void Zelvo3DGUISetText(TZelvo3DShortText Window, TZelvo3DShortText Component, TZelvo3DShortText Text);
+void Zelvo3DGUISetVisible(TZelvo3DShortText Window, TZelvo3DShortText Component, TZelvo3DBool Visible);
+void Zelvo3DGUISetChecked(TZelvo3DShortText Window, TZelvo3DShortText Component, TZelvo3DBool Checked);
+TZelvo3DBool Zelvo3DGUIGetChecked(TZelvo3DShortText Window, TZelvo3DShortText Component);
+void Zelvo3DGUISetFont(TZelvo3DShortText Window, TZelvo3DShortText Component, TZelvo3DShortText FontFile, float Size,
+                       int32_t Align);
+void Zelvo3DGUIGetFont(TZelvo3DShortText Window, TZelvo3DShortText Component, uint8_t* NameBuffer, int32_t MaxLength,
+                       float* Size, int32_t* Align);
+
 }  // extern "C"
 
 // A text as the exports take it, cut to 255 characters.

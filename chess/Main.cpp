@@ -97,6 +97,8 @@ void TMainForm::SetupGame() {
   ChessBoard->OnCalculationFailed = [this](TObject* S, Square From, Square To) { BoardCalculationFailed(S, From, To); };
   ChessBoard->OnDraw = [this](TObject* S) { BoardDraw(S); };
   ChessGame = std::make_unique<TChessGame>();
+  // The loading picture is on screen at once, during the set-up that follows.
+  ChessGame->Menu->ShowLoading();
   Zelvo3DClear();
   ChessGame->ReturnToMenu();
 }
@@ -195,7 +197,7 @@ void ExitRequest(uint8_t*) {}
 
 void ConsoleCommand(TZelvo3DShortText Command, TZelvo3DShortText) {
   if (LowerCase(ShortTextToString(Command)) != "debug") return;
-  // To come with the menus: the game's menu switches its debug overlay on here.
+  if (MainForm && MainForm->ChessGame) MainForm->ChessGame->Menu->EnableDebug();
 }
 
 // --- The game's random numbers ---

@@ -5,6 +5,7 @@
 #include "engine/api/EngineDummys.h"
 #include "engine/api/EngineForm.h"
 #include "engine/api/EngineFunctions.h"
+#include "engine/api/EngineGUI.h"
 #include "engine/api/EngineInput.h"
 #include "engine/api/EngineLightFunctions.h"
 #include "engine/api/EngineMeshFunctions.h"

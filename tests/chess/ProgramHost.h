@@ -4,8 +4,14 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +47,24 @@ inline void PushClose(SDL_Window* Window) {
   E.window.event = SDL_WINDOWEVENT_CLOSE;
   ASSERT_EQ(SDL_PushEvent(&E), 1) << SDL_GetError();
 }
+
+// A program folder of its own in the temporary folder: the installed one's entries linked one by
+// one, but those named in Except, which the test makes itself. Removed with the object.
+class TProgramFolder {
+public:
+  explicit TProgramFolder(std::initializer_list<std::string_view> Except = {}) {
+    namespace fs = std::filesystem;
+    std::string Template = (fs::temp_directory_path() / "chess-program-XXXXXX").string();
+    if (!mkdtemp(Template.data())) throw std::runtime_error("no temporary folder");
+    Root = Template;
+    for (const fs::directory_entry& E : fs::directory_iterator(ZELVO_BIN_DIR))
+      if (std::find(Except.begin(), Except.end(), E.path().filename().string()) == Except.end())
+        fs::create_symlink(E.path(), Root / E.path().filename());
+  }
+  ~TProgramFolder() { std::filesystem::remove_all(Root); }
+
+  std::filesystem::path Root;
+};
 
 // Runs the program from Folder with Watch called after every frame tick; returns its exit code.
 // Watch gives up after Limit milliseconds by asking the program to quit.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ApiHost.h"
+#include "tests/support/DesktopEvents.h"
 
 namespace zelvo::host {
 namespace {
@@ -17,20 +18,7 @@ void Heard(const uint8_t* Command, const uint8_t* Params) {
 
 // Types Line into the log window's command line and presses Enter.
 void Type(SDL_Window* Log, const char* Line) {
-  SDL_Event E{};
-  E.type = SDL_TEXTINPUT;
-  E.text.windowID = SDL_GetWindowID(Log);
-  std::strncpy(E.text.text, Line, sizeof E.text.text - 1);
-  Push(E);
-  for (uint32_t Type : {SDL_KEYDOWN, SDL_KEYUP}) {
-    SDL_Event K{};
-    K.type = Type;
-    K.key.windowID = SDL_GetWindowID(Log);
-    K.key.state = Type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    K.key.keysym.scancode = SDL_SCANCODE_RETURN;
-    K.key.keysym.sym = SDLK_RETURN;
-    Push(K);
-  }
+  test::PushTypedLine(Log, Line);
   for (int I = 0; I < 6; ++I) {
     Pump();
     SDL_Delay(1);
