@@ -223,12 +223,10 @@ TEST_F(FontTest, AFontTextureBlockWithFewerTexelsThanItsSizeMakesNoTexture) {
   Log.Clear();
   const int Font = Fonts.FindOrLoad("Font\\Huge.zft");
   EXPECT_EQ(LinesStartingWith("ERROR> Texture block Font\\Test-Glyphs: 8 texels for 4096 x 2").size(), 1u);
-  const int Index = Fonts.Items(Font)->TextureIndex;
-  ASSERT_GE(Index, 0);
-  auto* Texture = dynamic_cast<TZelvo3D_StaticTexture*>(E.Textures->Textures[size_t(Index)].get());
-  ASSERT_TRUE(Texture);
-  EXPECT_FALSE(Texture->Loaded);
-  EXPECT_FALSE(Texture->Texture);
+  // Refused before anything is allocated: the font has no texture and draws nothing.
+  EXPECT_EQ(Fonts.Items(Font)->TextureIndex, -1);
+  EXPECT_FALSE(Fonts.Items(Font)->Ready);
+  EXPECT_EQ(LinesStartingWith("ERROR> Font file Font\\Huge.zft makes no texture").size(), 1u);
 }
 
 TEST_F(FontTest, AMissingFontFileGivesTheDefaultFontAndOneLogLine) {
