@@ -22,8 +22,6 @@ const char* const LogoTexture = "Textures\\GUI\\Logo.tga";
 const char* const LoadingTexture = "Textures\\GUI\\Loading.jpg";
 const char* const HudTexture = "Textures\\GUI\\Hud.tga";
 const char* const FontFile = "Font\\Chess.zft";
-// The engine state that switches the glow.
-constexpr int32_t GlowState = 19;
 
 // One user-interface call of a screen.
 enum class TCall { Window, Image, Button, CheckBox, GlowCheckBox, Label, Checked };
@@ -196,7 +194,7 @@ void TChessMenu::ShowGraphics() {
          Window("OptionsMenu", 30, 30, 40, 40),
          GlowCheckBox("CBGlow", "OptionsMenu", 2, 10, 5, 5),
          Label("Label1", "OptionsMenu", 23, 12.5f, 3, "Glow"),
-         Checked("OptionsMenu", "CBGlow", Zelvo3DGetEngineState(GlowState) == 1),
+         Checked("OptionsMenu", "CBGlow", Zelvo3DGetEngineState(esGlow) == 1),
          Button("Back", "OptionsMenu", 10, 33, 20, 5)},
         &HandleGraphicsButton);
   ApplyFonts("OptionsMenu", {"Label1", "Back"});
@@ -365,7 +363,7 @@ void HandleNewGameButton(TZelvo3DShortText AName) {
 
 void HandleGraphicsButton(TZelvo3DShortText) {
   // The glow follows its check box only when the screen is left.
-  Zelvo3DSetEngineState(GlowState, GetChecked("OptionsMenu", "CBGlow") ? 1 : 0);
+  Zelvo3DSetEngineState(esGlow, GetChecked("OptionsMenu", "CBGlow") ? 1 : 0);
   Menu().ShowMainMenu();
 }
 

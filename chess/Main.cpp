@@ -67,7 +67,7 @@ TMainForm::~TMainForm() = default;
 void TMainForm::FormCreate(TObject*) {
   QuitRequested = false;
   Zelvo3DInit(TShortText(FDataPath), TShortText("Chess"), 800, 600, 32);
-  Zelvo3DSetEngineState(20, 1);
+  Zelvo3DSetEngineState(esFullScreen, 1);
   FrameTimer = NewComponent<TZelvo3DTimer>(this);
   FrameTimer->OnTimer = [this](TObject* Sender) { FrameTick(Sender); };
   FrameTimer->SetEnabled(true);
@@ -188,9 +188,9 @@ void TMainForm::BoardDraw(TObject*) {
 void IntroEnd() {
   MainForm->SetupGame();
   Zelvo3DCameraSetFOV(80.0f);
-  Zelvo3DSetEngineState(17, 2);
-  Zelvo3DSetEngineState(18, 16);
-  Zelvo3DSetEngineState(19, 1);
+  Zelvo3DSetEngineState(esBlurPasses, 2);
+  Zelvo3DSetEngineState(esContrastPasses, 16);
+  Zelvo3DSetEngineState(esGlow, 1);
 }
 
 void ExitRequest(uint8_t*) {}

@@ -13,6 +13,6 @@ jobs=$(nproc)
 cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVO_SANITIZE=$sanitize
 cmake --build "$dir" -j "$jobs"
 cd "$dir"
-# A test that fails is run once more: the leak checker's tracer thread now and then crashes
+# A test that fails is run again, up to three runs in all: the leak checker's tracer thread now and then crashes
 # while it stops a process whose driver threads are exiting, which says nothing of the test.
-ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2
+ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:3

@@ -14,6 +14,31 @@ using TZelvo3DBool = int32_t;
 // An engine object lent to the host; nil (nullptr) for none.
 using TZelvo3DHandle = void*;
 
+// The numbered engine states of Zelvo3DSetEngineState and Zelvo3DGetEngineState.
+enum TZelvo3D_EngineState : uint8_t {
+  esWireframe = 0,
+  esLighting = 1,
+  esTextures = 2,
+  esEditorIcons = 3,
+  esSkyPass = 4,
+  esBones = 5,
+  esOctree = 6,
+  esMinFilter = 7,
+  esMagFilter = 8,
+  esMipFilter = 9,
+  esScreenTexture = 10,
+  esStartScripts = 11,
+  esLightmaps = 12,
+  esState13 = 13,
+  esMapMusic = 14,
+  esBuildPhysics = 15,
+  esPhysics = 16,
+  esBlurPasses = 17,
+  esContrastPasses = 18,
+  esGlow = 19,
+  esFullScreen = 20
+};
+
 // Host callbacks: plain procedures without user data.
 using TZelvo3DIntroEndCallback = void (*)();
 // CanTerminate points to one Boolean byte, preset to 1; the host writes 0 to keep running.

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/api/EngineBoundary.h"
 #include "engine/core/Zelvo3DRender.h"
 #include "engine/core/Zelvo3DUtils.h"
 #include "platform/gpu/Gpu.h"
@@ -42,31 +43,6 @@ class TZelvo3D_Sound;
 class TZelvo3D_TerrainEngine;
 class TZelvo3D_Textures;
 class TZelvo3D_TriggerList;
-
-// The numbered engine states of SetState and GetState.
-enum TZelvo3D_EngineState : uint8_t {
-  esWireframe = 0,
-  esLighting = 1,
-  esTextures = 2,
-  esEditorIcons = 3,
-  esSkyPass = 4,
-  esBones = 5,
-  esOctree = 6,
-  esMinFilter = 7,
-  esMagFilter = 8,
-  esMipFilter = 9,
-  esScreenTexture = 10,
-  esStartScripts = 11,
-  esLightmaps = 12,
-  esState13 = 13,
-  esMapMusic = 14,
-  esBuildPhysics = 15,
-  esPhysics = 16,
-  esBlurPasses = 17,
-  esContrastPasses = 18,
-  esGlow = 19,
-  esFullScreen = 20
-};
 
 // The version line of the maps this engine writes, and the older one it still reads.
 inline constexpr std::string_view MapVersion = "Zelvo3D v0.9 (DX9.2006)";
