@@ -4,6 +4,7 @@
 
 #include "engine/core/Zelvo3DLog.h"
 #include "engine/core/Zelvo3DShader.h"
+#include "engine/core/Zelvo3DTextures.h"
 #include "engine/core/Zelvo3DUtils.h"
 #include "engine/ostrel/OstrelScreen.h"
 #include "engine/ostrel/OstrelUtils.h"
@@ -64,19 +65,24 @@ bool TZelvo3D_Texture::LoadFromFile(const std::string&, const std::string&, TOst
 
 void TZelvo3D_Texture::Unload() { Loaded = false; }
 
+void TZelvo3D_Texture::SetName(const std::string& Value) {
+  if (FList) FList->Renamed(FIndex, FName, Value);
+  FName = Value;
+}
+
 // ---- static
 
 bool TZelvo3D_StaticTexture::LoadFromFile(const std::string& Path, const std::string& AName, TOstrelScreen* AScreen) {
   Texture.reset();
   gpu::TDevice* Device = DeviceOf(AScreen);
   if (Device && !gpu::Failed(gpu::CreateTextureFromFile(*Device, ResolvePath(Path + AName), Texture))) {
-    Name = AName;
+    SetName(AName);
     Loaded = true;
-    LogDebug("Texture loaded " + Name);
+    LogDebug("Texture loaded " + GetName());
     return true;
   }
   Loaded = false;
-  Name.clear();
+  SetName("");
   LogDebug("Unable to load texture " + AName);
   return false;
 }
@@ -93,7 +99,7 @@ void TZelvo3D_StaticTexture::CreateBlank(TOstrelScreen* AScreen, int Width, int 
   if (gpu::Failed(Device->CreateTexture(static_cast<uint32_t>(Width), static_cast<uint32_t>(Height), 0, 0,
                                         gpu::TFormat::A8R8G8B8, gpu::TPool::Managed, Texture)))
     return;
-  Name = AName;
+  SetName(AName);
   Loaded = true;
 }
 
@@ -168,8 +174,8 @@ bool TZelvo3D_MultiTexture::LoadFromFile(const std::string& Path, const std::str
     Frames.push_back({Ini.ReadString(Section, "Texture", ""), -1, Ini.ReadInteger(Section, "TimeToShow", 250)});
   }
   Loaded = true;
-  Name = AName;
-  LogDebug("Multi texture loaded " + Name);
+  SetName(AName);
+  LogDebug("Multi texture loaded " + GetName());
   return true;
 }
 
@@ -197,7 +203,7 @@ void TZelvo3D_MultiTexture::Animate(float DeltaTime) {
 
 bool TZelvo3D_RenderTarget::LoadFromFile(const std::string&, const std::string& AName, TOstrelScreen*) {
   Loaded = false;
-  Name = AName;
+  SetName(AName);
   return false;
 }
 
@@ -283,17 +289,17 @@ void TZelvo3D_VideoTexture::FreeVideo() {
 }
 
 bool TZelvo3D_VideoTexture::LoadFromFile(const std::string& Path, const std::string& AName, TOstrelScreen*) {
-  Name = AName;
+  SetName(AName);
   try {
     if (!Video || FVideoAlive.expired()) CreateVideo();
-    Video->Open(Path + Name);
+    Video->Open(Path + GetName());
     Video->SetLooped(true);
     Video->Play();
     Loaded = true;
-    LogDebug("Video texture loaded: " + Name);
+    LogDebug("Video texture loaded: " + GetName());
   } catch (const std::exception&) {
     Loaded = false;
-    LogDebug("Unable to load video texture " + Name);
+    LogDebug("Unable to load video texture " + GetName());
   }
   return Loaded;
 }

@@ -275,6 +275,15 @@ int32_t DrawFreeID(const std::function<bool(int32_t ID)>& Taken, int32_t Limit) 
   return ID;
 }
 
+void TZelvo3D_IDSet::Remove(int32_t ID) {
+  const auto Found = FHolders.find(ID);
+  if (Found != FHolders.end() && --Found->second == 0) FHolders.erase(Found);
+}
+
+int32_t TZelvo3D_IDSet::DrawFree(int32_t Limit) const {
+  return DrawFreeID([this](int32_t ID) { return Contains(ID); }, Limit);
+}
+
 bool SegmentHitsPolygon(const std::vector<TZelvo3D_Vector>& Polygon, const TZelvo3D_Vector Segment[2], int Count) {
   // Fewer than three corners give no plane.
   if (Count < 3 || static_cast<size_t>(Count) > Polygon.size()) return false;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/api/EngineBoundary.h"
@@ -80,6 +81,22 @@ TZelvo3D_Vector RandomVector(const TZelvo3D_Vector& Low, const TZelvo3D_Vector& 
 
 // A fresh identity for a list member: Random(Limit), drawn again while Taken says it is in use.
 int32_t DrawFreeID(const std::function<bool(int32_t ID)>& Taken, int32_t Limit = 999999);
+
+// The identities the members of a list hold, with how many hold each, so that a draw asks in
+// constant time whether one is in use. The list adds a member's identity when it takes the member
+// in or gives it an identity, and removes it when the member leaves or gives it up.
+class TZelvo3D_IDSet {
+public:
+  void Add(int32_t ID) { ++FHolders[ID]; }
+  void Remove(int32_t ID);
+  bool Contains(int32_t ID) const { return FHolders.contains(ID); }
+  void Clear() { FHolders.clear(); }
+  // DrawFreeID against the identities in the set.
+  int32_t DrawFree(int32_t Limit = 999999) const;
+
+private:
+  std::unordered_map<int32_t, int32_t> FHolders;
+};
 // The last index of a list of actors whose ID matches, -1 when none.
 template <class List>
 int IndexOfID(const List& Items, int32_t ID) {

@@ -75,9 +75,9 @@ void TZelvo3D_Font::CreateFromWindowsFont(const std::string& Face, const std::st
                                           uint8_t Style) {
   Charset = ACharset;
   const int Index = Textures->Add(0);
-  Textures->Textures[static_cast<size_t>(Index)]->Name = "Font\\" + Face + "-" + std::to_string(Size);
+  Textures->Textures[static_cast<size_t>(Index)]->SetName("Font\\" + Face + "-" + std::to_string(Size));
   BuildTexture(Face, Size, Style, Index);
-  TextureName = Textures->Textures[static_cast<size_t>(Index)]->Name;
+  TextureName = Textures->Textures[static_cast<size_t>(Index)]->GetName();
   TextureIndex = Index;
   BuildCharMap();
   LogDebug("Font created: " + TextureName);
@@ -94,7 +94,7 @@ void TZelvo3D_Font::BuildTexture(const std::string& Face, int Size, uint8_t Styl
   }
   TextureWidth = TextureHeight = Side;
   auto* Entry = dynamic_cast<TZelvo3D_StaticTexture*>(Textures->Textures[static_cast<size_t>(Index)].get());
-  Entry->CreateBlank(Textures->Screen, static_cast<int>(Side), static_cast<int>(Side), Entry->Name);
+  Entry->CreateBlank(Textures->Screen, static_cast<int>(Side), static_cast<int>(Side), Entry->GetName());
 
   const std::unique_ptr<font::TRasterFont> Raster = MakeRasterFont(Face, Size, Style, DeviceScale);
   if (!Raster) {
@@ -198,7 +198,7 @@ void TZelvo3D_Font::TakeTexture(const std::string& Text) {
   const int Index = Textures->Add(0);
   auto* Entry = dynamic_cast<TZelvo3D_StaticTexture*>(Textures->Textures[static_cast<size_t>(Index)].get());
   Entry->LoadFromText(Text);
-  TextureName = Entry->Name;
+  TextureName = Entry->GetName();
   TextureIndex = Index;
   Ready = true;
 }

@@ -105,7 +105,7 @@ TEST_F(EngineScene, TheTextureVariablesDecideTheCameraAndItsSize) {
 
 TEST_F(EngineScene, ATextureOfAnotherKindAddsNoCameraAndARenderTargetIsReused) {
   TZelvo3D_Engine& E = Started();
-  E.Textures->Textures[size_t(E.Textures->Add(0))]->Name = "Wall";
+  E.Textures->Textures[size_t(E.Textures->Add(0))]->SetName("Wall");
   const int Kept = E.Textures->Add(2);
   auto* Screen = static_cast<TZelvo3D_RenderTarget*>(E.Textures->Textures[size_t(Kept)].get());
   Screen->Name = "Screen";
@@ -155,7 +155,7 @@ TEST_F(EngineScene, TheLastSkyDummyWinsAndOutlivesTheScene) {
 TEST_F(EngineScene, ADummyIconIsTakenFromTheTextureList) {
   TZelvo3D_Engine& E = Make();
   const int Icon = E.Textures->Add(0);
-  E.Textures->Textures[size_t(Icon)]->Name = "Icon.bmp";
+  E.Textures->Textures[size_t(Icon)]->SetName("Icon.bmp");
   Load(E, DummyMap({"Dummy=a;Texture=icon.BMP;", "Dummy=b;", "Dummy=c;Texture=Missing.bmp;"}));
   ASSERT_EQ(E.Dummies->Count(), 3);
   EXPECT_EQ(E.Dummies->Items(0)->TextureIndex, Icon);

@@ -58,7 +58,7 @@ TEST_F(TextureList, ImageFilesOfEveryListedFormatLoadAsStaticTextures) {
     ASSERT_EQ(index, Textures->Count() - 1) << ext;
     auto* t = Entry<TZelvo3D_StaticTexture>(index);
     ASSERT_TRUE(t && t->Loaded && t->Texture) << ext;
-    EXPECT_EQ(t->Name, name);
+    EXPECT_EQ(t->GetName(), name);
     const uint32_t texel = Texels(t->Texture)[0];
     EXPECT_NEAR(int(texel >> 16 & 255), 255, 8) << ext;
     EXPECT_NEAR(int(texel & 0xFFFF), 0, 8) << ext;
@@ -121,7 +121,7 @@ TEST_F(TextureList, AnUnreadableImageKeepsItsEntryAndIsTriedAgain) {
   const int broken = Textures->LoadTexture("Broken.jpg");
   EXPECT_EQ(broken, 1);
   EXPECT_FALSE(Textures->Textures[1]->Loaded);
-  EXPECT_EQ(Textures->Textures[1]->Name, "");
+  EXPECT_EQ(Textures->Textures[1]->GetName(), "");
   EXPECT_TRUE(Logged("DEBUG> Unable to load texture Broken.jpg"));
   EXPECT_EQ(Textures->LoadTexture("Broken.jpg"), 2);
   // Binding it leaves what was bound before.
@@ -514,7 +514,7 @@ TEST_F(TextureList, AConversionErrorInAZtxFilePassesOutAndKeepsTheEntry) {
   EXPECT_THROW(Textures->LoadTexture("Bad.ztx"), EConvertError);
   ASSERT_EQ(Textures->Count(), 1);
   EXPECT_FALSE(Textures->Textures[0]->Loaded);
-  EXPECT_EQ(Textures->Textures[0]->Name, "");
+  EXPECT_EQ(Textures->Textures[0]->GetName(), "");
 }
 
 TEST_F(TextureList, ClearEmptiesTheList) {
@@ -533,7 +533,7 @@ TEST_F(TextureList, RenderTargetsComeBackAtTheirSizeAfterADeviceReset) {
   const PTexture imageTexture = Entry<TZelvo3D_StaticTexture>(image)->Texture;
   const int index = Textures->Add(2);
   auto* target = Entry<TZelvo3D_RenderTarget>(index);
-  target->Name = "Mirror";
+  target->SetName("Mirror");
   target->CreateTarget(16, 8);
   ASSERT_TRUE(target->Texture);
   target->ClearColor[0] = 1;

@@ -14,6 +14,7 @@ public:
   TJournal(TComponent* AOwner, std::string AName, std::vector<std::string>& AEvents)
       : TComponent(AOwner), Events(AEvents) {
     SetName(AName);
+    RequestNotifications();
   }
   ~TJournal() override { Events.push_back("free " + Name()); }
 
