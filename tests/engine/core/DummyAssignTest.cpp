@@ -108,7 +108,7 @@ TEST_F(EngineScene, ATextureOfAnotherKindAddsNoCameraAndARenderTargetIsReused) {
   E.Textures->Textures[size_t(E.Textures->Add(0))]->SetName("Wall");
   const int Kept = E.Textures->Add(2);
   auto* Screen = static_cast<TZelvo3D_RenderTarget*>(E.Textures->Textures[size_t(Kept)].get());
-  Screen->Name = "Screen";
+  Screen->SetName("Screen");
   Screen->CreateTarget(32, 16);
   const int Count = E.Textures->Count();
   Load(E, DummyMap({"Dummy=a;Vars=Engine.Class=RenderTargetCamera||Texture=wall||;",
@@ -117,7 +117,7 @@ TEST_F(EngineScene, ATextureOfAnotherKindAddsNoCameraAndARenderTargetIsReused) {
   EXPECT_EQ(E.CameraList->Cameras[0]->Dummy->Name, "b");
   EXPECT_EQ(E.CameraList->Cameras[0]->Texture, Screen);
   EXPECT_EQ(Screen->Width, 32);  // unchanged
-  EXPECT_EQ(Screen->Name, "SCREEN");
+  EXPECT_EQ(Screen->GetName(), "SCREEN");
   EXPECT_EQ(E.Textures->Count(), Count);
 }
 

@@ -76,6 +76,26 @@ TEST_F(TextureList, AFileIsFoundByNameWhateverItsLetterCaseAndReadOnce) {
   EXPECT_EQ(Textures->IndexOfName("Textures\\Other.png"), -1);
 }
 
+TEST_F(TextureList, AnEntryIsFoundByItsNewNameOnlyAndTheFirstOfANameWins) {
+  const int A = Textures->Add(0), B = Textures->Add(2), C = Textures->Add(0);
+  Textures->Textures[size_t(A)]->SetName("Mirror");
+  Textures->Textures[size_t(B)]->SetName("mirror");
+  Textures->Textures[size_t(C)]->SetName("Glass");
+  EXPECT_EQ(Textures->IndexOfName("MIRROR"), A);
+  Textures->Textures[size_t(A)]->SetName("Window");
+  EXPECT_EQ(Textures->IndexOfName("Mirror"), B);
+  EXPECT_EQ(Textures->IndexOfName("window"), A);
+  Textures->Textures[size_t(C)]->SetName("MIRROR");  // a letter case change and a later entry
+  EXPECT_EQ(Textures->IndexOfName("Mirror"), B);
+  Textures->Textures[size_t(B)]->SetName("");
+  EXPECT_EQ(Textures->IndexOfName("mirror"), C);
+  EXPECT_EQ(Textures->IndexOfName("Glass"), -1);
+  EXPECT_EQ(Textures->IndexOfName(""), B);
+  // A render target of a name a map asks for is that entry, not a new file.
+  Textures->Textures[size_t(B)]->SetName("Stone.png");
+  EXPECT_EQ(Textures->LoadTexture("stone.PNG"), B);
+}
+
 TEST_F(TextureList, NamesThatGiveNoTextureAddNothing) {
   Folder.Write("Textures/Notes.txt", "text");
   const std::string base = Folder.Path + "/";
