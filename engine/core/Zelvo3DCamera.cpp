@@ -87,7 +87,7 @@ void TZelvo3D_CameraRenderTarget::Setup(const std::string& TextureName, TZelvo3D
     static_cast<TZelvo3D_RenderTarget*>(Textures->Textures[static_cast<size_t>(Index)].get())->CreateTarget(Width, Height);
   }
   Texture = static_cast<TZelvo3D_RenderTarget*>(Textures->Textures[static_cast<size_t>(Index)].get());
-  Texture->Name = TextureName;
+  Texture->SetName(TextureName);
   Texture->ClearColor[0] = Texture->ClearColor[1] = Texture->ClearColor[2] = 0;
   Texture->ClearColor[3] = 1;
   Dummy = ADummy;

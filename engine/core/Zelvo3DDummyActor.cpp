@@ -53,7 +53,7 @@ void TZelvo3D_DummyActor::SaveToString(std::string& Line) {
 bool TZelvo3D_DummyActor::GetVar(const std::string& AName, std::string& Value) const {
   const std::string Wanted = LowerCase(AName);
   for (const TZelvo3D_DummyVars& Var : Vars)
-    if (LowerCase(Var.Name) == Wanted) {
+    if (Var.Key == Wanted) {
       Value = Var.Value;
       return true;
     }
@@ -63,7 +63,7 @@ bool TZelvo3D_DummyActor::GetVar(const std::string& AName, std::string& Value) c
 void TZelvo3D_DummyActor::SetVar(const std::string& AName, const std::string& Value) {
   const std::string Wanted = LowerCase(AName);
   for (TZelvo3D_DummyVars& Var : Vars)
-    if (LowerCase(Var.Name) == Wanted) {
+    if (Var.Key == Wanted) {
       Var.Value = Value;
       return;
     }
@@ -71,12 +71,14 @@ void TZelvo3D_DummyActor::SetVar(const std::string& AName, const std::string& Va
 }
 
 int TZelvo3D_DummyActor::AddVar(const std::string& AName, const std::string& Value) {
-  Vars.push_back({AName, Value});
+  Vars.push_back({AName, Value, LowerCase(AName)});
+  if (FList && Vars.back().Key == DummyClassKey) FList->FClassed.emplace(FOrder, this);
   return static_cast<int>(Vars.size()) - 1;
 }
 
 void TZelvo3D_DummyActor::ParseVars(const std::string& Text) {
   Vars.clear();
+  if (FList) FList->FClassed.erase(FOrder);
   size_t Pos = 0;
   for (size_t End; (End = Text.find("||", Pos)) != std::string::npos; Pos = End + 2) {
     std::string Key, Value;
@@ -87,13 +89,22 @@ void TZelvo3D_DummyActor::ParseVars(const std::string& Text) {
 
 int TZelvo3D_DummyActorList::Add(const std::string& Name, uint8_t Type) {
   auto Dummy = std::make_unique<TZelvo3D_DummyActor>(Name, Type);
-  Dummy->SetID(DrawFreeID([this](int32_t ID) { return IndexOfID(ID) >= 0; }));
+  Dummy->SetID(FIDs.DrawFree());
   Dummys.push_back(std::move(Dummy));
+  TZelvo3D_DummyActor& Added = *Dummys.back();
+  FIDs.Add(Added.ID);
+  // The new dummy's own variables never name a class; from now on the dummy reports the ones it gets.
+  Added.FList = this;
+  Added.FOrder = FNextOrder++;
   return Count() - 1;
 }
 
 void TZelvo3D_DummyActorList::Delete(int Index) {
   const auto At = Dummys.begin() + Index;
+  TZelvo3D_DummyActor& Removed = **At;
+  FIDs.Remove(Removed.ID);
+  FClassed.erase(Removed.FOrder);
+  Removed.FList = nullptr;
   FRemoved.push_back(std::move(*At));
   Dummys.erase(At);
 }

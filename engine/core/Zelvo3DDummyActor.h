@@ -1,8 +1,10 @@
 #pragma once
 // Dummies: named points of the scene with free-text variables, and the list that keeps them.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Zelvo3DDefaultActor.h"
@@ -10,11 +12,17 @@
 
 namespace zelvo {
 
-// One variable of a dummy.
+// One variable of a dummy; Key is its name lower-cased once, for the lookups that ignore case.
 struct TZelvo3D_DummyVars {
   std::string Name;
   std::string Value;
+  std::string Key;
 };
+
+// The variable that gives a dummy its meaning to the engine, lower-cased.
+inline constexpr std::string_view DummyClassKey = "engine.class";
+
+class TZelvo3D_DummyActorList;
 
 // A dummy: Name, ID, Position, Rotation and Scale of the actor, a kind, an editor icon, a colour
 // and variables in order of addition.
@@ -42,6 +50,11 @@ public:
   std::string Texture;
   float Color[4] = {255, 255, 255, 255};
   std::vector<TZelvo3D_DummyVars> Vars;
+
+private:
+  friend class TZelvo3D_DummyActorList;
+  TZelvo3D_DummyActorList* FList = nullptr;  // while in a list
+  uint64_t FOrder = 0;                       // when it joined the list
 };
 
 // The dummies of the scene. A dummy taken out of the list is not freed before the list is: the
@@ -64,11 +77,17 @@ public:
   int IndexOfID(int32_t ID) const;
   // Reads a "{?DUMMYS" block; true only when its "END}" was reached.
   bool LoadMapBlock(const std::string& Text);
+  // The dummies of the list that have an "Engine.Class" variable, in list order.
+  const std::map<uint64_t, TZelvo3D_DummyActor*>& ClassedDummies() const { return FClassed; }
 
   std::vector<std::unique_ptr<TZelvo3D_DummyActor>> Dummys;
 
 private:
+  friend class TZelvo3D_DummyActor;
+  std::map<uint64_t, TZelvo3D_DummyActor*> FClassed;
+  uint64_t FNextOrder = 0;
   std::vector<std::unique_ptr<TZelvo3D_DummyActor>> FRemoved;
+  TZelvo3D_IDSet FIDs;
 };
 
 }  // namespace zelvo

@@ -13,8 +13,7 @@ void AssignDummyClasses() {
   TZelvo3D_Engine* Engine = Zelvo3D_Engine;
   if (!Engine) return;
   Engine->CameraList->Clear();
-  for (int I = 0; I < Engine->Dummies->Count(); ++I) {
-    TZelvo3D_DummyActor* Dummy = Engine->Dummies->Items(I);
+  for (const auto& [Order, Dummy] : Engine->Dummies->ClassedDummies()) {
     std::string Class;
     if (!Dummy->GetVar("Engine.Class", Class)) continue;
     Class = LowerCase(Class);

@@ -522,7 +522,7 @@ int TZelvo3D_Engine::MakeSystemTarget(const std::string& Name, int Width, int He
     LogError("Failed to create render target texture");  // the name belongs to another kind
     return Index;
   }
-  Target->Name = Name;
+  Target->SetName(Name);
   Target->Screen = Screen;  // an entry added before the device existed has none
   Target->CreateTarget(Width, Height);
   return Index;

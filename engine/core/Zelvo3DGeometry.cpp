@@ -14,8 +14,9 @@ void TZelvo3D_Geometry::Initialize(TOstrelScreen* AScreen, TZelvo3D_Textures* AT
 }
 
 int32_t TZelvo3D_Geometry::AddObject(const std::string& Name) {
-  const int32_t ID = DrawFreeID([this](int32_t Candidate) { return IndexOfObjectID(Candidate) != -1; });
+  const int32_t ID = FObjectIDs.DrawFree();
   Objects.push_back(std::make_unique<TZelvo3D_Object>(ID, true));
+  FObjectIDs.Add(ID);
   Objects.back()->Name = Name;
   return ID;
 }
@@ -29,6 +30,7 @@ void TZelvo3D_Geometry::LoadMapBlock(const std::string& Text) {
   try {
     Object.LoadFromBlock(Text, "{?OBJECT");
   } catch (...) {
+    FObjectIDs.Remove(Object.GetID());
     Objects.erase(Objects.begin() + Index);
     throw;
   }
@@ -46,6 +48,7 @@ void TZelvo3D_Geometry::ResolveTextures() {
 void TZelvo3D_Geometry::Clear() {
   for (auto Object = Objects.rbegin(); Object != Objects.rend(); ++Object) (*Object)->Clear();
   Objects.clear();
+  FObjectIDs.Clear();
   MeshList->Clear();
 }
 

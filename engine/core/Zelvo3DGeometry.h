@@ -41,6 +41,8 @@ public:
 
 private:
   int LoadTexture(const std::string& Name);
+
+  TZelvo3D_IDSet FObjectIDs;
 };
 
 }  // namespace zelvo

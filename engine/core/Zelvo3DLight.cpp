@@ -81,8 +81,9 @@ void TZelvo3D_Light::FillRecord() {
 }
 
 int TZelvo3D_Lights::Add(const std::string& Name, bool IsDynamic) {
-  const int32_t ID = DrawFreeID([this](int32_t Taken) { return IndexOfID(Taken) >= 0; });
+  const int32_t ID = FIDs.DrawFree();
   Lights.push_back(std::make_unique<TZelvo3D_Light>(Name, IsDynamic, ID));
+  FIDs.Add(ID);
   return Count() - 1;
 }
 
@@ -96,6 +97,7 @@ int TZelvo3D_Lights::IndexOfID(int32_t ID) const { return zelvo::IndexOfID(Light
 
 void TZelvo3D_Lights::Delete(int Index) {
   const auto At = Lights.begin() + Index;
+  FIDs.Remove((*At)->ID);
   FRemoved.push_back(std::move(*At));
   Lights.erase(At);
 }

@@ -83,6 +83,7 @@ public:
 
 private:
   std::vector<std::unique_ptr<TZelvo3D_Light>> FRemoved;
+  TZelvo3D_IDSet FIDs;
   uint32_t FSlotsUsed = 0;
 };
 

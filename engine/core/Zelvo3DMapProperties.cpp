@@ -9,19 +9,6 @@ namespace zelvo {
 
 namespace {
 
-// The next line of Text from Pos on, its break (CR, LF or CR LF) skipped.
-std::string_view NextLine(std::string_view Text, size_t& Pos) {
-  const size_t Start = Pos;
-  const size_t End = Text.find_first_of("\r\n", Start);
-  if (End == std::string_view::npos) {
-    Pos = Text.size();
-    return Text.substr(Start);
-  }
-  Pos = End + 1;
-  if (Text[End] == '\r' && Pos < Text.size() && Text[Pos] == '\n') ++Pos;
-  return Text.substr(Start, End - Start);
-}
-
 // The description's line breaks: each "%n" ends a line; every line, the last included, ends in
 // a carriage return and line feed.
 std::string ExpandLineBreaks(const std::string& Value) {

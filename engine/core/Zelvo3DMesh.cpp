@@ -46,7 +46,7 @@ bool TZelvo3D_Mesh::LoadFromFile(const std::string& Folder, const std::string& F
 }
 
 void TZelvo3D_Mesh::ReadLines(const std::vector<std::string>& Lines, const std::string& FileName) {
-  std::vector<std::string> Block;
+  std::vector<std::string_view> Block;
   size_t BlockStart = 0;
   bool Collecting = false;
   for (size_t I = 0; I < Lines.size(); ++I) {

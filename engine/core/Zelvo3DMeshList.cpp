@@ -13,8 +13,9 @@ void TZelvo3D_MeshList::Initialize(TOstrelScreen* AScreen, TZelvo3D_Textures* AT
 }
 
 int32_t TZelvo3D_MeshList::AddMesh(const std::string& Name) {
-  const int32_t ID = DrawFreeID([this](int32_t Candidate) { return IndexOfMeshID(Candidate) != -1; });
+  const int32_t ID = FMeshIDs.DrawFree();
   Meshes.push_back(std::make_unique<TZelvo3D_Mesh>(ID));
+  FMeshIDs.Add(ID);
   Meshes.back()->SetName(Name);
   return ID;
 }
@@ -37,11 +38,11 @@ int TZelvo3D_MeshList::LoadMesh(const std::string& FileName) {
   try {
     Loaded = Meshes.back()->LoadFromFile(BasePath, FileName);
   } catch (...) {
-    Meshes.pop_back();
+    DropLastMesh();
     throw;
   }
   if (!Loaded) {
-    Meshes.pop_back();
+    DropLastMesh();
     return -1;
   }
   return Index;
@@ -57,6 +58,7 @@ int TZelvo3D_MeshList::IndexOfMeshID(int32_t ID) const { return IndexOfID(Meshes
 
 int TZelvo3D_MeshList::AddMeshInfo(const std::string& Name, const std::string& Texture, const std::string& MeshFile) {
   MeshInfos.push_back(std::make_unique<TZelvo3D_MeshInfo>(Name, 0));
+  FMeshInfoIDs.Add(0);
   const int Index = MeshInfoCount() - 1;
   TZelvo3D_MeshInfo& Info = *MeshInfos.back();
   Info.MeshFile = MeshFile;
@@ -64,20 +66,21 @@ int TZelvo3D_MeshList::AddMeshInfo(const std::string& Name, const std::string& T
   Info.MeshIndex = GetMesh(MeshFile);
   Info.Texture = Texture;
   Info.TextureIndex = LoadTexture(Texture);
-  Info.SetID(NewMeshInfoID());
+  GiveMeshInfoID(Info);
   BindMeshInfo(Info);
   return Index;
 }
 
 int TZelvo3D_MeshList::AddMeshInfoFromLine(const std::string& Line) {
   MeshInfos.push_back(std::make_unique<TZelvo3D_MeshInfo>("$Temp" + IntToStr(Random(9999)), 0));
+  FMeshInfoIDs.Add(0);
   const int Index = MeshInfoCount() - 1;
   TZelvo3D_MeshInfo& Info = *MeshInfos.back();
   Info.MeshIndex = -1;  // stays so when reading the line or loading the mesh raises
   Info.LoadFromString(Line);
   Info.MeshIndex = GetMesh(Info.MeshFile);
   Info.TextureIndex = LoadTexture(Info.Texture);
-  Info.SetID(NewMeshInfoID());
+  GiveMeshInfoID(Info);
   BindMeshInfo(Info);
   return Index;
 }
@@ -93,6 +96,7 @@ int TZelvo3D_MeshList::IndexOfMeshInfoID(int32_t ID) const { return IndexOfID(Me
 void TZelvo3D_MeshList::DeleteMeshInfo(int Index) {
   if (Index < 0 || Index >= MeshInfoCount()) return;
   MeshInfos[static_cast<size_t>(Index)]->DisablePhysics();
+  FMeshInfoIDs.Remove(MeshInfos[static_cast<size_t>(Index)]->GetID());
   MeshInfos.erase(MeshInfos.begin() + Index);
 }
 
@@ -107,10 +111,19 @@ void TZelvo3D_MeshList::Clear() {
   for (auto Mesh = Meshes.rbegin(); Mesh != Meshes.rend(); ++Mesh)
     for (TZelvo3D_MeshLOD& LOD : (*Mesh)->LODs) LOD.Object->Clear();
   Meshes.clear();
+  FMeshIDs.Clear();
 }
 
-int32_t TZelvo3D_MeshList::NewMeshInfoID() const {
-  return DrawFreeID([this](int32_t Candidate) { return IndexOfMeshInfoID(Candidate) != -1; }, 9999999);
+void TZelvo3D_MeshList::GiveMeshInfoID(TZelvo3D_MeshInfo& Info) {
+  const int32_t ID = FMeshInfoIDs.DrawFree(9999999);
+  FMeshInfoIDs.Remove(Info.GetID());
+  FMeshInfoIDs.Add(ID);
+  Info.SetID(ID);
+}
+
+void TZelvo3D_MeshList::DropLastMesh() {
+  FMeshIDs.Remove(Meshes.back()->GetID());
+  Meshes.pop_back();
 }
 
 int TZelvo3D_MeshList::LoadTexture(const std::string& Name) { return Textures ? Textures->LoadTexture(Name) : -1; }

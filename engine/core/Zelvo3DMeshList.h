@@ -7,6 +7,7 @@
 
 #include "engine/core/Zelvo3DMesh.h"
 #include "engine/core/Zelvo3DMeshInfo.h"
+#include "engine/core/Zelvo3DUtils.h"
 #include "platform/os/Classes.h"
 
 namespace zelvo {
@@ -59,9 +60,15 @@ public:
   std::vector<std::unique_ptr<TZelvo3D_MeshInfo>> MeshInfos;
 
 private:
-  int32_t NewMeshInfoID() const;
+  // Gives the instance a fresh identity, drawn while it still holds its old one.
+  void GiveMeshInfoID(TZelvo3D_MeshInfo& Info);
+  // Takes the last mesh out of the list.
+  void DropLastMesh();
   int LoadTexture(const std::string& Name);
   void BindMeshInfo(TZelvo3D_MeshInfo& Info);
+
+  TZelvo3D_IDSet FMeshIDs;
+  TZelvo3D_IDSet FMeshInfoIDs;
 };
 
 }  // namespace zelvo

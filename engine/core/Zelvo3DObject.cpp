@@ -13,17 +13,11 @@ namespace zelvo {
 namespace {
 
 // The items of a value, each ended by ";"; text after the last ";" is no item.
-std::vector<std::string> SplitItems(const std::string& Value) {
-  std::vector<std::string> Items;
-  std::string Item;
-  for (char C : Value) {
-    if (C != ';') {
-      Item += C;
-      continue;
-    }
-    Items.push_back(Item);
-    Item.clear();
-  }
+std::vector<std::string_view> SplitItems(std::string_view Value) {
+  std::vector<std::string_view> Items;
+  Items.reserve(static_cast<size_t>(std::count(Value.begin(), Value.end(), ';')));
+  for (size_t End; (End = Value.find(';')) != std::string_view::npos; Value.remove_prefix(End + 1))
+    Items.push_back(Value.substr(0, End));
   return Items;
 }
 
@@ -36,64 +30,50 @@ const TZelvo3D_TriangleCorner* BrokenCorner(const TZelvo3D_Triangle& T, size_t P
 
 }  // namespace
 
-std::vector<std::string> SplitTextLines(const std::string& Text) {
-  std::vector<std::string> Lines;
-  size_t Start = 0;
-  while (Start < Text.size()) {
-    const size_t End = Text.find_first_of("\r\n", Start);
-    if (End == std::string::npos) {
-      Lines.push_back(Text.substr(Start));
-      break;
-    }
-    Lines.push_back(Text.substr(Start, End - Start));
-    Start = End + 1;
-    if (Text[End] == '\r' && Start < Text.size() && Text[Start] == '\n') ++Start;
-  }
-  return Lines;
-}
+std::vector<std::string> SplitTextLines(const std::string& Text) { return BlockLines(Text); }
 
 TZelvo3D_Object::TZelvo3D_Object(int32_t AID, bool ALightmapped) : ID(AID), Lightmapped(ALightmapped) {}
 
 void TZelvo3D_Object::LoadFromBlock(const std::string& Text, const std::string& Header) {
-  LoadFromLines(SplitTextLines(Text), Header, "object block", 1);
+  LoadFromLines(SplitLines(Text), Header, "object block", 1);
 }
 
-void TZelvo3D_Object::LoadFromLines(const std::vector<std::string>& Lines, const std::string& Header,
+void TZelvo3D_Object::LoadFromLines(const std::vector<std::string_view>& Lines, const std::string& Header,
                                     const std::string& Source, int FirstLine) {
   bool Reading = false;
   for (size_t I = 0; I < Lines.size(); ++I) {
-    const std::string& Line = Lines[I];
+    const std::string_view Line = Lines[I];
     if (Line == Header) {
       Reading = true;
       continue;
     }
     if (!Reading || Line.empty()) continue;
-    std::string Key, Value;
-    if (!SplitKeyValue(Line, Key, Value)) {
+    const size_t Equals = Line.find('=');
+    if (Equals == std::string_view::npos) {
       Reading = false;
       continue;
     }
     try {
-      ApplyKey(LowerCase(Key), Value);
+      ApplyKey(LowerCase(std::string(Line.substr(0, Equals))), Line.substr(Equals + 1));
     } catch (const Exception& E) {
       throw EConvertError(Source + ", line " + IntToStr(FirstLine + static_cast<int64_t>(I)) + ": " + E.Message());
     }
   }
 }
 
-void TZelvo3D_Object::ApplyKey(const std::string& Key, const std::string& Value) {
+void TZelvo3D_Object::ApplyKey(const std::string& Key, std::string_view Value) {
   if (Key == "object") {
     Name = Value;
   } else if (Key == "texture") {
     TextureName = Value;
   } else if (Key == "renderable") {
-    Renderable = StrToInt(Value) == 1;
+    Renderable = StrToInt(std::string(Value)) == 1;
   } else if (Key == "cull") {
-    CullMode = StrToInt(Value);
+    CullMode = StrToInt(std::string(Value));
   } else if (Key == "lightmap") {
     LightmapName = Value;
   } else if (Key == "vector") {
-    for (const std::string& Item : SplitItems(Value)) {
+    for (const std::string_view Item : SplitItems(Value)) {
       TZelvo3D_Vector P;
       StrToVector(Item, P);
       Positions.push_back(P);
@@ -105,8 +85,8 @@ void TZelvo3D_Object::ApplyKey(const std::string& Key, const std::string& Value)
   }
 }
 
-void TZelvo3D_Object::ReadCorners(const std::string& Value, bool Lightmap) {
-  const std::vector<std::string> Items = SplitItems(Value);
+void TZelvo3D_Object::ReadCorners(std::string_view Value, bool Lightmap) {
+  const std::vector<std::string_view> Items = SplitItems(Value);
   if (Lightmap && Triangles.empty()) return;
   if (Items.size() < 3)
     LogError("Object " + Name + ": a " + (Lightmap ? "lightmap coordinate" : "vertex") + " line with " +

@@ -3,6 +3,7 @@
 // from the object blocks that mesh files and maps share.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Zelvo3DUtils.h"
@@ -38,7 +39,7 @@ public:
   void LoadFromBlock(const std::string& Text, const std::string& Header);
   // The same for text already split into lines; the error names Source and the line, counting
   // Lines[0] as line FirstLine.
-  void LoadFromLines(const std::vector<std::string>& Lines, const std::string& Header, const std::string& Source,
+  void LoadFromLines(const std::vector<std::string_view>& Lines, const std::string& Header, const std::string& Source,
                      int FirstLine);
   // Makes the vertex buffer from Positions and Triangles on the screen's device; true on success.
   // A triangle with a corner that names no position is dropped from Triangles with a log line.
@@ -78,8 +79,8 @@ public:
   gpu::PVertexBuffer VertexBuffer;
 
 private:
-  void ApplyKey(const std::string& Key, const std::string& Value);
-  void ReadCorners(const std::string& Value, bool Lightmap);
+  void ApplyKey(const std::string& Key, std::string_view Value);
+  void ReadCorners(std::string_view Value, bool Lightmap);
   void DropBrokenTriangles();
   bool FillBuffer(gpu::TDevice* Device);
 

@@ -275,8 +275,9 @@ void TZelvo3D_ParticleEmitter::Update(float DeltaTime) {
 // --- The list ---
 
 int TZelvo3D_ParticleEngine::Add(const std::string& Name) {
-  const int32_t ID = DrawFreeID([this](int32_t Taken) { return IndexOfID(Taken) != -1; });
+  const int32_t ID = FIDs.DrawFree();
   Emitters.push_back(std::make_unique<TZelvo3D_ParticleEmitter>(ID, Name));
+  FIDs.Add(ID);
   Emitters.back()->MeshList = MeshList;
   return Count() - 1;
 }
@@ -291,6 +292,7 @@ int TZelvo3D_ParticleEngine::IndexOfID(int32_t ID) const { return zelvo::IndexOf
 
 void TZelvo3D_ParticleEngine::Delete(int Index) {
   Items(Index)->ClearParticles();
+  FIDs.Remove(Items(Index)->ID);
   Emitters.erase(Emitters.begin() + Index);
 }
 

@@ -136,6 +136,9 @@ public:
 
   TZelvo3D_MeshList* MeshList = nullptr;
   std::vector<std::unique_ptr<TZelvo3D_ParticleEmitter>> Emitters;
+
+private:
+  TZelvo3D_IDSet FIDs;
 };
 
 }  // namespace zelvo

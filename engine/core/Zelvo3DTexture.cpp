@@ -5,6 +5,7 @@
 
 #include "engine/core/Zelvo3DLog.h"
 #include "engine/core/Zelvo3DShader.h"
+#include "engine/core/Zelvo3DTextures.h"
 #include "engine/core/Zelvo3DUtils.h"
 #include "engine/ostrel/OstrelScreen.h"
 #include "engine/ostrel/OstrelUtils.h"
@@ -82,6 +83,11 @@ bool TZelvo3D_Texture::LoadFromFile(const std::string&, const std::string&, TOst
 
 void TZelvo3D_Texture::Unload() { Loaded = false; }
 
+void TZelvo3D_Texture::SetName(const std::string& Value) {
+  if (FList) FList->Renamed(FIndex, FName, Value);
+  FName = Value;
+}
+
 // ---- static
 
 bool TZelvo3D_StaticTexture::LoadFromFile(const std::string& Path, const std::string& AName, TOstrelScreen* AScreen) {
@@ -89,13 +95,13 @@ bool TZelvo3D_StaticTexture::LoadFromFile(const std::string& Path, const std::st
   gpu::TDevice* Device = DeviceOf(AScreen);
   std::string Refused;
   if (Device && !gpu::Failed(gpu::CreateTextureFromFile(*Device, ResolvePath(Path + AName), Texture, &Refused))) {
-    Name = AName;
+    SetName(AName);
     Loaded = true;
-    LogDebug("Texture loaded " + Name);
+    LogDebug("Texture loaded " + GetName());
     return true;
   }
   Loaded = false;
-  Name.clear();
+  SetName("");
   // A file refused for its size before decoding is bad input worth an error line.
   if (!Refused.empty()) LogError("Image file " + AName + ": " + Refused);
   LogDebug("Unable to load texture " + AName);
@@ -114,7 +120,7 @@ void TZelvo3D_StaticTexture::CreateBlank(TOstrelScreen* AScreen, int Width, int 
   if (gpu::Failed(Device->CreateTexture(static_cast<uint32_t>(Width), static_cast<uint32_t>(Height), 0, 0,
                                         gpu::TFormat::A8R8G8B8, gpu::TPool::Managed, Texture)))
     return;
-  Name = AName;
+  SetName(AName);
   Loaded = true;
 }
 
@@ -199,8 +205,8 @@ bool TZelvo3D_MultiTexture::LoadFromFile(const std::string& Path, const std::str
     Frames.push_back({Ini.ReadString(Section, "Texture", ""), -1, Ini.ReadInteger(Section, "TimeToShow", 250)});
   }
   Loaded = true;
-  Name = AName;
-  LogDebug("Multi texture loaded " + Name);
+  SetName(AName);
+  LogDebug("Multi texture loaded " + GetName());
   return true;
 }
 
@@ -228,7 +234,7 @@ void TZelvo3D_MultiTexture::Animate(float DeltaTime) {
 
 bool TZelvo3D_RenderTarget::LoadFromFile(const std::string&, const std::string& AName, TOstrelScreen*) {
   Loaded = false;
-  Name = AName;
+  SetName(AName);
   return false;
 }
 
@@ -314,17 +320,17 @@ void TZelvo3D_VideoTexture::FreeVideo() {
 }
 
 bool TZelvo3D_VideoTexture::LoadFromFile(const std::string& Path, const std::string& AName, TOstrelScreen*) {
-  Name = AName;
+  SetName(AName);
   try {
     if (!Video || FVideoAlive.expired()) CreateVideo();
-    Video->Open(Path + Name);
+    Video->Open(Path + GetName());
     Video->SetLooped(true);
     Video->Play();
     Loaded = true;
-    LogDebug("Video texture loaded: " + Name);
+    LogDebug("Video texture loaded: " + GetName());
   } catch (const std::exception&) {
     Loaded = false;
-    LogDebug("Unable to load video texture " + Name);
+    LogDebug("Unable to load video texture " + GetName());
   }
   return Loaded;
 }

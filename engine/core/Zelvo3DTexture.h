@@ -15,6 +15,7 @@ namespace zelvo {
 class TOstrelScreen;
 class TOstrelVideo;
 class TZelvo3D_ShaderList;
+class TZelvo3D_Textures;
 
 // One texture stage of a multi texture, as its ".ztx" section gives it.
 struct TZelvo3D_TextureStage {
@@ -42,10 +43,19 @@ public:
   virtual bool LoadFromFile(const std::string& Path, const std::string& Name, TOstrelScreen* Screen);
   // Releases what the texture holds; Loaded := false.
   virtual void Unload();
+  // The name the texture list finds it by.
+  const std::string& GetName() const { return FName; }
+  // Renames the texture; the list it is in finds it by the new name from now on.
+  void SetName(const std::string& Value);
 
   uint8_t Kind;
   bool Loaded = false;
-  std::string Name;
+
+private:
+  friend class TZelvo3D_Textures;
+  std::string FName;
+  TZelvo3D_Textures* FList = nullptr;  // while in a list
+  int FIndex = -1;                     // its index there
 };
 
 // An image file, a blank texture made in code, or an inline "{?TEXTURE" block; managed pool.

@@ -85,14 +85,25 @@ int TZelvo3D_Textures::Add(int Kind) {
     case 3: Textures.push_back(std::make_unique<TZelvo3D_VideoTexture>(Screen)); break;
     default: return -1;
   }
-  return Count() - 1;
+  TZelvo3D_Texture& Added = *Textures.back();
+  Added.FList = this;
+  Added.FIndex = Count() - 1;
+  FByName[LowerCase(Added.GetName())].insert(Added.FIndex);
+  return Added.FIndex;
 }
 
 int TZelvo3D_Textures::IndexOfName(const std::string& AName) const {
-  const std::string Wanted = LowerCase(AName);
-  for (int I = 0; I < Count(); ++I)
-    if (LowerCase(Textures[static_cast<size_t>(I)]->Name) == Wanted) return I;
-  return -1;
+  const auto Found = FByName.find(LowerCase(AName));
+  return Found == FByName.end() ? -1 : *Found->second.begin();
+}
+
+void TZelvo3D_Textures::Renamed(int Index, const std::string& Old, const std::string& New) {
+  const std::string OldKey = LowerCase(Old);
+  const std::string NewKey = LowerCase(New);
+  if (OldKey == NewKey) return;
+  const auto Found = FByName.find(OldKey);
+  if (Found != FByName.end() && Found->second.erase(Index) && Found->second.empty()) FByName.erase(Found);
+  FByName[NewKey].insert(Index);
 }
 
 int TZelvo3D_Textures::LoadTexture(const std::string& AName) {
@@ -132,6 +143,7 @@ void TZelvo3D_Textures::Clear() {
     Textures.back()->Unload();
     Textures.pop_back();
   }
+  FByName.clear();
   if (Shaders) Shaders->Clear();
 }
 
@@ -292,7 +304,7 @@ void TZelvo3D_Textures::ReleaseRenderTargets() {
     if (!Target || !Target->Texture) continue;
     Target->Loaded = false;
     Target->Texture.reset();
-    if (Zelvo3DLogForm) Zelvo3DLogForm->Debug("Texture released: " + Target->Name);
+    if (Zelvo3DLogForm) Zelvo3DLogForm->Debug("Texture released: " + Target->GetName());
   }
 }
 
@@ -301,7 +313,7 @@ void TZelvo3D_Textures::RestoreRenderTargets() {
     auto* Target = dynamic_cast<TZelvo3D_RenderTarget*>(Entry.get());
     if (!Target) continue;
     Target->CreateDeviceTexture();
-    if (Zelvo3DLogForm) Zelvo3DLogForm->Debug("RT FOUND: " + Target->Name);
+    if (Zelvo3DLogForm) Zelvo3DLogForm->Debug("RT FOUND: " + Target->GetName());
   }
 }
 

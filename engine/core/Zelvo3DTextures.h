@@ -1,7 +1,9 @@
 #pragma once
 // The engine's one list of textures; every part names a texture by its index here, -1 for none.
 #include <memory>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Zelvo3DTexture.h"
@@ -72,10 +74,16 @@ public:
   std::vector<std::unique_ptr<TZelvo3D_Texture>> Textures;
 
 private:
+  friend class TZelvo3D_Texture;
+  // Entry Index was renamed from Old to New.
+  void Renamed(int Index, const std::string& Old, const std::string& New);
   // The device texture that binding the entry at Index on a stage shows: Bound is false when the
   // entry binds nothing (a multi texture without animation, or an animation that leads in a circle).
   gpu::PTexture StageTexture(int Index, bool& Bound) const;
   void Bind(int Index, int Depth);
+
+  // The entries by lower-cased name, lowest index first.
+  std::unordered_map<std::string, std::set<int>> FByName;
 };
 
 }  // namespace zelvo

@@ -137,18 +137,18 @@ std::string FloatToFixedStr(float Value) {
   return IntToStr(static_cast<int64_t>(Scaled));
 }
 
-void StrToVector(const std::string& S, float& x, float& y, float& z) {
+void StrToVector(std::string_view S, float& x, float& y, float& z) {
   TBracketReader Reader(&x, &y, &z);
   for (char C : S) Reader.Take(C);
 }
 
-void StrToVector(const std::string& S, TZelvo3D_Vector& V) { StrToVector(S, V.x, V.y, V.z); }
+void StrToVector(std::string_view S, TZelvo3D_Vector& V) { StrToVector(S, V.x, V.y, V.z); }
 
 std::string VectorToStr(const TZelvo3D_Vector& V) {
   return "(" + FloatToFixedStr(V.x) + "," + FloatToFixedStr(V.y) + "," + FloatToFixedStr(V.z) + ")";
 }
 
-void StrToVertexRef(const std::string& S, int& Index, float& U, float& V) {
+void StrToVertexRef(std::string_view S, int& Index, float& U, float& V) {
   TBracketReader Reader(&U, &V, nullptr);
   bool InIndex = false;
   std::string IndexDigits;
@@ -184,30 +184,32 @@ bool SplitKeyValue(const std::string& S, std::string& Key, std::string& Value) {
 
 void ReadPairLine(const std::string& Line,
                   const std::function<void(const std::string& Key, const std::string& Value)>& Apply) {
-  std::string Item, Key, Value;
-  for (char C : Line) {
-    if (C != ';') {
-      Item += C;
-      continue;
-    }
-    if (SplitKeyValue(Item, Key, Value)) Apply(LowerCase(Key), Value);
-    Item.clear();
+  std::string_view Rest = Line;
+  for (size_t End; (End = Rest.find(';')) != std::string_view::npos; Rest.remove_prefix(End + 1)) {
+    const std::string_view Item = Rest.substr(0, End);
+    const size_t Equals = Item.find('=');
+    if (Equals != std::string_view::npos)
+      Apply(LowerCase(std::string(Item.substr(0, Equals))), std::string(Item.substr(Equals + 1)));
   }
+}
+
+std::string_view NextLine(std::string_view Text, size_t& Pos) {
+  const size_t Start = Pos;
+  // The first LF, then a CR before it: two searches of one character each, which are fast.
+  size_t End = Text.find('\n', Start);
+  if (const size_t CR = Text.substr(0, End).find('\r', Start); CR != std::string_view::npos) End = CR;
+  if (End == std::string_view::npos) {
+    Pos = Text.size();
+    return Text.substr(Start);
+  }
+  Pos = End + 1;
+  if (Text[End] == '\r' && Pos < Text.size() && Text[Pos] == '\n') ++Pos;
+  return Text.substr(Start, End - Start);
 }
 
 std::vector<std::string_view> SplitLines(std::string_view Text) {
   std::vector<std::string_view> Lines;
-  size_t Pos = 0;
-  while (Pos < Text.size()) {
-    const size_t End = Text.find_first_of("\r\n", Pos);
-    if (End == std::string_view::npos) {
-      Lines.push_back(Text.substr(Pos));
-      break;
-    }
-    Lines.push_back(Text.substr(Pos, End - Pos));
-    Pos = End + 1;
-    if (Text[End] == '\r' && Pos < Text.size() && Text[Pos] == '\n') ++Pos;
-  }
+  for (size_t Pos = 0; Pos < Text.size();) Lines.push_back(NextLine(Text, Pos));
   return Lines;
 }
 
@@ -273,6 +275,39 @@ int32_t DrawFreeID(const std::function<bool(int32_t ID)>& Taken, int32_t Limit) 
   do ID = Random(Limit);
   while (Taken(ID));
   return ID;
+}
+
+void TZelvo3D_IDSet::Add(int32_t ID) {
+  if (!InBits(ID) || Contains(ID)) {
+    ++FMore[ID];
+    return;
+  }
+  const auto Word = static_cast<size_t>(ID) / 64;
+  if (Word >= FBits.size()) FBits.resize(Word + 1);
+  FBits[Word] |= uint64_t{1} << (ID % 64);
+}
+
+void TZelvo3D_IDSet::Remove(int32_t ID) {
+  if (const auto Found = FMore.find(ID); Found != FMore.end()) {
+    if (--Found->second == 0) FMore.erase(Found);
+  } else if (Contains(ID)) {
+    FBits[static_cast<size_t>(ID) / 64] &= ~(uint64_t{1} << (ID % 64));
+  }
+}
+
+bool TZelvo3D_IDSet::Contains(int32_t ID) const {
+  if (!InBits(ID)) return FMore.contains(ID);
+  const auto Word = static_cast<size_t>(ID) / 64;
+  return Word < FBits.size() && (FBits[Word] >> (ID % 64) & 1) != 0;
+}
+
+void TZelvo3D_IDSet::Clear() {
+  FBits.clear();
+  FMore.clear();
+}
+
+int32_t TZelvo3D_IDSet::DrawFree(int32_t Limit) const {
+  return DrawFreeID([this](int32_t ID) { return Contains(ID); }, Limit);
 }
 
 bool SegmentHitsPolygon(const std::vector<TZelvo3D_Vector>& Polygon, const TZelvo3D_Vector Segment[2], int Count) {

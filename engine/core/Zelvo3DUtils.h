@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/api/EngineBoundary.h"
@@ -42,19 +43,21 @@ float FixedStrToFloat(const std::string& S);
 // The text number of a value: the nearest integer to Value times 100000.
 std::string FloatToFixedStr(float Value);
 // Reads the numbers of the first bracket in S into x, y, z; components it lacks keep their values.
-void StrToVector(const std::string& S, float& x, float& y, float& z);
+void StrToVector(std::string_view S, float& x, float& y, float& z);
 // The same into a vector.
-void StrToVector(const std::string& S, TZelvo3D_Vector& V);
+void StrToVector(std::string_view S, TZelvo3D_Vector& V);
 // "(x,y,z)" with text numbers.
 std::string VectorToStr(const TZelvo3D_Vector& V);
 // Reads "V", an index, then a bracket with U and V text numbers.
-void StrToVertexRef(const std::string& S, int& Index, float& U, float& V);
+void StrToVertexRef(std::string_view S, int& Index, float& U, float& V);
 // Splits at the first "=", untrimmed; false (Key empty, Value all of S) without one.
 bool SplitKeyValue(const std::string& S, std::string& Key, std::string& Value);
 
 // Calls Apply(key in lower case, value) for every "key=value;" item of a pair line, in order;
 // items without "=" and text after the last ";" are skipped.
 void ReadPairLine(const std::string& Line, const std::function<void(const std::string& Key, const std::string& Value)>& Apply);
+// The line of Text that starts at Pos, without its break (CR, LF or CR LF); Pos moves past the break.
+std::string_view NextLine(std::string_view Text, size_t& Pos);
 // The lines of a block text, each without its break (CR, LF or CR LF); a final break ends the last line.
 std::vector<std::string> BlockLines(const std::string& Text);
 // The same lines as views into Text.
@@ -80,6 +83,27 @@ TZelvo3D_Vector RandomVector(const TZelvo3D_Vector& Low, const TZelvo3D_Vector& 
 
 // A fresh identity for a list member: Random(Limit), drawn again while Taken says it is in use.
 int32_t DrawFreeID(const std::function<bool(int32_t ID)>& Taken, int32_t Limit = 999999);
+
+// The identities the members of a list hold, with how many hold each, so that a draw asks in
+// constant time whether one is in use. The list adds a member's identity when it takes the member
+// in or gives it an identity, and removes it when the member leaves or gives it up.
+class TZelvo3D_IDSet {
+public:
+  void Add(int32_t ID);
+  void Remove(int32_t ID);
+  bool Contains(int32_t ID) const;
+  void Clear();
+  // DrawFreeID against the identities in the set.
+  int32_t DrawFree(int32_t Limit = 999999) const;
+
+private:
+  // A bit for each identity the draws give (a lookup that stays in the cache); the holders beyond
+  // the first, and identities no draw gives, are counted apart.
+  static constexpr int32_t BitCount = 1 << 24;
+  static bool InBits(int32_t ID) { return ID >= 0 && ID < BitCount; }
+  std::vector<uint64_t> FBits;
+  std::unordered_map<int32_t, int32_t> FMore;
+};
 // The last index of a list of actors whose ID matches, -1 when none.
 template <class List>
 int IndexOfID(const List& Items, int32_t ID) {

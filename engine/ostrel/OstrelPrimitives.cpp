@@ -6,6 +6,7 @@ namespace zelvo {
 
 TOstrelPrimitives::TOstrelPrimitives(TComponent* AOwner)
     : TComponent(AOwner), Vertices(VertexCount, TZelvo3D_ScreenVertex{0, 0, 0, 1, 0, 0, 0}) {
+  RequestNotifications();
   const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   for (int i = 0; i < 4; ++i) {
     Vertices[static_cast<size_t>(i)].U = uv[i][0];

@@ -71,6 +71,7 @@ uint32_t ColorToARGBWithAlpha(TColor Color, uint8_t Alpha) {
 // ---- life
 
 TOstrelScreen::TOstrelScreen(TComponent* AOwner) : TComponent((std::setlocale(LC_NUMERIC, "C"), AOwner)) {
+  RequestNotifications();
   Color = ColorToARGB(0xFFFFFFFF);
   FAlpha = static_cast<uint8_t>(Color >> 24);
   FRed = static_cast<uint8_t>(Color >> 16);

@@ -7,7 +7,9 @@
 
 namespace zelvo {
 
-TOstrelVideo::TOstrelVideo(TComponent* AOwner) : TComponent(AOwner), Renderer(std::make_unique<TOstrelRenderer>()) {}
+TOstrelVideo::TOstrelVideo(TComponent* AOwner) : TComponent(AOwner), Renderer(std::make_unique<TOstrelRenderer>()) {
+  RequestNotifications();
+}
 
 TOstrelVideo::~TOstrelVideo() = default;
 

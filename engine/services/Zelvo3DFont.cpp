@@ -88,9 +88,9 @@ void TZelvo3D_Font::CreateFromWindowsFont(const std::string& Face, const std::st
   Charset = ACharset;
   const std::string Name = "Font\\" + Face + "-" + std::to_string(Size);
   const int Index = FontTextureEntry(*Textures, Name);
-  Textures->Textures[static_cast<size_t>(Index)]->Name = Name;
+  Textures->Textures[static_cast<size_t>(Index)]->SetName(Name);
   BuildTexture(Face, Size, Style, Index);
-  TextureName = Textures->Textures[static_cast<size_t>(Index)]->Name;
+  TextureName = Textures->Textures[static_cast<size_t>(Index)]->GetName();
   TextureIndex = Index;
   BuildCharMap();
   LogDebug("Font created: " + TextureName);
@@ -107,7 +107,7 @@ void TZelvo3D_Font::BuildTexture(const std::string& Face, int Size, uint8_t Styl
   }
   TextureWidth = TextureHeight = Side;
   auto* Entry = dynamic_cast<TZelvo3D_StaticTexture*>(Textures->Textures[static_cast<size_t>(Index)].get());
-  Entry->CreateBlank(Textures->Screen, static_cast<int>(Side), static_cast<int>(Side), Entry->Name);
+  Entry->CreateBlank(Textures->Screen, static_cast<int>(Side), static_cast<int>(Side), Entry->GetName());
 
   const std::unique_ptr<font::TRasterFont> Raster = MakeRasterFont(Face, Size, Style, DeviceScale);
   if (!Raster) {
@@ -211,15 +211,19 @@ void TZelvo3D_Font::ApplyGlyphLine(const std::string& Line, int& Entry) {
 
 void TZelvo3D_Font::TakeTexture(const std::string& Text) {
   // Read first: the block names the entry it goes to.
-  auto Block = std::make_unique<TZelvo3D_StaticTexture>(Textures->Screen);
-  Block->LoadFromText(Text);
+  TZelvo3D_StaticTexture Block(Textures->Screen);
+  Block.LoadFromText(Text);
   // No data line, no size or no device: nothing to draw the glyphs from.
-  Ready = Block->Loaded && Block->Texture;
+  Ready = Block.Loaded && Block.Texture;
   if (!Ready) return;
-  const int Index = FontTextureEntry(*Textures, Block->Name);
-  TextureName = Block->Name;
+  const int Index = FontTextureEntry(*Textures, Block.GetName());
+  // The list's own entry takes the texture, so that its name index stays right.
+  auto* Entry = static_cast<TZelvo3D_StaticTexture*>(Textures->Textures[static_cast<size_t>(Index)].get());
+  Entry->Texture = std::move(Block.Texture);
+  Entry->Loaded = true;
+  Entry->SetName(Block.GetName());
+  TextureName = Entry->GetName();
   TextureIndex = Index;
-  Textures->Textures[static_cast<size_t>(Index)] = std::move(Block);
 }
 
 // --- Drawing ---

@@ -139,12 +139,9 @@ int TZelvo3D_ScriptList::IndexOfName(const std::string& Name) const {
 }
 
 int TZelvo3D_ScriptList::Add(const std::string& Name) {
-  const int32_t ID = DrawFreeID([this](int32_t Candidate) {
-    for (const auto& Script : Scripts)
-      if (Script->ID == Candidate) return true;
-    return false;
-  });
+  const int32_t ID = FIDs.DrawFree();
   Scripts.push_back(std::make_shared<TZelvo3D_Script>(Name, DataPath, Form, ID));
+  FIDs.Add(ID);
   return Count() - 1;
 }
 
@@ -154,6 +151,7 @@ void TZelvo3D_ScriptList::Delete(int Index) {
   Script.Stop();
   if (Script.Component && Script.Component->Running()) Script.Component->Stop();
   Script.FDeleted = true;
+  FIDs.Remove(Script.ID);
   // The last owner frees it: this list, or the call that is running its code.
   Scripts.erase(At);
 }

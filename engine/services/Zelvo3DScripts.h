@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Zelvo3DUtils.h"
 #include "platform/os/Classes.h"
 #include "platform/script/Script.h"
 
@@ -111,6 +112,9 @@ public:
   TComponent* Form;
   std::string DataPath;
   std::vector<std::shared_ptr<TZelvo3D_Script>> Scripts;
+
+private:
+  TZelvo3D_IDSet FIDs;
 };
 
 }  // namespace zelvo

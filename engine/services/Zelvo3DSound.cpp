@@ -79,7 +79,12 @@ int TZelvo3D_Sound::IndexOfFile(const std::string& FileName) const {
 int TZelvo3D_Sound::IndexOfID(int32_t ID) const { return zelvo::IndexOfID(Infos, ID); }
 
 int32_t TZelvo3D_Sound::NewID() const {
-  return DrawFreeID([this](int32_t ID) { return IndexOfID(ID) >= 0; });
+  return FIDs.DrawFree();
+}
+
+void TZelvo3D_Sound::Append(std::unique_ptr<TZelvo3D_SoundInfo> Info) {
+  Infos.push_back(std::move(Info));
+  FIDs.Add(Infos.back()->ID);
 }
 
 int32_t TZelvo3D_Sound::AddInfo(const std::string& Name, const std::string& FileName, const std::string&,
@@ -93,7 +98,7 @@ int32_t TZelvo3D_Sound::AddInfo(const std::string& Name, const std::string& File
   Info->Position = Position;
   Info->Volume = Volume;
   const int32_t ID = Info->ID;
-  Infos.push_back(std::move(Info));
+  Append(std::move(Info));
   if (Zelvo3DLogForm)
     Zelvo3DLogForm->Debug("Sound ID: " + IntToStr(ID) + " ARRAY: " + IntToStr(Count() - 1) + " " + Name + " = " +
                           FileName);
@@ -101,7 +106,7 @@ int32_t TZelvo3D_Sound::AddInfo(const std::string& Name, const std::string& File
 }
 
 int TZelvo3D_Sound::AddNamed(const std::string& Name) {
-  Infos.push_back(std::make_unique<TZelvo3D_SoundInfo>(NewID(), Name));
+  Append(std::make_unique<TZelvo3D_SoundInfo>(NewID(), Name));
   return Count() - 1;
 }
 
@@ -196,6 +201,7 @@ void TZelvo3D_Sound::Clear() {
     Sound3D->SoundList()->Clear();
   }
   Infos.clear();
+  FIDs.Clear();
 }
 
 bool TZelvo3D_Sound::LoadMapBlock(const std::string& Text) {

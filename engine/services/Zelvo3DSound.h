@@ -97,6 +97,10 @@ public:
   bool Enabled = false;
 
 private:
+  // Appends an emitter and keeps its identity.
+  void Append(std::unique_ptr<TZelvo3D_SoundInfo> Info);
+
+  TZelvo3D_IDSet FIDs;
   // Emitter Index's item, nullptr when sound is disabled, Index names no emitter or it has none.
   TSoundListItem* ItemOf(int Index) const;
 };

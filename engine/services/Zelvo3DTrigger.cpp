@@ -42,9 +42,15 @@ bool TZelvo3D_Trigger::Contains(const TZelvo3D_Vector& Point) const {
 }
 
 int TZelvo3D_TriggerList::Add(const std::string& Name) {
-  if (IndexOfName(Name) >= 0) return -1;
+  if (FNames.contains(Name)) return -1;
   Triggers.push_back(std::make_unique<TZelvo3D_Trigger>(Name));
+  AddName(Name);
   return Count() - 1;
+}
+
+void TZelvo3D_TriggerList::RemoveName(const std::string& Name) {
+  const auto Found = FNames.find(Name);
+  if (Found != FNames.end() && --Found->second == 0) FNames.erase(Found);
 }
 
 int TZelvo3D_TriggerList::IndexOfName(const std::string& Name) const {
@@ -55,6 +61,7 @@ int TZelvo3D_TriggerList::IndexOfName(const std::string& Name) const {
 
 void TZelvo3D_TriggerList::Delete(int Index) {
   const auto At = Triggers.begin() + Index;
+  RemoveName((*At)->Name);
   FRemoved.push_back(std::move(*At));
   Triggers.erase(At);
 }
@@ -95,7 +102,16 @@ bool TZelvo3D_TriggerList::LoadMapBlock(const std::string& Text) {
     for (int Draw = 0; Draw < 100; ++Draw) {
       const int Index = Add("$TriggerCreateFromFile" + IntToStr(Random(99999)));
       if (Index < 0) continue;
-      Items(Index)->LoadFromString(Line);
+      TZelvo3D_Trigger& Trigger = *Items(Index);
+      // The line names the trigger, also when a later item of it does not convert.
+      RemoveName(Trigger.Name);
+      try {
+        Trigger.LoadFromString(Line);
+      } catch (...) {
+        AddName(Trigger.Name);
+        throw;
+      }
+      AddName(Trigger.Name);
       return;
     }
   });

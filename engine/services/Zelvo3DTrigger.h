@@ -2,6 +2,7 @@
 // Trigger spheres that start scripts when a point enters or leaves them.
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Zelvo3DDefaultActor.h"
@@ -34,7 +35,8 @@ public:
 };
 
 // The engine's triggers, in order. A trigger taken out of the list is not freed before the list
-// is: host handles may still point at it.
+// is: host handles may still point at it. A trigger in the list is renamed only by the reading of
+// its map line.
 class TZelvo3D_TriggerList : public TObject {
 public:
   // Keeps the script list whose scripts the triggers start (not owned).
@@ -63,6 +65,10 @@ public:
 
 private:
   std::vector<std::unique_ptr<TZelvo3D_Trigger>> FRemoved;
+  // How many triggers of the list have each name.
+  std::unordered_map<std::string, int32_t> FNames;
+  void AddName(const std::string& Name) { ++FNames[Name]; }
+  void RemoveName(const std::string& Name);
 };
 
 }  // namespace zelvo

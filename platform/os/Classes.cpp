@@ -1,6 +1,7 @@
 #include "platform/os/Classes.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace zelvo {
 
@@ -32,13 +33,46 @@ int TComponent::ComponentIndex() const {
 void TComponent::Insert(TComponent* AComponent) {
   FComponents.push_back(AComponent);
   AComponent->FOwner = this;
+  if (AComponent->Listens()) AddListener(AComponent);
 }
 
 void TComponent::Remove(TComponent* AComponent) {
-  auto It = std::find(FComponents.begin(), FComponents.end(), AComponent);
-  if (It == FComponents.end()) return;
-  FComponents.erase(It);
+  // The newest components are the ones that usually go.
+  const auto It = std::find(FComponents.rbegin(), FComponents.rend(), AComponent);
+  if (It == FComponents.rend()) return;
+  FComponents.erase(std::next(It).base());
   AComponent->FOwner = nullptr;
+  RemoveListener(AComponent);
+}
+
+void TComponent::RequestNotifications() {
+  if (FRequested) return;
+  const bool Listened = Listens();
+  FRequested = true;
+  if (!Listened && FOwner) FOwner->AddListener(this);
+}
+
+void TComponent::AddListener(TComponent* AComponent) {
+  if (std::find(FListeners.begin(), FListeners.end(), AComponent) != FListeners.end()) return;
+  const bool Listened = Listens();
+  if (FListeners.empty() || FComponents.back() == AComponent) {
+    FListeners.push_back(AComponent);
+  } else {
+    // Before the first listener that was made after it.
+    const auto Position = [this](TComponent* C) { return std::find(FComponents.begin(), FComponents.end(), C); };
+    const auto Own = Position(AComponent);
+    FListeners.insert(std::find_if(FListeners.begin(), FListeners.end(),
+                                   [&](TComponent* Listener) { return Position(Listener) > Own; }),
+                      AComponent);
+  }
+  if (!Listened && FOwner) FOwner->AddListener(this);
+}
+
+void TComponent::RemoveListener(TComponent* AComponent) {
+  const auto It = std::find(FListeners.begin(), FListeners.end(), AComponent);
+  if (It == FListeners.end()) return;
+  FListeners.erase(It);
+  if (!Listens() && FOwner) FOwner->RemoveListener(this);
 }
 
 void TComponent::InsertComponent(TComponent* AComponent) {
@@ -57,9 +91,9 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
   // A copy, since a notified component may free or add components.
-  const std::vector<TComponent*> Owned(FComponents);
-  for (auto It = Owned.rbegin(); It != Owned.rend(); ++It) {
-    if (std::find(FComponents.begin(), FComponents.end(), *It) != FComponents.end())
+  const std::vector<TComponent*> Listeners(FListeners);
+  for (auto It = Listeners.rbegin(); It != Listeners.rend(); ++It) {
+    if (std::find(FListeners.begin(), FListeners.end(), *It) != FListeners.end())
       (*It)->Notification(AComponent, Operation);
   }
 }

@@ -18,7 +18,8 @@ public:
 enum class TOperation { opInsert, opRemove };
 
 // A component with an owner: the owner keeps its components in creation order, frees them with
-// itself (newest first) and notifies itself and everything it owns when one is added or removed.
+// itself (newest first) and notifies itself, and those it owns that asked for notifications, when
+// one is added or removed.
 class TComponent : public TObject {
 public:
   // Joins AOwner's list without notifying: the derived parts are not built yet, so nobody could
@@ -53,15 +54,26 @@ protected:
   // components hang on its own parts does it earlier.
   void DestroyComponents();
   // Called when a component is added to or removed from this owner or, through this base
-  // implementation, from any owner above it; overrides call it first.
+  // implementation and once the component asked for it, from any owner above it; overrides call
+  // it first.
   virtual void Notification(TComponent* AComponent, TOperation Operation);
+  // Asks for the notifications of the owners above; a component that overrides Notification calls
+  // it in its constructor. An owner only passes notifications on to the components that asked and
+  // to those that own such a component.
+  void RequestNotifications();
 
 private:
   void Insert(TComponent* AComponent);
   void Remove(TComponent* AComponent);
+  bool Listens() const { return FRequested || !FListeners.empty(); }
+  // An owned component now listens, or no longer does.
+  void AddListener(TComponent* AComponent);
+  void RemoveListener(TComponent* AComponent);
 
   TComponent* FOwner = nullptr;
   std::vector<TComponent*> FComponents;
+  std::vector<TComponent*> FListeners;  // the owned components that listen, in creation order
+  bool FRequested = false;
   std::string FName;
   bool FDestroying = false;
 };

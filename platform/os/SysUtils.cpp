@@ -35,12 +35,14 @@ bool ParseInteger(const std::string& S, int64_t Low, int64_t High, int Bits, int
   uint64_t Magnitude = 0;
   const uint64_t HexLimit = Bits == 64 ? std::numeric_limits<uint64_t>::max() : (uint64_t{1} << Bits) - 1;
   const uint64_t DecLimit = Negative ? static_cast<uint64_t>(-(Low + 1)) + 1 : static_cast<uint64_t>(High);
+  const uint64_t Base = Hex ? 16 : 10;
+  const uint64_t Limit = Hex ? HexLimit : DecLimit;
+  // Magnitude * Base + Digit must stay within Limit; the bounds are divided out once, not per digit.
+  const uint64_t Most = Limit / Base, LastDigit = Limit % Base;
   for (; I < S.size(); ++I) {
     const int Digit = Hex ? HexValue(S[I]) : (IsDigit(S[I]) ? S[I] - '0' : -1);
     if (Digit < 0) return false;
-    const uint64_t Base = Hex ? 16 : 10;
-    const uint64_t Limit = Hex ? HexLimit : DecLimit;
-    if (Magnitude > (Limit - static_cast<uint64_t>(Digit)) / Base) return false;
+    if (Magnitude > Most || (Magnitude == Most && static_cast<uint64_t>(Digit) > LastDigit)) return false;
     Magnitude = Magnitude * Base + static_cast<uint64_t>(Digit);
   }
   uint64_t Raw = Negative ? uint64_t{0} - Magnitude : Magnitude;

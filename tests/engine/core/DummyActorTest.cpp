@@ -123,6 +123,31 @@ TEST(DummyActorList, FindsByNameAndIdentityLastMatchWins) {
   EXPECT_NE(List.Items(1)->GetID(), List.Items(2)->GetID());
 }
 
+TEST(DummyActorList, TheClassedDummiesFollowTheirVariablesWhileInTheList) {
+  TZelvo3D_DummyActorList List;
+  for (const char* Name : {"a", "b", "c"}) List.Add(Name, 0);
+  const auto Classed = [&List] {
+    std::string Names;
+    for (const auto& [Order, Dummy] : List.ClassedDummies()) Names += Dummy->Name;
+    return Names;
+  };
+  List.Items(2)->SetVar("ENGINE.CLASS", "SkyboxInfo");
+  List.Items(0)->ParseVars("Engine.Class=RenderTargetCamera||");
+  EXPECT_EQ(Classed(), "ac");
+  List.Items(0)->ParseVars("Texture=Mirror||");
+  List.Items(1)->AddVar("engine.Class", "SkyboxInfo");
+  EXPECT_EQ(Classed(), "bc");
+  TZelvo3D_DummyActor* Gone = List.Items(1);
+  List.Delete(1);
+  Gone->AddVar("Engine.Class", "SkyboxInfo");
+  EXPECT_EQ(Classed(), "c");
+  List.Add("d", 0);
+  List.Items(2)->ParseVars("Engine.Class=SkyboxInfo||");
+  EXPECT_EQ(Classed(), "cd");
+  List.Clear();
+  EXPECT_EQ(Classed(), "");
+}
+
 TEST(DummyActorList, ADeletedDummyLeavesTheListButStaysAlive) {
   TZelvo3D_DummyActorList List;
   List.Add("a", 0);

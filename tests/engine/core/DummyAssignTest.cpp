@@ -125,10 +125,10 @@ TEST_F(EngineScene, ACameraTargetLargerThanTheDevicesTexturesIsNotMade) {
 
 TEST_F(EngineScene, ATextureOfAnotherKindAddsNoCameraAndARenderTargetIsReused) {
   TZelvo3D_Engine& E = Started();
-  E.Textures->Textures[size_t(E.Textures->Add(0))]->Name = "Wall";
+  E.Textures->Textures[size_t(E.Textures->Add(0))]->SetName("Wall");
   const int Kept = E.Textures->Add(2);
   auto* Screen = static_cast<TZelvo3D_RenderTarget*>(E.Textures->Textures[size_t(Kept)].get());
-  Screen->Name = "Screen";
+  Screen->SetName("Screen");
   Screen->CreateTarget(32, 16);
   const int Count = E.Textures->Count();
   Load(E, DummyMap({"Dummy=a;Vars=Engine.Class=RenderTargetCamera||Texture=wall||;",
@@ -137,7 +137,7 @@ TEST_F(EngineScene, ATextureOfAnotherKindAddsNoCameraAndARenderTargetIsReused) {
   EXPECT_EQ(E.CameraList->Cameras[0]->Dummy->Name, "b");
   EXPECT_EQ(E.CameraList->Cameras[0]->Texture, Screen);
   EXPECT_EQ(Screen->Width, 32);  // unchanged
-  EXPECT_EQ(Screen->Name, "SCREEN");
+  EXPECT_EQ(Screen->GetName(), "SCREEN");
   EXPECT_EQ(E.Textures->Count(), Count);
 }
 
@@ -175,7 +175,7 @@ TEST_F(EngineScene, TheLastSkyDummyWinsAndOutlivesTheScene) {
 TEST_F(EngineScene, ADummyIconIsTakenFromTheTextureList) {
   TZelvo3D_Engine& E = Make();
   const int Icon = E.Textures->Add(0);
-  E.Textures->Textures[size_t(Icon)]->Name = "Icon.bmp";
+  E.Textures->Textures[size_t(Icon)]->SetName("Icon.bmp");
   Load(E, DummyMap({"Dummy=a;Texture=icon.BMP;", "Dummy=b;", "Dummy=c;Texture=Missing.bmp;"}));
   ASSERT_EQ(E.Dummies->Count(), 3);
   EXPECT_EQ(E.Dummies->Items(0)->TextureIndex, Icon);

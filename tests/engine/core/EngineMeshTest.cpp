@@ -29,7 +29,7 @@ TEST_F(EngineMesh, AMapBuildsItsObjectsAndInstances) {
   EXPECT_TRUE(Lamp.IsVisible());
   // Both name one texture; the lightmap is missing.
   ASSERT_NE(Floor.TextureIndex, -1);
-  EXPECT_EQ(E.Textures->Textures[static_cast<size_t>(Floor.TextureIndex)]->Name, "Stone.bmp");
+  EXPECT_EQ(E.Textures->Textures[static_cast<size_t>(Floor.TextureIndex)]->GetName(), "Stone.bmp");
   EXPECT_EQ(Lamp.TextureIndex, Floor.TextureIndex);
   EXPECT_EQ(Floor.LightmapIndex, -1);
   EXPECT_EQ(G.MeshList->MeshInfos[1]->TextureIndex, -1);

@@ -57,7 +57,7 @@ TEST_F(EngineTextures, RenderTargetsSurviveTheEnginesResetAndALostDevice) {
   Log.DebugEnabled = true;
   const int Index = E.Textures->Add(2);
   auto* Target = dynamic_cast<TZelvo3D_RenderTarget*>(E.Textures->Textures[size_t(Index)].get());
-  Target->Name = "Mirror";
+  Target->SetName("Mirror");
   Target->CreateTarget(64, 32);
   ASSERT_TRUE(Target->Texture);
   for (bool Lost : {false, true}) {

@@ -216,7 +216,7 @@ TEST_F(RenderTest, LinesAndQuadsDrawWithTheCurrentCamera) {
 TEST_F(RenderTest, SystemTexturesAreLoadedAgainAfterAClear) {
   TZelvo3D_Engine& E = Started();
   auto Named = [&E](int Index) {
-    return Index >= 0 && Index < E.Textures->Count() ? E.Textures->Textures[size_t(Index)]->Name : std::string();
+    return Index >= 0 && Index < E.Textures->Count() ? E.Textures->Textures[size_t(Index)]->GetName() : std::string();
   };
   EXPECT_EQ(Named(E.Render->SystemTextures[stLight]), "System\\Textures\\Light.tga");
   EXPECT_EQ(E.Render->SystemTextures[stEmitter], -1);  // no such file among the fixtures

@@ -207,7 +207,7 @@ TEST_F(ScreenGlow, TargetsAskedForBeforeTheDeviceAreLoggedAndMadeOnceItExists) {
   // Found again by name, not added twice.
   for (const std::string& Name : {ScreenName, Blur1Name, Blur2Name})
     EXPECT_EQ(std::count_if(E.Textures->Textures.begin(), E.Textures->Textures.end(),
-                            [&](const auto& T) { return T->Name == Name; }),
+                            [&](const auto& T) { return T->GetName() == Name; }),
               1)
         << Name;
 }

@@ -23,7 +23,7 @@ protected:
 TEST_F(ZtxFile, OnlyAGlobalSectionGivesTheDefaults) {
   const TZelvo3D_MultiTexture& m = Load("[Global]\nShader=\n");
   EXPECT_TRUE(m.Loaded);
-  EXPECT_EQ(m.Name, "T.ztx");
+  EXPECT_EQ(m.GetName(), "T.ztx");
   EXPECT_EQ(m.BlendMode, 0);
   EXPECT_TRUE(m.ZWrite);
   EXPECT_FALSE(m.AlphaTest);
@@ -62,10 +62,10 @@ TEST_F(ZtxFile, KeysAreReadAsTheProfileRulesSay) {
 
 TEST_F(ZtxFile, ATextNumberThatIsNoIntegerEndsTheLoad) {
   for (const char* value : {"0.5", "", "--1", "1e5"}) {
-    Multi.Name.clear();
+    Multi.SetName("");
     EXPECT_THROW(Load(std::string("[Stage0]\nScale=") + value + "\n"), EConvertError) << value;
     EXPECT_FALSE(Multi.Loaded) << value;
-    EXPECT_EQ(Multi.Name, "") << value;
+    EXPECT_EQ(Multi.GetName(), "") << value;
   }
 }
 
@@ -204,7 +204,7 @@ TEST_F(TextureKinds, BlankTexturesThatCannotBeMadeChangeNothingElse) {
   ASSERT_TRUE(t.Loaded);
   t.CreateBlank(Screen, 0, 4, "Other");
   EXPECT_TRUE(t.Loaded);
-  EXPECT_EQ(t.Name, "Light");
+  EXPECT_EQ(t.GetName(), "Light");
   EXPECT_FALSE(t.Texture);
 }
 

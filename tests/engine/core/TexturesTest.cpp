@@ -58,7 +58,7 @@ TEST_F(TextureList, ImageFilesOfEveryListedFormatLoadAsStaticTextures) {
     ASSERT_EQ(index, Textures->Count() - 1) << ext;
     auto* t = Entry<TZelvo3D_StaticTexture>(index);
     ASSERT_TRUE(t && t->Loaded && t->Texture) << ext;
-    EXPECT_EQ(t->Name, name);
+    EXPECT_EQ(t->GetName(), name);
     const uint32_t texel = Texels(t->Texture)[0];
     EXPECT_NEAR(int(texel >> 16 & 255), 255, 8) << ext;
     EXPECT_NEAR(int(texel & 0xFFFF), 0, 8) << ext;
@@ -74,6 +74,26 @@ TEST_F(TextureList, AFileIsFoundByNameWhateverItsLetterCaseAndReadOnce) {
   EXPECT_EQ(Textures->IndexOfName("textures\\STONE.png"), first);
   EXPECT_EQ(Textures->Count(), 1);
   EXPECT_EQ(Textures->IndexOfName("Textures\\Other.png"), -1);
+}
+
+TEST_F(TextureList, AnEntryIsFoundByItsNewNameOnlyAndTheFirstOfANameWins) {
+  const int A = Textures->Add(0), B = Textures->Add(2), C = Textures->Add(0);
+  Textures->Textures[size_t(A)]->SetName("Mirror");
+  Textures->Textures[size_t(B)]->SetName("mirror");
+  Textures->Textures[size_t(C)]->SetName("Glass");
+  EXPECT_EQ(Textures->IndexOfName("MIRROR"), A);
+  Textures->Textures[size_t(A)]->SetName("Window");
+  EXPECT_EQ(Textures->IndexOfName("Mirror"), B);
+  EXPECT_EQ(Textures->IndexOfName("window"), A);
+  Textures->Textures[size_t(C)]->SetName("MIRROR");  // a letter case change and a later entry
+  EXPECT_EQ(Textures->IndexOfName("Mirror"), B);
+  Textures->Textures[size_t(B)]->SetName("");
+  EXPECT_EQ(Textures->IndexOfName("mirror"), C);
+  EXPECT_EQ(Textures->IndexOfName("Glass"), -1);
+  EXPECT_EQ(Textures->IndexOfName(""), B);
+  // A render target of a name a map asks for is that entry, not a new file.
+  Textures->Textures[size_t(B)]->SetName("Stone.png");
+  EXPECT_EQ(Textures->LoadTexture("stone.PNG"), B);
 }
 
 TEST_F(TextureList, NamesThatGiveNoTextureAddNothing) {
@@ -148,7 +168,7 @@ TEST_F(TextureList, AnUnreadableImageKeepsItsEntryAndIsTriedAgain) {
   const int broken = Textures->LoadTexture("Broken.jpg");
   EXPECT_EQ(broken, 1);
   EXPECT_FALSE(Textures->Textures[1]->Loaded);
-  EXPECT_EQ(Textures->Textures[1]->Name, "");
+  EXPECT_EQ(Textures->Textures[1]->GetName(), "");
   EXPECT_TRUE(Logged("DEBUG> Unable to load texture Broken.jpg"));
   EXPECT_EQ(Textures->LoadTexture("Broken.jpg"), 2);
   // Binding it leaves what was bound before.
@@ -541,7 +561,7 @@ TEST_F(TextureList, AConversionErrorInAZtxFilePassesOutAndKeepsTheEntry) {
   EXPECT_THROW(Textures->LoadTexture("Bad.ztx"), EConvertError);
   ASSERT_EQ(Textures->Count(), 1);
   EXPECT_FALSE(Textures->Textures[0]->Loaded);
-  EXPECT_EQ(Textures->Textures[0]->Name, "");
+  EXPECT_EQ(Textures->Textures[0]->GetName(), "");
 }
 
 TEST_F(TextureList, ClearEmptiesTheList) {
@@ -560,7 +580,7 @@ TEST_F(TextureList, RenderTargetsComeBackAtTheirSizeAfterADeviceReset) {
   const PTexture imageTexture = Entry<TZelvo3D_StaticTexture>(image)->Texture;
   const int index = Textures->Add(2);
   auto* target = Entry<TZelvo3D_RenderTarget>(index);
-  target->Name = "Mirror";
+  target->SetName("Mirror");
   target->CreateTarget(16, 8);
   ASSERT_TRUE(target->Texture);
   target->ClearColor[0] = 1;

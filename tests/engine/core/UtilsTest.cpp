@@ -230,6 +230,31 @@ TEST(RandomNumbers, StepsOfOneHundredThousandth) {
   EXPECT_EQ(Mixed, (std::set<float>{-0.00001f, -0.00001f + 0.00001f}));     // never the high end
 }
 
+TEST(RandomNumbers, AnIdentitySetCountsItsHoldersAndAFreedIdentityIsDrawnAgain) {
+  TZelvo3D_IDSet Set;
+  Set.Add(0);
+  for (int I = 0; I < 20; ++I) EXPECT_EQ(Set.DrawFree(2), 1);
+  Set.Add(0);  // a second holder
+  Set.Remove(0);
+  EXPECT_TRUE(Set.Contains(0));
+  Set.Remove(0);
+  Set.Add(1);
+  for (int I = 0; I < 20; ++I) EXPECT_EQ(Set.DrawFree(2), 0);
+  // Identities no draw gives are held as well.
+  for (const int32_t ID : {-5, 1 << 24, 2147483647}) {
+    Set.Add(ID);
+    Set.Add(ID);
+    Set.Remove(ID);
+    EXPECT_TRUE(Set.Contains(ID)) << ID;
+    Set.Remove(ID);
+    EXPECT_FALSE(Set.Contains(ID)) << ID;
+  }
+  Set.Remove(77);  // not held
+  EXPECT_FALSE(Set.Contains(77));
+  Set.Clear();
+  EXPECT_FALSE(Set.Contains(1));
+}
+
 TEST(RandomNumbers, FreshIdentitiesSkipTakenOnes) {
   // With every identity below 10 but 7 taken, the draw can only end at 7.
   for (int I = 0; I < 50; ++I) EXPECT_EQ(DrawFreeID([](int32_t ID) { return ID != 7; }, 10), 7);

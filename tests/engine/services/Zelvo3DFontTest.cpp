@@ -88,7 +88,7 @@ TEST_F(FontTest, ASystemFontsTextureSideFollowsItsSizeOrItsCells) {
     EXPECT_EQ(F.TextureHeight, Case.Side);
     EXPECT_EQ(F.DeviceScale, 1.0f);
     EXPECT_EQ(F.TextureName, "Font\\Arial-" + std::to_string(Case.Size));
-    EXPECT_EQ(E.Textures->Textures[static_cast<size_t>(F.TextureIndex)]->Name, F.TextureName);
+    EXPECT_EQ(E.Textures->Textures[static_cast<size_t>(F.TextureIndex)]->GetName(), F.TextureName);
   }
 }
 

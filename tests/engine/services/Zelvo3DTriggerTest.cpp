@@ -9,6 +9,7 @@
 
 #include "engine/core/Zelvo3DLog.h"
 #include "engine/services/Zelvo3DScripts.h"
+#include "platform/os/SysUtils.h"
 
 namespace zelvo {
 namespace {
@@ -70,6 +71,23 @@ TEST(TriggerList, NamesAreUniqueAndABlockWithoutItsEndReadsWhatItHas) {
   EXPECT_EQ(Kept->Name, "Door");  // taken out, not freed
   List.Clear();
   EXPECT_EQ(List.Count(), 0);
+}
+
+TEST(TriggerList, ANameIsTakenWhileATriggerOfTheListHoldsIt) {
+  TZelvo3D_TriggerList List;
+  ASSERT_TRUE(List.LoadMapBlock("{?TRIGGERS\r\nTrigger=Door;\r\nTrigger=Hall;\r\nEND}\r\n"));
+  // The names their lines gave them are taken.
+  EXPECT_EQ(List.Add("Door"), -1);
+  EXPECT_EQ(List.Add("Hall"), -1);
+  // A line that fails after its name still names the trigger.
+  EXPECT_THROW(List.LoadMapBlock("{?TRIGGERS\r\nTrigger=Cellar;Radius=deep;\r\nEND}\r\n"), EConvertError);
+  ASSERT_EQ(List.Count(), 3);
+  EXPECT_EQ(List.Add("Cellar"), -1);
+  List.Delete(0);
+  EXPECT_EQ(List.Add("Door"), 2);
+  EXPECT_EQ(List.Add("Hall"), -1);
+  List.Clear();
+  EXPECT_EQ(List.Add("Hall"), 0);
 }
 
 // A level script whose RUN notes its name and stops after one frame.

@@ -11,9 +11,10 @@ namespace {
 // A component that writes what happens to it into a shared journal.
 class TJournal : public TComponent {
 public:
-  TJournal(TComponent* AOwner, std::string AName, std::vector<std::string>& AEvents)
+  TJournal(TComponent* AOwner, std::string AName, std::vector<std::string>& AEvents, bool Asks = true)
       : TComponent(AOwner), Events(AEvents) {
     SetName(AName);
+    if (Asks) RequestNotifications();
   }
   ~TJournal() override { Events.push_back("free " + Name()); }
 
@@ -65,6 +66,27 @@ TEST(Component, NotificationsReachComponentsOfComponents) {
   Events.clear();
   NewComponent<TJournal>(&Owner, "late", Events);
   EXPECT_EQ(Events, (std::vector<std::string>{"late +late", "child +late", "form +late"}));
+}
+
+TEST(Component, OnlyComponentsThatAskedAreToldAndOwnersPassItOnToThem) {
+  std::vector<std::string> Events;
+  TComponent Owner(nullptr);
+  NewComponent<TJournal>(&Owner, "deaf", Events, false);
+  auto* Plain = NewComponent<TComponent>(&Owner);
+  auto* Inner = NewComponent<TJournal>(Plain, "inner", Events);
+  auto* Moved = NewComponent<TJournal>(Plain, "moved", Events);
+  Events.clear();
+  delete NewComponent<TJournal>(&Owner, "late", Events);
+  EXPECT_EQ(Events, (std::vector<std::string>{"late +late", "moved +late", "inner +late", "free late",
+                                              "moved -late?", "inner -late?"}));
+  // Listeners leave with their owner's list, and join the list of the one they move to.
+  TComponent Other(nullptr);
+  Other.InsertComponent(Moved);
+  delete Inner;
+  Events.clear();
+  NewComponent<TJournal>(&Owner, "quiet", Events, false);
+  NewComponent<TComponent>(&Other);
+  EXPECT_EQ(Events, (std::vector<std::string>{"moved +?"}));
 }
 
 TEST(Component, InsertingMovesAComponentToItsNewOwner) {
