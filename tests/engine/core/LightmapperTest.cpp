@@ -302,5 +302,26 @@ TEST_F(LightmapperTest, AMapLoadedWithLightmapsOnShowsItsWallLitByTheBake) {
   EXPECT_EQ(E.Geometry->Objects.at(0)->LightmapIndex, -1);
 }
 
+TEST_F(LightmapperTest, AWallsEdgeShowsItsOwnCellAndNotTheNextOne) {
+  // The wall's first triangle (its right half) lies in cell 0 of a row of 64; cell 1 holds the
+  // second triangle, whose left column, next to the first cell's right edge, is lit by the lamp.
+  // Sixty-two small triangles hidden behind the wall make the row that long.
+  std::vector<std::string> Map = WallMap;
+  Map[2] += "V4(9000000,0,12000000);V5(9500000,0,12000000);V6(9500000,500000,12000000);";
+  Map.insert(Map.begin() + 5, 62, "Vertex=V4(0,0);V5(0,0);V6(0,0);");
+  TZelvo3D_Engine& E = Started();
+  E.SetState(esTextures, 0);
+  E.SetState(esLightmaps, 1);
+  E.Lightmapper->Blur = false;  // the blur would spread the cells into each other
+  Reload(E, Map);
+  ASSERT_EQ(E.Geometry->Objects.at(0)->Triangles.size(), 64u);
+  const TPicture P = Frame(E);
+  for (int Y : {-20, 0, 20}) {
+    SCOPED_TRACE("y = " + std::to_string(Y));
+    EXPECT_TRUE(Near(P.At(ScreenX(99, 100), ScreenY(static_cast<float>(Y), 100)), Black, 6));
+  }
+  EXPECT_GT(P.At(ScreenX(-85, 100), ScreenY(-5, 100)).r, 150);
+}
+
 }  // namespace
 }  // namespace zelvo::test
