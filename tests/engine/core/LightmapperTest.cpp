@@ -224,6 +224,19 @@ TEST_F(LightmapperTest, ASecondBakeReusesTheLightmapsNumberedFromZero) {
   EXPECT_GT(Texel(Lightmap(E, First), 8, 8).g, 100);
 }
 
+TEST_F(LightmapperTest, AMessageHandledDuringTheBakeMayAbortIt) {
+  TZelvo3D_Engine& E = Baker();
+  TZelvo3D_Object& Floor = FloorQuad(NewObject(E));
+  Floor.LightmapName = "Floor_LM.bmp";
+  NewLight(E, {50, 20, 50}, 100, 255, 255, 255);
+  E.Lightmapper->Abort = true;  // a bake starts with Abort cleared
+  ASSERT_TRUE(PostCall([&E] { E.Lightmapper->Abort = true; }));
+  E.Lightmapper->Build();
+  EXPECT_EQ(Floor.LightmapName, "Floor_LM.bmp");  // stopped before the first object
+  E.Lightmapper->Build();
+  EXPECT_EQ(Floor.LightmapName, "*LightMaps\\0");
+}
+
 TEST_F(LightmapperTest, ATriangleWithoutAreaKeepsTheAmbientAndPointsAtItsCellsCentre) {
   TZelvo3D_Engine& E = Baker();
   E.Lightmapper->AmbientR = 40, E.Lightmapper->AmbientG = 50, E.Lightmapper->AmbientB = 60;
