@@ -93,8 +93,8 @@ void TZelvo3D_Lightmapper::Initialize(TZelvo3D_Lights* ALights, TZelvo3D_Geometr
 
 bool TZelvo3D_Lightmapper::GridSize(int32_t& W, int32_t& H, int32_t TriangleCount) const {
   W = H = 1;
-  // A texel size above 2048 leaves no cell at all.
   if (TexelSize <= 0) return false;
+  // Above 2048 texels a cell would not fit the limit even once.
   const int64_t Limit = NearestEven(1024.0 / TexelSize);
   if (Limit < 1) return false;
   while (int64_t(W) * H < TriangleCount) {
@@ -343,7 +343,8 @@ void TZelvo3D_Lightmapper::Build() {
   for (int I = 0; I < Geometry->ObjectCount(); ++I) {
     Progress = static_cast<float>(I) / static_cast<float>(Geometry->ObjectCount()) * 100;
     Application().ProcessMessages();
-    if (Abort) return;
+    // A message handled outside a map load may have cleared the scene.
+    if (Abort || I >= Geometry->ObjectCount()) return;
     if (FOccluderObjects != Geometry->ObjectCount()) {
       FOccluders.Build(*Geometry);
       FOccluderObjects = Geometry->ObjectCount();
@@ -363,9 +364,9 @@ void TZelvo3D_Lightmapper::Build() {
     Object.LightmapIndex = Index;
     Object.LightmapName = Name;
     if (!BakeObject(I, Index, W, H)) return;
-    if (I < Geometry->ObjectCount()) Geometry->Objects[static_cast<size_t>(I)]->Build(Screen);
-    if (Blur)
-      for (int Pass = 0; Pass <= BlurPasses; ++Pass) StaticTextureAt(Index)->Blur();
+    Geometry->Objects[static_cast<size_t>(I)]->Build(Screen);
+    if (TZelvo3D_StaticTexture* Lightmap = StaticTextureAt(Index); Lightmap && Blur)
+      for (int Pass = 0; Pass <= BlurPasses; ++Pass) Lightmap->Blur();
   }
 }
 
@@ -386,6 +387,7 @@ TZelvo3D_StaticTexture* TZelvo3D_Lightmapper::StaticTextureAt(int Index) const {
 
 bool TZelvo3D_Lightmapper::BakeObject(int ObjectIndex, int TextureIndex, int32_t W, int32_t H) {
   Work.clear();
+  Work.reserve(Geometry->Objects[static_cast<size_t>(ObjectIndex)]->Triangles.size());
   {
     const TZelvo3D_Object& Object = *Geometry->Objects[static_cast<size_t>(ObjectIndex)];
     const size_t Positions = Object.Positions.size();
@@ -408,14 +410,14 @@ bool TZelvo3D_Lightmapper::BakeObject(int ObjectIndex, int TextureIndex, int32_t
   int32_t X = 0, Y = 0;
   for (size_t T = 0; T < Count; ++T) {
     Application().ProcessMessages();
-    if (Abort) return false;
+    if (Abort || ObjectIndex >= Geometry->ObjectCount()) return false;
     WriteCell(Workers.Cell(T), StaticTextureAt(TextureIndex), X, Y);
     TZelvo3D_Object& Object = *Geometry->Objects[static_cast<size_t>(ObjectIndex)];
     if (T < Object.Triangles.size()) SetLightmapCoordinates(Work[T], Object.Triangles[T], X, Y, W, H);
-    X += TexelSize;
-    if (X >= TexelSize * W) {
+    X += Settings.TexelSize;
+    if (X >= Settings.TexelSize * W) {
       X = 0;
-      Y += TexelSize;
+      Y += Settings.TexelSize;
     }
   }
   return true;

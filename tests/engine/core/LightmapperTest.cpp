@@ -235,6 +235,10 @@ TEST_F(LightmapperTest, AMessageHandledDuringTheBakeMayAbortIt) {
   EXPECT_EQ(Floor.LightmapName, "Floor_LM.bmp");  // stopped before the first object
   E.Lightmapper->Build();
   EXPECT_EQ(Floor.LightmapName, "*LightMaps\\0");
+  // Outside a map load a message may even clear the scene under the bake.
+  ASSERT_TRUE(PostCall([&E] { E.Clear(); }));
+  E.Lightmapper->Build();
+  EXPECT_EQ(E.Geometry->ObjectCount(), 0);
 }
 
 TEST_F(LightmapperTest, ATriangleWithoutAreaKeepsTheAmbientAndPointsAtItsCellsCentre) {
