@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
     std::printf("%zu triangles in %d objects, %d lights casting shadows, %d x %d texels a triangle\n", Triangles,
                 Engine.Geometry->ObjectCount(), Engine.Lights->Count(), TexelSize, TexelSize);
     auto Start = Clock::now();
-    const std::vector<test::TReferenceLightmap> Expected = test::ReferenceBake(*Engine.Geometry, *Engine.Lights, Settings);
+    const std::vector<test::TReferenceLightmap> Expected =
+        test::ReferenceBake(*Engine.Geometry, *Engine.Lights, Settings);
     const double Plain = Seconds(Start);
     std::printf("plain bake, 1 thread:      %9.3f s\n", Plain);
     const unsigned Cores = std::max(1u, std::thread::hardware_concurrency());

@@ -189,7 +189,8 @@ void TZelvo3D_Lightmapper::LightCell(const TZelvo3D_LightmapTriangle& R, const T
                                      const TZelvo3D_Occluders& Occluders, uint32_t* Cell) {
   const int T = Settings.TexelSize;
   const float AmbientR = Settings.AmbientR, AmbientG = Settings.AmbientG, AmbientB = Settings.AmbientB;
-  const uint32_t Ambient = PackTexel(Channel(AmbientR, AmbientR), Channel(AmbientG, AmbientG), Channel(AmbientB, AmbientB));
+  const uint32_t Ambient =
+      PackTexel(Channel(AmbientR, AmbientR), Channel(AmbientG, AmbientG), Channel(AmbientB, AmbientB));
   if (R.Degenerate) {
     std::fill(Cell, Cell + size_t(T) * T, Ambient);
     return;

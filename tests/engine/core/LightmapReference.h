@@ -95,7 +95,8 @@ inline std::vector<TReferenceLightmap> ReferenceBake(const TZelvo3D_Geometry& Ge
     Map.Made = true;
     Map.Width = T * W;
     Map.Height = T * H;
-    const uint32_t Ambient = Byte(S.AmbientR, S.AmbientR) | Byte(S.AmbientG, S.AmbientG) << 8 | Byte(S.AmbientB, S.AmbientB) << 16;
+    const uint32_t Ambient =
+        Byte(S.AmbientR, S.AmbientR) | Byte(S.AmbientG, S.AmbientG) << 8 | Byte(S.AmbientB, S.AmbientB) << 16;
     Map.Texels.assign(static_cast<size_t>(Map.Width) * Map.Height, 0);
     int X = 0, Y = 0;
     for (int Index = 0; Index < Count; ++Index) {

@@ -26,7 +26,8 @@ protected:
     E.Geometry->AddObject("");
     return *E.Geometry->Objects.back();
   }
-  static TZelvo3D_Light& NewLight(TZelvo3D_Engine& E, TZelvo3D_Vector Position, float Radius, float R, float G, float B) {
+  static TZelvo3D_Light& NewLight(TZelvo3D_Engine& E, TZelvo3D_Vector Position, float Radius, float R, float G,
+                                  float B) {
     TZelvo3D_Light& L = *E.Lights->Items(E.Lights->Add("Lamp", false));
     L.Position = Position;
     L.Radius = Radius;
