@@ -1,0 +1,3 @@
+if(TARGET ZelvoEngineCore)
+  zelvo_bench(lightmap SOURCES ${CMAKE_CURRENT_LIST_DIR}/LightmapBake.cpp LIBS ZelvoEngineCore)
+endif()
