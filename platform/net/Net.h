@@ -17,7 +17,8 @@ namespace zelvo::net {
 // A socket's state; the network object looks at wsClosed, wsConnected and wsListening.
 enum class TSocketState { wsClosed, wsDnsLookup, wsConnecting, wsConnected, wsListening };
 
-// The outcome of an operation: Code 0 is success; Text is the system's message for the code.
+// The outcome of an operation: Code 0 is success; Text is the system's message for the code,
+// success included.
 struct TSocketError {
   int Code = 0;
   std::string Text;
@@ -49,11 +50,11 @@ public:
   // last call. Empty outside OnDataAvailable.
   std::string ReceiveStr();
   // Ends both directions at once; what is queued is not sent.
-  void Shutdown();
+  virtual void Shutdown();
   // Sends what is queued, then ends the connection; OnSessionClosed follows.
-  void Close();
+  virtual void Close();
   // Ends the connection at once; what is queued is dropped.
-  void Abort();
+  virtual void Abort();
   // The peer's address and port, as they were when the connection was made.
   std::string PeerAddr() const;
   uint16_t PeerPort() const;
@@ -87,6 +88,11 @@ public:
   TClientSocket();
   ~TClientSocket() override;
 
+  // Also give up a lookup in progress.
+  void Shutdown() override;
+  void Close() override;
+  void Abort() override;
+
   // The address (numeric) and port that Connect uses.
   std::string Addr;
   std::string Port;
@@ -105,6 +111,8 @@ public:
 
 private:
   struct TLookup;
+  void CancelLookup();
+
   std::shared_ptr<TLookup> FLookup;
   std::string FDnsResult;
 

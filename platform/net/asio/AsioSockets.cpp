@@ -93,9 +93,27 @@ struct TClientSocket::TLookup {
 
 TClientSocket::TClientSocket() : FLookup(std::make_shared<TLookup>(FContext->Io)) { FLookup->Owner = this; }
 
-TClientSocket::~TClientSocket() {
+TClientSocket::~TClientSocket() { CancelLookup(); }
+
+void TClientSocket::CancelLookup() {
   FLookup->Owner = nullptr;
+  FLookup->Busy = false;
   FLookup->Resolver.cancel();
+}
+
+void TClientSocket::Shutdown() {
+  CancelLookup();
+  TConnection::Shutdown();
+}
+
+void TClientSocket::Close() {
+  CancelLookup();
+  TConnection::Close();
+}
+
+void TClientSocket::Abort() {
+  CancelLookup();
+  TConnection::Abort();
 }
 
 TSocketState TClientSocket::State() const {
@@ -107,8 +125,7 @@ TSocketState TClientSocket::State() const {
 void TClientSocket::DnsLookup(const std::string& HostName) {
   // A lookup in progress is overtaken: its answer no longer reaches us.
   auto Lookup = std::make_shared<TLookup>(FContext->Io);
-  FLookup->Owner = nullptr;
-  FLookup->Resolver.cancel();
+  CancelLookup();
   FLookup = Lookup;
   Lookup->Owner = this;
   Lookup->Busy = true;
@@ -172,7 +189,7 @@ struct TServerSocket::TListener : std::enable_shared_from_this<TListener> {
     Clients.push_back(std::move(Client));
     // A copy of the stream: the handler may end the connection and so free the client.
     const std::shared_ptr<TStream> Kept = Taken.FStream;
-    Raise(Owner->OnClientConnect, *Owner, Taken, TSocketError{});
+    Raise(Owner->OnClientConnect, *Owner, Taken, ErrorOf({}));
     // Reading starts after the event, so that the line mode set there holds for the first data.
     Kept->Read();
   }

@@ -18,10 +18,7 @@ std::shared_ptr<TContext> SharedContext() {
   return Context;
 }
 
-TSocketError ErrorOf(const asio::error_code& Code) {
-  if (!Code) return {};
-  return {Code.value(), Code.message()};
-}
+TSocketError ErrorOf(const asio::error_code& Code) { return {Code.value(), Code.message()}; }
 
 TStream::TStream(asio::io_context& Io, TConnection* AOwner) : Owner(AOwner), FSocket(Io), FDrainTimer(Io) {}
 
@@ -71,13 +68,13 @@ void TStream::ReadNext() {
 void TStream::OnRead(const asio::error_code& Code, size_t Count) {
   if (FPhase == TPhase::Ended) return;
   if (FPhase == TPhase::Draining) {
-    if (Code) End({});
+    if (Code) End(ErrorOf({}));
     else ReadNext();
     return;
   }
   if (Code) {
     // The peer's orderly end is no error.
-    End(Code == asio::error::eof ? TSocketError{} : ErrorOf(Code));
+    End(Code == asio::error::eof ? ErrorOf({}) : ErrorOf(Code));
     return;
   }
   FIn.append(FChunk.data(), Count);
@@ -150,7 +147,7 @@ void TStream::WriteNext() {
     if (Self->FPhase == TPhase::Ended) return;
     if (Code) {
       // After our own shutdown a failed write is part of the end, not a fault.
-      Self->End(Self->FPhase == TPhase::Draining ? TSocketError{} : ErrorOf(Code));
+      Self->End(Self->FPhase == TPhase::Draining ? ErrorOf({}) : ErrorOf(Code));
       return;
     }
     Self->WriteNext();
@@ -188,7 +185,7 @@ void TStream::BeginDrain() {
   ReadNext();
   FDrainTimer.expires_after(kDrainTime);
   FDrainTimer.async_wait([Self = shared_from_this()](const asio::error_code& Code) {
-    if (!Code && Self->FPhase == TPhase::Draining) Self->End({});
+    if (!Code && Self->FPhase == TPhase::Draining) Self->End(ErrorOf({}));
   });
 }
 
@@ -198,7 +195,7 @@ void TStream::Abort() {
     FPhase = TPhase::Ended;
     return;
   }
-  End({});
+  End(ErrorOf({}));
 }
 
 void TStream::End(const TSocketError& Error) {

@@ -19,7 +19,7 @@ struct TContext {
 
 // The context that every socket and timer of this module waits on.
 std::shared_ptr<TContext> SharedContext();
-// Our form of an asio error: its value and the system's message for it.
+// Our form of an asio error: its value and the system's message for it (also for success).
 TSocketError ErrorOf(const asio::error_code& Code);
 
 // A TCP connection's socket, queues and framing. Handlers hold it alive; it reaches its owner
