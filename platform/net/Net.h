@@ -78,7 +78,6 @@ protected:
   std::shared_ptr<TContext> FContext;  // outlives the stream's socket
   std::shared_ptr<TStream> FStream;
 
-  friend class TStream;
   friend class TServerSocket;
 };
 
@@ -93,7 +92,7 @@ public:
   void Close() override;
   void Abort() override;
 
-  // The address (numeric) and port that Connect uses.
+  // The address (numeric) and the port that Connect uses.
   std::string Addr;
   std::string Port;
   // The address the last lookup found, empty before.
@@ -106,7 +105,9 @@ public:
   // Connects to Addr:Port, ending any connection before; OnSessionConnected follows.
   void Connect();
 
+  // The lookup has ended; DnsResult holds its address when Code is 0.
   std::function<void(const TSocketError& Error)> OnDnsLookupDone;
+  // The connect has ended; the connection is up when Code is 0, closed otherwise.
   std::function<void(const TSocketError& Error)> OnSessionConnected;
 
 private:
@@ -115,8 +116,6 @@ private:
 
   std::shared_ptr<TLookup> FLookup;
   std::string FDnsResult;
-
-  friend class TStream;
 };
 
 // A connection accepted by a server socket; it belongs to the server and is freed after its
@@ -148,6 +147,7 @@ public:
   TSocketState State() const;
   // The connected clients, in the order they came; a client stays listed until its disconnect event.
   int ClientCount() const;
+  // The client at Index, nullptr outside the list.
   TServerClient* Client(int Index) const;
 
   // Stops listening.
@@ -176,13 +176,16 @@ public:
   TNetTimer& operator=(const TNetTimer&) = delete;
   ~TNetTimer();
 
+  // Whether it ticks; a new timer does not.
   bool Enabled() const { return FEnabled; }
   // Starts or stops it; starting counts the interval from now.
   void SetEnabled(bool Value);
+  // Milliseconds between ticks.
   uint32_t Interval() const { return FInterval; }
   // Milliseconds between ticks, counted from now; 0 stops the ticks.
   void SetInterval(uint32_t Value);
 
+  // The tick handler.
   std::function<void()> OnTimer;
 
 private:
