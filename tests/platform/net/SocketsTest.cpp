@@ -164,6 +164,21 @@ TEST_F(Sockets, CloseSendsWhatIsQueuedBeforeTheEnd) {
   EXPECT_EQ(Client.State(), TSocketState::wsClosed);
 }
 
+TEST_F(Sockets, AfterCloseWhatThePeerStillSendsDoesNotCostItTheLastLines) {
+  ConnectClient();
+  TServerClient& Peer = *Accepted[0];
+  Peer.OnDataAvailable = [&] {
+    Peer.ReceiveStr();
+    Client.SendStr("more\r\n");  // arrives after the close has begun
+    Peer.SendStr("KICKbye\r\n");
+    Peer.Close();
+  };
+  Client.SendStr("A\r\n");
+  EXPECT_TRUE(PumpUntil([&] { return ClientClosed && !Dropped.empty(); }));
+  EXPECT_EQ(ClientText, "KICKbye\r\n");
+  EXPECT_EQ(ClientError.Code, 0) << ClientError.Text;
+}
+
 TEST_F(Sockets, AnEndIsReportedFromProcessEventsOnly) {
   ConnectClient();
   Accepted[0]->Abort();
