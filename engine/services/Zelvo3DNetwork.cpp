@@ -56,11 +56,10 @@ int ParseLoginField(const std::string& Text, std::string& Key, std::string& Valu
   if (Second == std::string::npos) return NoLoginField;
   const char* Digits = Text.data() + First + 1;
   const char* DigitsEnd = Text.data() + Second;
-  // Digits only: no sign, no blanks, nothing that would make a length below zero.
+  // Digits only (an unsigned read takes no sign), and no more of them than a length can hold.
   size_t Length = 0;
   const auto [Stop, Failure] = std::from_chars(Digits, DigitsEnd, Length);
-  if (Digits == DigitsEnd || *Digits == '-' || *Digits == '+' || Failure != std::errc() || Stop != DigitsEnd)
-    return MalformedLoginField;
+  if (Failure != std::errc() || Stop != DigitsEnd) return MalformedLoginField;
   if (Length > Text.size() - Second - 1) return MalformedLoginField;
   Key = Text.substr(0, First);
   Value = Text.substr(Second + 1, Length);
