@@ -12,6 +12,7 @@
 #include "engine/ostrel/OstrelScreen.h"
 #include "engine/services/Zelvo3DGUI.h"
 #include "engine/services/Zelvo3DInput.h"
+#include "platform/net/Net.h"
 #include "platform/os/Clock.h"
 
 namespace zelvo {
@@ -89,6 +90,8 @@ void EndIntroWhenElapsed() {
 
 void RunFrame(float FrameTime) {
   TZelvo3D_Engine* Engine = Zelvo3D_Engine;
+  // Served in every frame asked for, drawn or not.
+  net::ProcessEvents();
   if (!GameEngineForm->ShowsFrames()) {
     // No poll runs, so no press may be seen again in a later frame.
     Engine->Input->ClearPressed();

@@ -29,6 +29,7 @@
 #include "engine/services/Zelvo3DScripts.h"
 #include "engine/services/Zelvo3DSound.h"
 #include "engine/services/Zelvo3DTrigger.h"
+#include "platform/net/Net.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Dialogs.h"
 #include "platform/os/Files.h"
@@ -644,6 +645,7 @@ void TZelvo3D_Engine::ReadBlocks(const std::vector<std::string_view>& Lines, siz
     }
     LoadProgress = static_cast<float>(static_cast<double>(I) / Count * 100);
     Application().ProcessMessages();
+    net::ProcessEvents();  // the network's events wait for no map
   }
 }
 
