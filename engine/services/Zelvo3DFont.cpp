@@ -143,7 +143,7 @@ void TZelvo3D_Font::BuildCharMap() {
 // --- Fonts read from font files ---
 
 void TZelvo3D_Font::LoadFromFile(const std::string& AFileName) {
-  const std::vector<std::string> Lines = ReadLines(Textures->BasePath + AFileName);
+  const std::vector<std::string> Lines = ReadLines(DataFile(Textures->BasePath, AFileName));
   FileName = AFileName;
   bool InGlyphs = false, Collecting = false;
   std::string Collected;
@@ -240,7 +240,7 @@ int TZelvo3D_FontList::AddWindowsFont(const std::string& Face, const std::string
 }
 
 int TZelvo3D_FontList::LoadFont(const std::string& FileName) {
-  if (!FileExists(Textures->BasePath + FileName)) {
+  if (!FileExists(DataFile(Textures->BasePath, FileName))) {
     WriteLog("Font file not found: " + FileName);
     return 0;
   }

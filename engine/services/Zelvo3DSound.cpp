@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "engine/core/Zelvo3DLog.h"
+#include "engine/core/Zelvo3DUtils.h"
 #include "engine/ostrel/OstrelSound3D2.h"
 #include "platform/os/Files.h"
 #include "platform/os/SysUtils.h"
@@ -84,7 +85,7 @@ int32_t TZelvo3D_Sound::NewID() const {
 
 int32_t TZelvo3D_Sound::AddInfo(const std::string& Name, const std::string& FileName, const std::string&,
                                 int32_t Volume, const TZelvo3D_Vector& Position) {
-  if (!FileExists(DataPath + FileName)) {
+  if (!FileExists(DataFile(DataPath, FileName))) {
     WriteLog("Couldnt add soundinfo: File not found");
     return -1;
   }
@@ -106,7 +107,7 @@ int TZelvo3D_Sound::AddNamed(const std::string& Name) {
 }
 
 int TZelvo3D_Sound::LoadItem(const TZelvo3D_SoundInfo& Info) {
-  const std::string FileName = DataPath + Info.FileName;
+  const std::string FileName = DataFile(DataPath, Info.FileName);
   if (!Enabled || !FileExists(FileName)) return -1;
   TSoundListItem* Item = Sound3D->SoundList()->Add();
   Item->SetFileName(FileName);
@@ -141,14 +142,14 @@ void TZelvo3D_Sound::PlayItem(int ItemIndex) {
 void TZelvo3D_Sound::PlayIndex(int Index) {
   if (!Enabled || Index < 0 || Index >= Count()) return;
   const TZelvo3D_SoundInfo& Info = *Items(Index);
-  if (FileExists(DataPath + Info.FileName) && Info.SoundIndex != -1) PlayItem(Info.SoundIndex);
+  if (Info.SoundIndex != -1 && FileExists(DataFile(DataPath, Info.FileName))) PlayItem(Info.SoundIndex);
 }
 
 int TZelvo3D_Sound::PlayFile(const std::string& FileName, const TZelvo3D_Vector&) {
   // An emitter that cannot sound is not reported as played: the caller keeps the index as the
   // sound it started.
   if (!Enabled) return -1;
-  if (!FileExists(DataPath + FileName)) {
+  if (!FileExists(DataFile(DataPath, FileName))) {
     LogError("Error loading sound: " + FileName + " not found.");
     return -1;
   }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "engine/core/Zelvo3DGeometry.h"
 #include "engine/core/Zelvo3DMeshList.h"
 #include "engine/core/Zelvo3DParticles.h"
+#include "engine/core/Zelvo3DTextures.h"
 #include "engine/ostrel/OstrelSound3D2.h"
 #include "engine/services/Zelvo3DGUI.h"
 #include "engine/services/Zelvo3DInput.h"
@@ -85,8 +87,8 @@ class ScriptDefsTest : public EngineTest {
 protected:
   void SetUp() override {
     EngineTest::SetUp();
-    std::filesystem::copy_file(ZELVO_FIXTURES "/api/Sounds/Select.wav", Folder.Path + "/Bell.wav");
-    TZelvo3D_Engine& E = Make(Folder.Path + "/");
+    std::filesystem::copy_file(ZELVO_FIXTURES "/api/Sounds/Select.wav", Folder.Folder("Data") + "/Bell.wav");
+    TZelvo3D_Engine& E = Make(Folder.Path + "/Data/");
     E.InitDevice(Window->WindowID(), 160, 120, 32);
     E.ScriptsAfterLoad = true;
   }
@@ -122,6 +124,11 @@ protected:
     for (size_t I = Before; I < Log.Lines().size(); ++I)
       if (Log.Lines()[I].rfind(Prefix, 0) == 0) Logged.push_back(Log.Lines()[I].substr(Prefix.size()));
     return Logged;
+  }
+
+  // Writes a file of the engine's data folder, which lies in the temporary folder; its full path.
+  std::string Write(const std::string& Relative, const std::string& Text = "") {
+    return Folder.Write("Data/" + Relative, Text);
   }
 
   TZelvo3D_MeshInfo& Instance(int Index) { return *Engine->Geometry->MeshList->MeshInfos[static_cast<size_t>(Index)]; }
@@ -314,7 +321,7 @@ TEST_F(ScriptDefsTest, AClickedButtonGivesThreeInAnyWindowUntilTheNextInterfaceP
 }
 
 TEST_F(ScriptDefsTest, ScriptFilesLoadAsLevelOrMainScriptsAndAMissingOneStaysLoaded) {
-  Folder.Write("Scripts/Hello.pas", "begin\r\n  Log('hello');\r\nend.\r\n");
+  Write("Scripts/Hello.pas", "begin\r\n  Log('hello');\r\nend.\r\n");
   EXPECT_EQ(Run({"if EngineLoadScript('Scripts\\Hello.pas') then Log('level');",
                  "if EngineLoadMainScript('Scripts\\Hello.pas') then Log('main');",
                  "if not EngineLoadMainScript('Missing.pas') then Log('missing');"}),
@@ -330,8 +337,8 @@ TEST_F(ScriptDefsTest, ScriptFilesLoadAsLevelOrMainScriptsAndAMissingOneStaysLoa
 }
 
 TEST_F(ScriptDefsTest, AMapScriptThatLoadsAnotherMapRunsOnAndOneThatClearsTheSceneEndsThere) {
-  Folder.Write("Maps/Next.map", MapWithScript("Next", {"begin", "  Log('next');", "end."}));
-  Folder.Write("Maps/First.map",
+  Write("Maps/Next.map", MapWithScript("Next", {"begin", "  Log('next');", "end."}));
+  Write("Maps/First.map",
                MapWithScript("First", {"function Run(LagCount : single): Longint;", "begin",
                                        "  if EngineLoadMap('Maps\\Next.map') then Log('loaded');",
                                        "  if not EngineLoadMap('Maps\\None.map') then Log('missing');",
@@ -348,6 +355,35 @@ TEST_F(ScriptDefsTest, AMapScriptThatLoadsAnotherMapRunsOnAndOneThatClearsTheSce
   EXPECT_EQ(LinesStartingWith("LOG> (Script Next): ").size(), 1u);
   EXPECT_TRUE(LinesStartingWith("ERROR> Runtime").empty());
   EXPECT_EQ(Engine->Scripts->Count(), 0);
+}
+
+TEST_F(ScriptDefsTest, NamesThatLeaveTheDataFolderAreRefusedAndLogged) {
+  // Beside the data folder: files a name climbing out of it would reach.
+  Folder.Write("Outside.map", MapWithScript("Outside", {"begin", "end."}));
+  Folder.Write("Outside.pas", "begin\r\nend.\r\n");
+  std::filesystem::copy_file(ZELVO_FIXTURES "/api/Textures/Stone.bmp", Folder.Path + "/Outside.bmp");
+  Folder.Write("Outside.mesh", "");
+  Write("Maps/Climbs.map",
+        "Zelvo3D v0.9 (DX9.2006)\r\n{?MESHLIST\r\nMesh=Climber;MeshFile=..\\Outside.mesh;Texture=..\\Outside.bmp;\r\nEND}\r\n");
+  BuildScene();
+  EXPECT_EQ(Run({"if not EngineLoadMap('..\\Outside.map') then Log('map refused');",
+                 "if not EngineLoadScript('..\\Outside.pas') then Log('script refused');",
+                 "if not EngineLoadMainScript('Scripts\\..\\..\\Outside.pas') then Log('main script refused');",
+                 "GUIAddWindow('W', '..\\Outside.bmp', 0, 0, 50, 50, false);",
+                 "GUIAddButton('W', 'B', '..\\Outside.bmp', 0, 0, 10, 10);",
+                 "if EngineLoadMap('Maps\\Climbs.map') then Log('map loaded');"}),
+            Lines({"map refused", "script refused", "main script refused", "map loaded"}));
+  const Lines Refused = LinesStartingWith("ERROR> File name outside the data folder refused: ");
+  for (const char* Name : {"..\\Outside.map", "..\\Outside.pas", "Scripts\\..\\..\\Outside.pas",
+                           "..\\Outside.bmp", "..\\Outside.mesh"})
+    EXPECT_NE(std::find(Refused.begin(), Refused.end(), "ERROR> File name outside the data folder refused: " + std::string(Name)),
+              Refused.end())
+        << Name;
+  EXPECT_EQ(Engine->Scripts->IndexOfName("Outside"), -1);
+  EXPECT_EQ(Engine->Textures->IndexOfName("..\\Outside.bmp"), -1);
+  const int Climber = Engine->Geometry->MeshList->IndexOfMeshInfo("Climber");
+  ASSERT_NE(Climber, -1);
+  EXPECT_FALSE(Instance(Climber).Bound);
 }
 
 }  // namespace
