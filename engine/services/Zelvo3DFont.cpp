@@ -140,6 +140,12 @@ void TZelvo3D_Font::BuildCharMap() {
   for (size_t P = Laid; P-- > 0;) CharMap[static_cast<uint8_t>(Charset[P])] = static_cast<int32_t>(P);
 }
 
+std::string PrintableCharacters() {
+  std::string Text;
+  for (int Code = 32; Code <= 126; ++Code) Text += static_cast<char>(Code);
+  return Text;
+}
+
 // --- Fonts read from font files ---
 
 void TZelvo3D_Font::LoadFromFile(const std::string& AFileName) {
