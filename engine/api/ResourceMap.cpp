@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
 #include <map>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/api/EngineForm.h"
@@ -94,7 +96,7 @@ public:
     if (Dot(Cross(At(B.Index) - At(A.Index), At(C.Index) - At(A.Index)), Outward) < 0) std::swap(B, C);
     FTriangles.push_back({A, B, C});
   }
-  // The block text with the header lines given.
+  // The block text of the object named Object, textured with "Cube.jpg".
   std::string Text(const std::string& Object) const {
     std::string Vector = "Vector=V0(0,0,0);";
     for (size_t I = 0; I < FPoints.size(); ++I) {
