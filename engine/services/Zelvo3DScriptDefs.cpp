@@ -1,5 +1,6 @@
 #include "engine/services/Zelvo3DScriptDefs.h"
 
+#include <functional>
 #include <memory>
 
 #include "engine/core/Zelvo3DCamera.h"
@@ -72,12 +73,35 @@ void SetActorVector(TZelvo3D_DefaultActor* Actor, TScriptCall& Call) {
 constexpr auto Position = &TZelvo3D_DefaultActor::Position;
 constexpr auto Rotation = &TZelvo3D_DefaultActor::Rotation;
 
+// Loads started by scripts from inside the loads they run in. A script or map that loads itself
+// would otherwise recurse until the stack runs out; past the limit such a load fails.
+int LoadDepth = 0;
+constexpr int MaxLoadDepth = 16;
+
+bool NestedLoad(const std::string& FileName, const std::function<bool()>& Load) {
+  if (LoadDepth >= MaxLoadDepth) {
+    LogError("Loads started by scripts nest too deeply: " + FileName + " is not loaded");
+    return false;
+  }
+  ++LoadDepth;
+  struct TLeave {
+    ~TLeave() { --LoadDepth; }
+  } Leave;
+  return Load();
+}
+
+bool LoadMap(const std::string& FileName) {
+  return NestedLoad(FileName, [&] { return Engine().LoadMapFile(FileName); });
+}
+
 // A script file loaded as a new script of the engine's list.
 bool LoadScriptFile(const std::string& FileName, bool Main) {
-  TZelvo3D_ScriptList& Scripts = *Engine().Scripts;
-  // Its main block may clear the scene and so delete it: it is held until its load is over.
-  const std::shared_ptr<TZelvo3D_Script> Script = Scripts.Scripts[static_cast<size_t>(Scripts.Add(FileName))];
-  return Script->LoadFromFile(FileName, Main);
+  return NestedLoad(FileName, [&] {
+    TZelvo3D_ScriptList& Scripts = *Engine().Scripts;
+    // Its main block may clear the scene and so delete it: it is held until its load is over.
+    const std::shared_ptr<TZelvo3D_Script> Script = Scripts.Scripts[static_cast<size_t>(Scripts.Add(FileName))];
+    return Script->LoadFromFile(FileName, Main);
+  });
 }
 
 TZelvo3D_GUIPanel* WindowOf(const TScriptCall& Call) { return Engine().GUI->FindWindow(Call.String(0)); }
@@ -87,7 +111,7 @@ const TFunctionRow FunctionTable[] = {
     {"procedure Log(s : string);",
      [](TZelvo3D_ScriptDefs& Defs, TScriptCall& Call) { WriteLog("(Script " + Defs.ScriptName + "): " + Call.String(0)); }},
     {"function EngineLoadMap(FileName: string): boolean;",
-     [](TZelvo3D_ScriptDefs&, TScriptCall& Call) { Call.ResultBoolean(Engine().LoadMapFile(Call.String(0))); }},
+     [](TZelvo3D_ScriptDefs&, TScriptCall& Call) { Call.ResultBoolean(LoadMap(Call.String(0))); }},
     {"procedure EngineClear", [](TZelvo3D_ScriptDefs&, TScriptCall&) { Engine().Clear(); }},
     {"function EngineLoadScript(FileName: string): boolean;",
      [](TZelvo3D_ScriptDefs&, TScriptCall& Call) { Call.ResultBoolean(LoadScriptFile(Call.String(0), false)); }},

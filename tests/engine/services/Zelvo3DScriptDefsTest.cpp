@@ -293,6 +293,20 @@ TEST_F(ScriptDefsTest, ScriptFilesLoadAsLevelOrMainScriptsAndAMissingOneStaysLoa
   EXPECT_EQ(Scripts.Items(3)->Status, ssLoaded);
 }
 
+TEST_F(ScriptDefsTest, AScriptOrMapThatLoadsItselfStopsAtTheNestingLimit) {
+  Write("Again.pas", "begin\r\n  EngineLoadScript('Again.pas');\r\nend.\r\n");
+  Write("Again.map", MapWithScript("AgainMap", {"begin", "  EngineLoadMap('Again.map');", "end."}));
+  EXPECT_EQ(Run({"if EngineLoadScript('Again.pas') then Log('script loaded');",
+                 "if EngineLoadMap('Again.map') then Log('map loaded');"}),
+            Lines({"script loaded", "map loaded"}));
+  const Lines TooDeep = LinesStartingWith("ERROR> Loads started by scripts nest too deeply: ");
+  EXPECT_EQ(TooDeep, Lines({"ERROR> Loads started by scripts nest too deeply: Again.pas is not loaded",
+                            "ERROR> Loads started by scripts nest too deeply: Again.map is not loaded"}));
+  int Maps = 0;
+  for (const auto& Script : Engine->Scripts->Scripts) Maps += Script->Name == "AgainMap";
+  EXPECT_EQ(Maps, 16);
+}
+
 TEST_F(ScriptDefsTest, AMapScriptThatLoadsAnotherMapRunsOnAndOneThatClearsTheSceneEndsThere) {
   Write("Maps/Next.map", MapWithScript("Next", {"begin", "  Log('next');", "end."}));
   Write("Maps/First.map",
