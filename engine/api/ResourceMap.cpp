@@ -56,7 +56,7 @@ struct TFace {
 
 const TFace Faces[6] = {
     {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-    {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+    {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},   {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
 };
 
 // A square's corners in text order: (-u, +v), (+u, +v), (-u, -v), (+u, -v).
@@ -85,7 +85,8 @@ struct TCorner {
 class TMeshBuilder {
 public:
   int Point(TPoint P) {
-    const auto Key = std::make_tuple(std::llround(P.X * 100000), std::llround(P.Y * 100000), std::llround(P.Z * 100000));
+    const auto Key =
+        std::make_tuple(std::llround(P.X * 100000), std::llround(P.Y * 100000), std::llround(P.Z * 100000));
     if (const auto Found = FIndex.find(Key); Found != FIndex.end()) return Found->second;
     FPoints.push_back(P);
     return FIndex[Key] = static_cast<int>(FPoints.size());
@@ -103,7 +104,8 @@ public:
       const TPoint& P = FPoints[I];
       Vector += "V" + std::to_string(I + 1) + "(" + Fixed(P.X) + "," + Fixed(P.Y) + "," + Fixed(P.Z) + ");";
     }
-    std::string Text = JoinLines({"", "{?MESH", "Object=" + Object, "Texture=Cube.jpg", "Renderable=1", "Cull=3", Vector});
+    std::string Text =
+        JoinLines({"", "{?MESH", "Object=" + Object, "Texture=Cube.jpg", "Renderable=1", "Cull=3", Vector});
     for (const auto& T : FTriangles) {
       Text += "Vertex=";
       for (const TCorner& C : T) Text += "V" + std::to_string(C.Index) + "(" + FixedUV(C.U) + "," + FixedUV(C.V) + ");";

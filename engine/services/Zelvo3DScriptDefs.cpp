@@ -109,7 +109,9 @@ TZelvo3D_GUIPanel* WindowOf(const TScriptCall& Call) { return Engine().GUI->Find
 // The function table: each declaration text exactly as scripts know it, in registration order.
 const TFunctionRow FunctionTable[] = {
     {"procedure Log(s : string);",
-     [](TZelvo3D_ScriptDefs& Defs, TScriptCall& Call) { WriteLog("(Script " + Defs.ScriptName + "): " + Call.String(0)); }},
+     [](TZelvo3D_ScriptDefs& Defs, TScriptCall& Call) {
+       WriteLog("(Script " + Defs.ScriptName + "): " + Call.String(0));
+     }},
     {"function EngineLoadMap(FileName: string): boolean;",
      [](TZelvo3D_ScriptDefs&, TScriptCall& Call) { Call.ResultBoolean(LoadMap(Call.String(0))); }},
     {"procedure EngineClear", [](TZelvo3D_ScriptDefs&, TScriptCall&) { Engine().Clear(); }},
@@ -149,29 +151,53 @@ const TFunctionRow FunctionTable[] = {
        Call.ResultInteger(Engine().Geometry->MeshList->IndexOfMeshInfo(Call.String(0)));
      }},
     {"procedure MeshInfoGetPos(Index : integer; var x, y, z : single);",
-     [](TZelvo3D_ScriptDefs&, TScriptCall& Call) { GetActorVector<Position>(ActorAt(MeshInstances(), Call.Integer(0)), Call); }},
+     [](TZelvo3D_ScriptDefs&, TScriptCall& Call) {
+       GetActorVector<Position>(ActorAt(MeshInstances(), Call.Integer(0)), Call);
+     }},
     {"procedure MeshInfoSetPos(Index : integer; x, y, z : single);",
-     [](TZelvo3D_ScriptDefs&, TScriptCall& Call) { SetActorVector<Position>(ActorAt(MeshInstances(), Call.Integer(0)), Call); }},
+     [](TZelvo3D_ScriptDefs&, TScriptCall& Call) {
+       SetActorVector<Position>(ActorAt(MeshInstances(), Call.Integer(0)), Call);
+     }},
     {"procedure MeshInfoGetRot(Index : integer; var x, y, z : single);",
-     [](TZelvo3D_ScriptDefs&, TScriptCall& Call) { GetActorVector<Rotation>(ActorAt(MeshInstances(), Call.Integer(0)), Call); }},
+     [](TZelvo3D_ScriptDefs&, TScriptCall& Call) {
+       GetActorVector<Rotation>(ActorAt(MeshInstances(), Call.Integer(0)), Call);
+     }},
     {"procedure MeshInfoSetRot(Index : integer; x, y, z : single);",
-     [](TZelvo3D_ScriptDefs&, TScriptCall& Call) { SetActorVector<Rotation>(ActorAt(MeshInstances(), Call.Integer(0)), Call); }},
+     [](TZelvo3D_ScriptDefs&, TScriptCall& Call) {
+       SetActorVector<Rotation>(ActorAt(MeshInstances(), Call.Integer(0)), Call);
+     }},
     {"function EmitterGetIndex(Name : string): integer;",
-     [](TZelvo3D_ScriptDefs&, TScriptCall& Call) { Call.ResultInteger(Engine().Particles->IndexOfName(Call.String(0))); }},
+     [](TZelvo3D_ScriptDefs&, TScriptCall& Call) {
+       Call.ResultInteger(Engine().Particles->IndexOfName(Call.String(0)));
+     }},
     {"procedure EmitterGetPos(Index : integer; var x, y, z : single);",
-     [](TZelvo3D_ScriptDefs&, TScriptCall& Call) { GetActorVector<Position>(ActorAt(*Engine().Particles, Call.Integer(0)), Call); }},
+     [](TZelvo3D_ScriptDefs&, TScriptCall& Call) {
+       GetActorVector<Position>(ActorAt(*Engine().Particles, Call.Integer(0)), Call);
+     }},
     {"procedure EmitterSetPos(Index : integer; x, y, z : single);",
-     [](TZelvo3D_ScriptDefs&, TScriptCall& Call) { SetActorVector<Position>(ActorAt(*Engine().Particles, Call.Integer(0)), Call); }},
+     [](TZelvo3D_ScriptDefs&, TScriptCall& Call) {
+       SetActorVector<Position>(ActorAt(*Engine().Particles, Call.Integer(0)), Call);
+     }},
     {"function DummyGetIndex(Name : string): integer;",
-     [](TZelvo3D_ScriptDefs&, TScriptCall& Call) { Call.ResultInteger(Engine().Dummies->IndexOfName(Call.String(0))); }},
+     [](TZelvo3D_ScriptDefs&, TScriptCall& Call) {
+       Call.ResultInteger(Engine().Dummies->IndexOfName(Call.String(0)));
+     }},
     {"procedure DummyGetPos(Index : integer; var x, y, z : single);",
-     [](TZelvo3D_ScriptDefs&, TScriptCall& Call) { GetActorVector<Position>(ActorAt(*Engine().Dummies, Call.Integer(0)), Call); }},
+     [](TZelvo3D_ScriptDefs&, TScriptCall& Call) {
+       GetActorVector<Position>(ActorAt(*Engine().Dummies, Call.Integer(0)), Call);
+     }},
     {"procedure DummySetPos(Index : integer; x, y, z : single);",
-     [](TZelvo3D_ScriptDefs&, TScriptCall& Call) { SetActorVector<Position>(ActorAt(*Engine().Dummies, Call.Integer(0)), Call); }},
+     [](TZelvo3D_ScriptDefs&, TScriptCall& Call) {
+       SetActorVector<Position>(ActorAt(*Engine().Dummies, Call.Integer(0)), Call);
+     }},
     {"procedure DummyGetRot(Index : integer; var x, y, z : single);",
-     [](TZelvo3D_ScriptDefs&, TScriptCall& Call) { GetActorVector<Rotation>(ActorAt(*Engine().Dummies, Call.Integer(0)), Call); }},
+     [](TZelvo3D_ScriptDefs&, TScriptCall& Call) {
+       GetActorVector<Rotation>(ActorAt(*Engine().Dummies, Call.Integer(0)), Call);
+     }},
     {"procedure DummySetRot(Index : integer; x, y, z : single);",
-     [](TZelvo3D_ScriptDefs&, TScriptCall& Call) { SetActorVector<Rotation>(ActorAt(*Engine().Dummies, Call.Integer(0)), Call); }},
+     [](TZelvo3D_ScriptDefs&, TScriptCall& Call) {
+       SetActorVector<Rotation>(ActorAt(*Engine().Dummies, Call.Integer(0)), Call);
+     }},
     {"procedure GUIAddWindow(Name, Texture: string; x, y, Width, Height: single; Dragable: boolean);",
      [](TZelvo3D_ScriptDefs&, TScriptCall& Call) {
        Engine().GUI->AddWindow(Call.String(0), Call.String(1), Call.Single(2), Call.Single(3), Call.Single(4),

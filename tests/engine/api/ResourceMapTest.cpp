@@ -1,8 +1,6 @@
 // The engine's start-up scene: the map and mesh texts it is built from, and the scene as the
 // library shows it for the first four seconds. The library's own units are built into this test,
 // so that it can read the texts and the scene directly.
-#include "engine/api/ResourceMap.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +14,7 @@
 #include "ApiHost.h"
 #include "engine/api/EngineLightFunctions.h"
 #include "engine/api/EngineMeshFunctions.h"
+#include "engine/api/ResourceMap.h"
 #include "engine/core/Zelvo3DEngine.h"
 #include "engine/core/Zelvo3DGeometry.h"
 #include "engine/core/Zelvo3DLog.h"
@@ -55,8 +54,10 @@ Lines CrLfLines(const std::string& Text) {
 Lines Split(const std::string& Text, char Separator) {
   Lines Parts(1);
   for (char C : Text) {
-    if (C == Separator) Parts.emplace_back();
-    else Parts.back() += C;
+    if (C == Separator)
+      Parts.emplace_back();
+    else
+      Parts.back() += C;
   }
   return Parts;
 }
@@ -75,12 +76,14 @@ TEST(ResourceMap, MapTextCarriesTheLightsAndTheLevelScriptLineForLine) {
       {1, "Zelvo3D v0.9 (DX9.2006)"},
       {2, "{?MAPINFO"},
       {10, "END}"},
-      {19, "Light=Light 2;Pos=(-9400000,0,6400000);Rot=(0,0,0);Scale=(0,0,0);Radius=25600000;r=255;g=128;b=128;"
-           "Brightness=25600000;IsDynamic=0;CastShadows=-1;Att0=0;Att1=100000;Att2=0;Falloff=100000;"
-           "Innercone=100000;Outercone=50000;lt=0;"},
-      {20, "Light=Light 1 1;Pos=(11000000,0,-4200000);Rot=(0,0,0);Scale=(0,0,0);Radius=25600000;r=0;g=128;b=255;"
-           "Brightness=25600000;IsDynamic=0;CastShadows=-1;Att0=0;Att1=100000;Att2=0;Falloff=100000;"
-           "Innercone=100000;Outercone=50000;lt=0;"},
+      {19,
+       "Light=Light 2;Pos=(-9400000,0,6400000);Rot=(0,0,0);Scale=(0,0,0);Radius=25600000;r=255;g=128;b=128;"
+       "Brightness=25600000;IsDynamic=0;CastShadows=-1;Att0=0;Att1=100000;Att2=0;Falloff=100000;"
+       "Innercone=100000;Outercone=50000;lt=0;"},
+      {20,
+       "Light=Light 1 1;Pos=(11000000,0,-4200000);Rot=(0,0,0);Scale=(0,0,0);Radius=25600000;r=0;g=128;b=255;"
+       "Brightness=25600000;IsDynamic=0;CastShadows=-1;Att0=0;Att1=100000;Att2=0;Falloff=100000;"
+       "Innercone=100000;Outercone=50000;lt=0;"},
       {23, "{?SCRIPT"},
       {24, "LogoRotate"},
       {25, "LevelScript"},

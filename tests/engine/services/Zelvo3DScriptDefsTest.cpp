@@ -1,7 +1,5 @@
 // The engine functions of scripts: their declaration texts, and what each does to the engine's
 // scene, input, interface and sound when a script calls it, through a real engine on a device.
-#include "engine/services/Zelvo3DScriptDefs.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +19,7 @@
 #include "engine/ostrel/OstrelSound3D2.h"
 #include "engine/services/Zelvo3DGUI.h"
 #include "engine/services/Zelvo3DInput.h"
+#include "engine/services/Zelvo3DScriptDefs.h"
 #include "engine/services/Zelvo3DScripts.h"
 #include "engine/services/Zelvo3DSound.h"
 #include "tests/platform/script/EngineDeclarations.h"
@@ -66,8 +65,7 @@ protected:
   Lines Run(const Lines& Body) {
     TZelvo3D_ScriptList& Scripts = *Engine->Scripts;
     TZelvo3D_Script& Script = *Scripts.Items(Scripts.Add("T"));
-    Lines Source = {"var x, y, z: single; i: integer; b: boolean; s: string;",
-                    "procedure V(x, y, z: single);",
+    Lines Source = {"var x, y, z: single; i: integer; b: boolean; s: string;", "procedure V(x, y, z: single);",
                     "begin Log(FloatToStr(x) + ' ' + FloatToStr(y) + ' ' + FloatToStr(z)); end;", "begin"};
     Source.insert(Source.end(), Body.begin(), Body.end());
     Source.push_back("end.");
@@ -114,11 +112,15 @@ TEST_F(ScriptDefsTest, EachFunctionHasItsEffectAndResult) {
       {"camera position",
        {"CameraSetPosition(1.5, -2, 3);", "CameraGetPosition(x, y, z);", "V(x, y, z);"},
        {"1.5 -2 3"},
-       [](TZelvo3D_Engine& E) { EXPECT_TRUE(Equal(E.Camera->Position, {1.5f, -2, 3})); }},
+       [](TZelvo3D_Engine& E) {
+         EXPECT_TRUE(Equal(E.Camera->Position, {1.5f, -2, 3}));
+       }},
       {"camera rotation",
        {"CameraSetRotation(0.5, 0.25, -1);", "CameraGetRotation(x, y, z);", "V(x, y, z);"},
        {"0.5 0.25 -1"},
-       [](TZelvo3D_Engine& E) { EXPECT_TRUE(Equal(E.Camera->Rotation, {0.5f, 0.25f, -1})); }},
+       [](TZelvo3D_Engine& E) {
+         EXPECT_TRUE(Equal(E.Camera->Rotation, {0.5f, 0.25f, -1}));
+       }},
       {"camera field of view",
        {"CameraSetFOV(60);", "x := 0;", "CameraGetFOV(x);", "Log(FloatToStr(x));"},
        {"60"},
@@ -142,14 +144,14 @@ TEST_F(ScriptDefsTest, EachFunctionHasItsEffectAndResult) {
          EXPECT_EQ(E.Input->IndexOf("Jump"), -1);
          EXPECT_NE(E.Input->IndexOf("Duck"), -1);
        }},
-      {"bindings cleared", {"InputBind('Duck', 30);", "InputClear;"}, {}, [](TZelvo3D_Engine& E) {
-         EXPECT_EQ(E.Input->Count(), 0);
-       }},
+      {"bindings cleared",
+       {"InputBind('Duck', 30);", "InputClear;"},
+       {},
+       [](TZelvo3D_Engine& E) { EXPECT_EQ(E.Input->Count(), 0); }},
       {"mesh instances",
        {"Log(IntToStr(MeshInfoGetIndex('Rook')) + ' ' + IntToStr(MeshInfoGetIndex('None')));",
-        "i := MeshInfoGetIndex('Rook');", "MeshInfoGetPos(i, x, y, z);", "V(x, y, z);",
-        "MeshInfoSetPos(i, 4, 5, 6);", "MeshInfoSetRot(i, 0.5, 1, 1.5);", "MeshInfoGetRot(i, x, y, z);",
-        "V(x, y, z);"},
+        "i := MeshInfoGetIndex('Rook');", "MeshInfoGetPos(i, x, y, z);", "V(x, y, z);", "MeshInfoSetPos(i, 4, 5, 6);",
+        "MeshInfoSetRot(i, 0.5, 1, 1.5);", "MeshInfoGetRot(i, x, y, z);", "V(x, y, z);"},
        {"1 -1", "1 2 3", "0.5 1 1.5"},
        [this](TZelvo3D_Engine&) {
          EXPECT_TRUE(Equal(Instance(1).Position, {4, 5, 6}));
@@ -160,7 +162,9 @@ TEST_F(ScriptDefsTest, EachFunctionHasItsEffectAndResult) {
        {"i := EmitterGetIndex('Spark');", "Log(IntToStr(i) + ' ' + IntToStr(EmitterGetIndex('None')));",
         "EmitterSetPos(i, -1, 2.5, 8);", "EmitterGetPos(i, x, y, z);", "V(x, y, z);"},
        {"0 -1", "-1 2.5 8"},
-       [](TZelvo3D_Engine& E) { EXPECT_TRUE(Equal(E.Particles->Items(0)->Position, {-1, 2.5f, 8})); }},
+       [](TZelvo3D_Engine& E) {
+         EXPECT_TRUE(Equal(E.Particles->Items(0)->Position, {-1, 2.5f, 8}));
+       }},
       {"dummies",
        {"i := DummyGetIndex('Mark');", "Log(IntToStr(i) + ' ' + IntToStr(DummyGetIndex('None')));",
         "DummySetPos(i, 3, 2, 1);", "DummySetRot(i, 0.25, 0, 2);", "DummyGetPos(i, x, y, z);", "V(x, y, z);",
@@ -193,7 +197,9 @@ TEST_F(ScriptDefsTest, EachFunctionHasItsEffectAndResult) {
          EXPECT_EQ(Button->Width, 20);
          EXPECT_FALSE(Button->Visible);
        }},
-      {"a window deleted", {"GUIAddWindow('W', '', 10, 20, 50, 40, false);", "GUIDeleteWindow('W');"}, {},
+      {"a window deleted",
+       {"GUIAddWindow('W', '', 10, 20, 50, 40, false);", "GUIDeleteWindow('W');"},
+       {},
        [](TZelvo3D_Engine& E) { EXPECT_EQ(E.GUI->FindWindow("W"), nullptr); }},
       {"a sound played at the origin",
        {"i := SoundGetIndex('Bell');", "Log(IntToStr(i) + ' ' + IntToStr(SoundGetIndex('None')));",
@@ -207,9 +213,10 @@ TEST_F(ScriptDefsTest, EachFunctionHasItsEffectAndResult) {
          EXPECT_EQ(Item->SoundPositionZ, 0.0f);
          EXPECT_TRUE(Equal(E.Sound->Items(0)->Position, {10, 0, 5}));
        }},
-      {"the application asked to end", {"SystemTerminate;"}, {}, [this](TZelvo3D_Engine&) {
-         EXPECT_EQ(TakeQuitMessages(), 1);
-       }},
+      {"the application asked to end",
+       {"SystemTerminate;"},
+       {},
+       [this](TZelvo3D_Engine&) { EXPECT_EQ(TakeQuitMessages(), 1); }},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.What);
@@ -224,19 +231,18 @@ TEST_F(ScriptDefsTest, VarParametersWriteBackIntoLocalsAndGlobals) {
   Instance(0).Rotation = {0.5f, -0.25f, 2};
   TZelvo3D_ScriptList& Scripts = *Engine->Scripts;
   TZelvo3D_Script& Script = *Scripts.Items(Scripts.Add("T"));
-  Script.Component->Script() = {
-      "var gx, gy, gz: single;",
-      "procedure Inner;",
-      "var lx, ly, lz: single;",
-      "begin",
-      "  MeshInfoGetRot(0, lx, ly, lz);",
-      "  Log(FloatToStr(lx) + ' ' + FloatToStr(ly) + ' ' + FloatToStr(lz));",
-      "end;",
-      "begin",
-      "  MeshInfoGetRot(0, gx, gy, gz);",
-      "  Inner;",
-      "  Log(FloatToStr(gx) + ' ' + FloatToStr(gy) + ' ' + FloatToStr(gz));",
-      "end."};
+  Script.Component->Script() = {"var gx, gy, gz: single;",
+                                "procedure Inner;",
+                                "var lx, ly, lz: single;",
+                                "begin",
+                                "  MeshInfoGetRot(0, lx, ly, lz);",
+                                "  Log(FloatToStr(lx) + ' ' + FloatToStr(ly) + ' ' + FloatToStr(lz));",
+                                "end;",
+                                "begin",
+                                "  MeshInfoGetRot(0, gx, gy, gz);",
+                                "  Inner;",
+                                "  Log(FloatToStr(gx) + ' ' + FloatToStr(gy) + ' ' + FloatToStr(gz));",
+                                "end."};
   ASSERT_TRUE(Script.Compile());
   ASSERT_TRUE(Script.Execute());
   EXPECT_EQ(LinesStartingWith("LOG> (Script T): "),
@@ -310,19 +316,20 @@ TEST_F(ScriptDefsTest, AScriptOrMapThatLoadsItselfStopsAtTheNestingLimit) {
 TEST_F(ScriptDefsTest, AMapScriptThatLoadsAnotherMapRunsOnAndOneThatClearsTheSceneEndsThere) {
   Write("Maps/Next.map", MapWithScript("Next", {"begin", "  Log('next');", "end."}));
   Write("Maps/First.map",
-               MapWithScript("First", {"function Run(LagCount : single): Longint;", "begin",
-                                       "  if EngineLoadMap('Maps\\Next.map') then Log('loaded');",
-                                       "  if not EngineLoadMap('Maps\\None.map') then Log('missing');",
-                                       "  Log('cleared next');", "  EngineClear;", "  Log('after the clear');",
-                                       "  Result := 1;", "end;", "begin", "end."}));
+        MapWithScript("First",
+                      {"function Run(LagCount : single): Longint;", "begin",
+                       "  if EngineLoadMap('Maps\\Next.map') then Log('loaded');",
+                       "  if not EngineLoadMap('Maps\\None.map') then Log('missing');", "  Log('cleared next');",
+                       "  EngineClear;", "  Log('after the clear');", "  Result := 1;", "end;", "begin", "end."}));
   ASSERT_TRUE(Engine->LoadMapFile("Maps\\First.map"));
   ASSERT_EQ(Engine->Scripts->IndexOfName("First"), 0);
   ASSERT_TRUE(Engine->BeginFrame());
   Engine->Update(0.02f);
   Engine->EndFrame();
   // The clear deleted the running script: its code ends when the clear returns, and nothing is logged as an error.
-  EXPECT_EQ(LinesStartingWith("LOG> (Script First): "),
-            Lines({"LOG> (Script First): loaded", "LOG> (Script First): missing", "LOG> (Script First): cleared next"}));
+  EXPECT_EQ(
+      LinesStartingWith("LOG> (Script First): "),
+      Lines({"LOG> (Script First): loaded", "LOG> (Script First): missing", "LOG> (Script First): cleared next"}));
   EXPECT_EQ(LinesStartingWith("LOG> (Script Next): ").size(), 1u);
   EXPECT_TRUE(LinesStartingWith("ERROR> Runtime").empty());
   EXPECT_EQ(Engine->Scripts->Count(), 0);
@@ -335,7 +342,8 @@ TEST_F(ScriptDefsTest, NamesThatLeaveTheDataFolderAreRefusedAndLogged) {
   std::filesystem::copy_file(ZELVO_FIXTURES "/api/Textures/Stone.bmp", Folder.Path + "/Outside.bmp");
   Folder.Write("Outside.mesh", "");
   Write("Maps/Climbs.map",
-        "Zelvo3D v0.9 (DX9.2006)\r\n{?MESHLIST\r\nMesh=Climber;MeshFile=..\\Outside.mesh;Texture=..\\Outside.bmp;\r\nEND}\r\n");
+        "Zelvo3D v0.9 "
+        "(DX9.2006)\r\n{?MESHLIST\r\nMesh=Climber;MeshFile=..\\Outside.mesh;Texture=..\\Outside.bmp;\r\nEND}\r\n");
   BuildScene();
   EXPECT_EQ(Run({"if not EngineLoadMap('..\\Outside.map') then Log('map refused');",
                  "if not EngineLoadScript('..\\Outside.pas') then Log('script refused');",
@@ -345,9 +353,10 @@ TEST_F(ScriptDefsTest, NamesThatLeaveTheDataFolderAreRefusedAndLogged) {
                  "if EngineLoadMap('Maps\\Climbs.map') then Log('map loaded');"}),
             Lines({"map refused", "script refused", "main script refused", "map loaded"}));
   const Lines Refused = LinesStartingWith("ERROR> File name outside the data folder refused: ");
-  for (const char* Name : {"..\\Outside.map", "..\\Outside.pas", "Scripts\\..\\..\\Outside.pas",
-                           "..\\Outside.bmp", "..\\Outside.mesh"})
-    EXPECT_NE(std::find(Refused.begin(), Refused.end(), "ERROR> File name outside the data folder refused: " + std::string(Name)),
+  for (const char* Name :
+       {"..\\Outside.map", "..\\Outside.pas", "Scripts\\..\\..\\Outside.pas", "..\\Outside.bmp", "..\\Outside.mesh"})
+    EXPECT_NE(std::find(Refused.begin(), Refused.end(),
+                        "ERROR> File name outside the data folder refused: " + std::string(Name)),
               Refused.end())
         << Name;
   EXPECT_EQ(Engine->Scripts->IndexOfName("Outside"), -1);
