@@ -273,7 +273,12 @@ TEST(StartUpScene, TurnsShowsItsTextAndGoesAtTheEndOfTheStartUpTime) {
     EXPECT_EQ(Label->X, 50);
   }
   EXPECT_EQ(Labels->GetChildText("power"), "Powered by Zelvo3D");
-  EXPECT_EQ(E.GUI->Fonts->Count(), 2);
+  ASSERT_EQ(E.GUI->Fonts->Count(), 2);
+  const TZelvo3D_Font& Arial = *E.GUI->Fonts->Fonts[1];
+  EXPECT_TRUE(Arial.Ready);
+  EXPECT_EQ(Arial.Charset.size(), 95u);
+  EXPECT_EQ(Arial.Charset.front(), ' ');
+  EXPECT_EQ(Arial.Charset.back(), '~');
 
   // Ten frames of a tenth of a second turn the box by 1.0 in yaw and 0.6 in pitch, the panels with it.
   for (int Frame = 0; Frame < 10; ++Frame) Zelvo3DRender(0.1f);
