@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/api/ResourceMap.h"
 #include "engine/core/Zelvo3DEngine.h"
 #include "engine/core/Zelvo3DLog.h"
 #include "engine/ostrel/OstrelScreen.h"
@@ -238,6 +239,8 @@ void Zelvo3DInit(TZelvo3DShortText DataPath, TZelvo3DShortText Title, int32_t Wi
   Zelvo3D_Engine->SetState(esPhysics, 1);
   Zelvo3D_Engine->SetState(esSkyPass, 1);
   GameEngineForm->EnableResize();
+  BuildIntro();
+  // The start-up time counts from the end of the build.
   GameEngineForm->StartIntroTimer(IntroMilliseconds);
   SetSystemQuitHandler(&CloseEngineWindow);
 }

@@ -578,7 +578,7 @@ bool TZelvo3D_Engine::LoadMapFile(const std::string& FileName) {
   bool Result = false;
   WhileLoading([&] {
     LoadProgress = 0;
-    const std::string Path = BasePath + FileName;
+    const std::string Path = DataFile(BasePath, FileName);
     if (!FileExists(Path)) {
       LogError("Unable to find file " + FileName);
       return;

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/core/Zelvo3DLog.h"
+#include "engine/core/Zelvo3DUtils.h"
 #include "platform/os/Files.h"
 #include "platform/os/SysUtils.h"
 
@@ -26,7 +27,7 @@ int TZelvo3D_Mesh::AddLOD(float Distance) {
 }
 
 bool TZelvo3D_Mesh::LoadFromFile(const std::string& Folder, const std::string& FileName) {
-  const std::string Path = Folder + FileName;
+  const std::string Path = DataFile(Folder, FileName);
   if (!FileExists(Path)) return false;
   std::ifstream File(ResolvePath(Path), std::ios::binary);
   std::stringstream Text;

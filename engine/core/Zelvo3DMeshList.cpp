@@ -1,6 +1,7 @@
 #include "engine/core/Zelvo3DMeshList.h"
 
 #include "engine/core/Zelvo3DTextures.h"
+#include "engine/core/Zelvo3DUtils.h"
 #include "platform/os/Files.h"
 #include "platform/os/SysUtils.h"
 
@@ -30,7 +31,7 @@ int TZelvo3D_MeshList::GetMesh(const std::string& FileName) {
 }
 
 int TZelvo3D_MeshList::LoadMesh(const std::string& FileName) {
-  if (!FileExists(BasePath + FileName)) return -1;
+  if (!FileExists(DataFile(BasePath, FileName))) return -1;
   AddMesh(FileName);
   const int Index = MeshCount() - 1;
   // Lookups by name would find a half-read mesh and draw it, so it goes whatever went wrong.

@@ -2,6 +2,7 @@
 
 #include "engine/core/Zelvo3DLog.h"
 #include "engine/core/Zelvo3DShader.h"
+#include "engine/core/Zelvo3DUtils.h"
 #include "engine/ostrel/OstrelScreen.h"
 #include "platform/os/Files.h"
 #include "platform/os/SysUtils.h"
@@ -111,7 +112,7 @@ int TZelvo3D_Textures::LoadTexture(const std::string& AName) {
   const int Found = IndexOfName(AName);
   if (Found >= 0) return Found;
   const std::string Path = BasePath + AName;
-  if (!FileExists(Path)) {
+  if (!FileExists(DataFile(BasePath, AName))) {
     WriteLog("Error loading texture " + Path + ", No such file or directory");
     return -1;
   }

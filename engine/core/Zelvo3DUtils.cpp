@@ -7,6 +7,8 @@
 #include <numbers>
 #include <random>
 
+#include "engine/core/Zelvo3DLog.h"
+#include "platform/os/Files.h"
 #include "platform/os/SysUtils.h"
 
 namespace zelvo {
@@ -168,6 +170,12 @@ void StrToVertexRef(std::string_view S, int& Index, float& U, float& V) {
     Reader.Take(C);
   }
   if (InIndex) Index = StrToInt(IndexDigits);
+}
+
+std::string DataFile(const std::string& Folder, const std::string& Name) {
+  std::string Path = DataFilePath(Folder, Name);
+  if (Path.empty()) LogError("File name outside the data folder refused: " + Name);
+  return Path;
 }
 
 bool SplitKeyValue(const std::string& S, std::string& Key, std::string& Value) {

@@ -70,6 +70,10 @@ bool ReadActorBlock(const std::string& Text, const std::string& Header,
 // Appends Key "=" Value ";" to Line.
 void WritePair(std::string& Line, const std::string& Key, const std::string& Value);
 
+// Folder + Name for a file of a data folder. A name that is absolute or climbs above the folder is
+// refused with a log line naming it and gives "", so that its load fails as for a missing file.
+std::string DataFile(const std::string& Folder, const std::string& Name);
+
 // The engine's one uniform generator: 0 .. N-1, 0 when N is 0 or less.
 int32_t Random(int32_t N);
 // Re-seeds the engine's generator from the system clock.

@@ -153,10 +153,16 @@ void TZelvo3D_Font::BuildCharMap() {
   for (size_t P = Laid; P-- > 0;) CharMap[static_cast<uint8_t>(Charset[P])] = static_cast<int32_t>(P);
 }
 
+std::string PrintableCharacters() {
+  std::string Text;
+  for (int Code = 32; Code <= 126; ++Code) Text += static_cast<char>(Code);
+  return Text;
+}
+
 // --- Fonts read from font files ---
 
 void TZelvo3D_Font::LoadFromFile(const std::string& AFileName) {
-  const std::vector<std::string> Lines = ReadLines(Textures->BasePath + AFileName);
+  const std::vector<std::string> Lines = ReadLines(DataFile(Textures->BasePath, AFileName));
   FileName = AFileName;
   bool InGlyphs = false, Collecting = false;
   std::string Collected;
@@ -263,7 +269,7 @@ int TZelvo3D_FontList::AddWindowsFont(const std::string& Face, const std::string
 }
 
 int TZelvo3D_FontList::LoadFont(const std::string& FileName) {
-  if (!FileExists(Textures->BasePath + FileName)) {
+  if (!FileExists(DataFile(Textures->BasePath, FileName))) {
     WriteLog("Font file not found: " + FileName);
     return 0;
   }

@@ -23,6 +23,9 @@ enum : uint8_t {
   fsFit = 32,  // one cell size for all characters, texture side from the charset
 };
 
+// The 95 printable characters from the blank to "~", in code order: the interface fonts' characters.
+std::string PrintableCharacters();
+
 // The screen mapping's x factor of the user interface, the single-precision value used everywhere.
 inline constexpr float GUIAspect = 1.3333f;
 

@@ -10,13 +10,6 @@
 namespace zelvo {
 namespace {
 
-// The characters of the default font: the blank to "~".
-std::string PrintableCharacters() {
-  std::string Text;
-  for (int Code = 32; Code <= 126; ++Code) Text += static_cast<char>(Code);
-  return Text;
-}
-
 const TZelvo3D_GUIRect FullScreen{0, 0, 100, 100};
 
 // Counts the handling of a click, inside which nothing released is freed.

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "engine/core/Zelvo3DLog.h"
+#include "engine/core/Zelvo3DUtils.h"
 #include "engine/ostrel/OstrelMusic.h"
 #include "platform/os/Files.h"
 
@@ -23,11 +24,12 @@ void TZelvo3D_Music::Initialize() {
 }
 
 int TZelvo3D_Music::PlayFile(const std::string& FileName) {
-  if (!Enabled || !FileExists(DataPath + FileName)) return -1;
+  const std::string Path = DataFile(DataPath, FileName);
+  if (!Enabled || !FileExists(Path)) return -1;
   TSongListItem* Song = Music->Songs()->Add();
   Song->Loop = true;
   try {
-    Song->LoadFromFile(DataPath + FileName);
+    Song->LoadFromFile(Path);
     Song->Prepare();
     Song->Play();
   } catch (const std::exception& Error) {

@@ -8,11 +8,13 @@ namespace zelvo {
 
 class TScriptComponent;
 
-// Registers the engine's functions with a script component while it compiles.
+// Registers the engine's functions with a script component while it compiles. The handlers act on
+// the one engine object; a script that calls one while there is none ends with a run-time error.
 class TZelvo3D_ScriptDefs : public TObject {
 public:
   TZelvo3D_ScriptDefs() = default;
-  // Remembers whose functions these are, then registers each engine function with Component.
+  // Remembers whose functions these are, then registers each engine function with Component by its
+  // declaration text, in the order of the function table.
   void RegisterFunctions(TScriptComponent* Component, const std::string& AScriptName);
 
   std::string ScriptName;  // the owning script's name, for the lines scripts log

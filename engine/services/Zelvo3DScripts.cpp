@@ -108,7 +108,7 @@ void TZelvo3D_Script::LogRuntimeError(const TScriptMessage& Error) const {
 }
 
 bool TZelvo3D_Script::LoadFromFile(const std::string& FileName, bool Main) {
-  const std::string Path = ScriptDir + FileName;
+  const std::string Path = DataFile(ScriptDir, FileName);
   if (!FileExists(Path)) return false;
   Kind = Main ? skMain : skLevel;
   try {

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "engine/core/Zelvo3DLog.h"
+#include "engine/core/Zelvo3DUtils.h"
 #include "engine/ostrel/OstrelSound3D2.h"
 #include "platform/os/Files.h"
 #include "platform/os/SysUtils.h"
@@ -89,7 +90,7 @@ void TZelvo3D_Sound::Append(std::unique_ptr<TZelvo3D_SoundInfo> Info) {
 
 int32_t TZelvo3D_Sound::AddInfo(const std::string& Name, const std::string& FileName, const std::string&,
                                 int32_t Volume, const TZelvo3D_Vector& Position) {
-  if (!FileExists(DataPath + FileName)) {
+  if (!FileExists(DataFile(DataPath, FileName))) {
     WriteLog("Couldnt add soundinfo: File not found");
     return -1;
   }
@@ -111,7 +112,7 @@ int TZelvo3D_Sound::AddNamed(const std::string& Name) {
 }
 
 int TZelvo3D_Sound::LoadItem(const TZelvo3D_SoundInfo& Info) {
-  const std::string FileName = DataPath + Info.FileName;
+  const std::string FileName = DataFile(DataPath, Info.FileName);
   if (!Enabled || !FileExists(FileName)) return -1;
   TSoundListItem* Item = Sound3D->SoundList()->Add();
   Item->SetFileName(FileName);
@@ -147,14 +148,14 @@ bool TZelvo3D_Sound::PlayItem(int ItemIndex) {
 bool TZelvo3D_Sound::PlayIndex(int Index) {
   if (!Enabled || Index < 0 || Index >= Count()) return false;
   const TZelvo3D_SoundInfo& Info = *Items(Index);
-  return FileExists(DataPath + Info.FileName) && Info.SoundIndex != -1 && PlayItem(Info.SoundIndex);
+  return FileExists(DataFile(DataPath, Info.FileName)) && Info.SoundIndex != -1 && PlayItem(Info.SoundIndex);
 }
 
 int TZelvo3D_Sound::PlayFile(const std::string& FileName, const TZelvo3D_Vector&) {
   // A play that does not sound is not reported as played: the caller keeps the index as the
   // sound it started. Failures to read or play were logged where they happened.
   if (!Enabled) return -1;
-  if (!FileExists(DataPath + FileName)) {
+  if (!FileExists(DataFile(DataPath, FileName))) {
     LogError("Error loading sound: " + FileName + " not found.");
     return -1;
   }

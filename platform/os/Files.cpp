@@ -73,7 +73,26 @@ bool MaskAt(const std::string& Name, size_t N, const std::string& Mask, size_t M
   return N == Name.size();
 }
 
+// Each ".." takes back one folder that the name went down; one more would leave the folder.
+bool StaysInside(const std::string& Slashed) {
+  int Depth = 0;
+  for (const std::string& Part : Split(Slashed)) {
+    if (Part == "..") --Depth;
+    else if (Part != ".") ++Depth;
+    if (Depth < 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string DataFilePath(const std::string& Folder, const std::string& Name) {
+  std::string Slashed(Name);
+  std::replace(Slashed.begin(), Slashed.end(), '\\', '/');
+  const bool Absolute = (!Slashed.empty() && Slashed[0] == '/') || (Slashed.size() > 1 && Slashed[1] == ':');
+  if (Absolute || !StaysInside(Slashed)) return "";
+  return Folder + Name;
+}
 
 std::string ResolvePath(const std::string& Path) {
   std::string Slashed(Path);

@@ -27,6 +27,10 @@ struct TSearchRec {
 // entry of its folder that matches it without regard to case (the first by name); from the first
 // component that matches nothing on, the rest stays as given.
 std::string ResolvePath(const std::string& Path);
+// Folder + Name for a name that a data file, a script or the host gives relative to a data folder;
+// empty, so that no file is found, when Name is absolute ("\x", "/x", "C:x") or its ".." climb
+// above Folder at any point.
+std::string DataFilePath(const std::string& Folder, const std::string& Name);
 // The path names a regular file.
 bool FileExists(const std::string& Path);
 // The path names a folder.

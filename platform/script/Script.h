@@ -171,6 +171,8 @@ public:
   // Registers a host function by its declaration text; only while OnCompile runs. False (and a
   // compiler message) when the text does not declare one function, or the name is taken.
   bool AddFunction(const std::string& Declaration, TScriptHandler Handler);
+  // The declaration texts of the host functions of the last successful compile, in the order given.
+  std::vector<std::string> HostDeclarations() const;
 
   // Runs the main block with fresh global variables; false on a run-time error (see ExecError).
   bool Execute();

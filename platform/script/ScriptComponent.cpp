@@ -249,6 +249,13 @@ bool TScriptComponent::AddFunction(const std::string& Declaration, TScriptHandle
   return true;
 }
 
+std::vector<std::string> TScriptComponent::HostDeclarations() const {
+  std::vector<std::string> Texts;
+  if (FRuntime)
+    for (const auto& H : FRuntime->Program().Hosts) Texts.push_back(H->Declaration);
+  return Texts;
+}
+
 bool TScriptComponent::Execute() {
   std::shared_ptr<script::TRuntime> R = FRuntime;  // alive even if a host function frees this component
   if (!R) return false;

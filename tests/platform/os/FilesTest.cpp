@@ -79,6 +79,28 @@ TEST_F(FilesTest, SearchMaskAndAttributesFilter) {
   EXPECT_EQ(FindFiles(Temp.Path + "/Maps/Levels/castle.MAP", faAnyFile).at(0).Size, 1);
 }
 
+TEST(DataFilePath, NamesThatLeaveTheDataFolderAreRefused) {
+  const struct {
+    std::string Name;
+    bool Kept;
+  } Cases[] = {
+      {"Maps\\Castle.map", true},
+      {"Maps\\..\\Textures\\Stone.bmp", true},
+      {".\\Maps\\.\\Castle.map", true},
+      {"Maps\\Levels\\..\\..\\Castle.map", true},
+      {"..\\..\\x", false},
+      {"..\\Data\\x", false},
+      {"Maps\\..\\..\\Data\\x", false},
+      {"Maps/../../x", false},
+      {"\\etc\\passwd", false},
+      {"/etc/passwd", false},
+      {"C:\\Windows\\x.ini", false},
+      {"C:x", false},
+  };
+  for (const auto& C : Cases)
+    EXPECT_EQ(DataFilePath("/data/", C.Name), C.Kept ? "/data/" + C.Name : "") << C.Name;
+}
+
 TEST(FileMask, WildcardsWithoutRegardToCase) {
   const struct {
     const char* Name;
