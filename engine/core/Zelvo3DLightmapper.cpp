@@ -361,7 +361,7 @@ void TZelvo3D_Lightmapper::Build() {
     const std::string Name = "*LightMaps\\" + std::to_string(Counter++);
     const int Index = LightmapEntry(Name);
     StaticTextureAt(Index)->CreateBlank(Screen, TexelSize * W, TexelSize * H, Name);
-    StaticTextureAt(Index)->Name = Name;
+    StaticTextureAt(Index)->SetName(Name);
     Object.LightmapIndex = Index;
     Object.LightmapName = Name;
     if (!BakeObject(I, Index, W, H)) return;
