@@ -393,7 +393,7 @@ bool TChessBrd::DoMove(Square from, Square to) {
   Before.ToSquare = to;
   Before.Written = true;
 
-  RedrawSquare(from);
+  RedrawSquare(from, true);
   if (AnimateMoves && !(from == FDragFrom && to == FDragTo)) AnimateMove(from, to, AnimationDelay);
 
   const Square Taken = EnPassantVictim(from, to);

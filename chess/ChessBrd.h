@@ -219,8 +219,8 @@ private:
   bool KingAttackedAfter(bool White, Square from, Square to) const;
   // The pawn that a move takes en passant, or None.
   Square EnPassantVictim(Square from, Square to) const;
-  // Redraws a square and its piece on a board that has been painted.
-  void RedrawSquare(Square s);
+  // Redraws a square, with its piece unless Empty, on a board that has been painted.
+  void RedrawSquare(Square s, bool Empty = false);
   // What an outside engine's polling does at a timer tick or after a window message.
   void PollCustomEngine();
   // The view's colour of a square by its number.

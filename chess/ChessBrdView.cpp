@@ -165,12 +165,12 @@ void TChessBrd::DrawPiece(Square s, char piece) {
   FDragImages.Draw(Canvas(), X + Offset, Y + Offset, PieceImageIndex(piece));
 }
 
-void TChessBrd::RedrawSquare(Square s) {
+void TChessBrd::RedrawSquare(Square s, bool Empty) {
   // Nothing is drawn on a board that was never painted (the game's, which never paints).
   if (Canvas().Empty()) return;
   DrawSquare(s);
   DrawLines();
-  if (Squares[Ord(s)] != ' ') DrawPiece(s, Squares[Ord(s)]);
+  if (!Empty && Squares[Ord(s)] != ' ') DrawPiece(s, Squares[Ord(s)]);
   Present();
 }
 
