@@ -299,8 +299,7 @@ void TChessBrd::DragOver(TObject* Source, int X, int Y, TDragState State, bool& 
       FDragImages.BeginDrag(X + Left() - Half, Y + Top() - Half);
   }
   FDragImages.DragMove(X + Left() - Half, Y + Top() - Half);
-  Accept = Source == this && !Thinking() && Target != Square::None &&
-           (Target == FDragFrom || IsLegalMove(FDragFrom, Target));
+  Accept = Source == this && !Thinking() && (Target == FDragFrom || IsLegalMove(FDragFrom, Target));
 }
 
 void TChessBrd::DragDrop(TObject* Source, int X, int Y) {
