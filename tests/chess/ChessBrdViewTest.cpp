@@ -415,6 +415,22 @@ TEST_F(ChessBrdWindow, TheGripResizesTheBoard) {
   EXPECT_EQ(Board->Cursor(), TCursor::crDefault);
 }
 
+TEST_F(ChessBrdWindow, WindowMessagesAskAnOutsideEngineAgain) {
+  int Asked = 0;
+  Board->CustomEngine = true;
+  Board->OnCalculateMove = [&Asked](TObject*, Square&, Square&) { ++Asked; };  // no move found
+  Board->SetComputerPlaysWhite(true);
+  Board->StartNewGame();
+  EXPECT_EQ(Asked, 1);
+  Mouse(SDL_MOUSEMOTION, 5, 5, false);
+  EXPECT_EQ(Asked, 2);
+  // Once it is Black's turn the computer has nothing to play.
+  Board->SetComputerPlaysWhite(false);
+  Board->PlayMove(Square::E2, Square::E4);
+  Mouse(SDL_MOUSEMOTION, 6, 6, false);
+  EXPECT_EQ(Asked, 2);
+}
+
 TEST_F(ChessBrdWindow, TheGameBoardDrawsNothingInItsWindow) {
   TChessBrd* Game = NewComponent<TChessBrd>(Form.get());
   Game->PaintDisabled = true;
