@@ -85,7 +85,11 @@ bool KingAttackedOn(const char* B, bool White) {
 
 }  // namespace
 
-TChessBrd::TChessBrd(TComponent* AOwner) : TComponent(AOwner) {
+TChessBrd::TChessBrd(TComponent* AOwner) : TGraphicControl(AOwner) {
+  LoadPieceSet();
+  BuildPieceImages();
+  SetWidth(8 * FSizeOfSquare + 2 * FSizeOfBorder);
+  SetHeight(Width());
   NewGame();
   FThread = std::make_unique<TChessThread>();
   FThread->WhiteToMove = &FWhiteToMove;
@@ -389,8 +393,8 @@ bool TChessBrd::DoMove(Square from, Square to) {
   Before.ToSquare = to;
   Before.Written = true;
 
-  RedrawSquare(from);
-  if (AnimateMoves && !(from == FDragFrom && to == FDragTo)) AnimateMove(from, to);
+  RedrawSquare(from, true);
+  if (AnimateMoves && !(from == FDragFrom && to == FDragTo)) AnimateMove(from, to, AnimationDelay);
 
   const Square Taken = EnPassantVictim(from, to);
   const char Captured = Squares[T];
@@ -550,19 +554,18 @@ void TChessBrd::SetResizeMaxSize(int Value) { FResizeMaxSize = std::max(Value, F
 void TChessBrd::SetSizeOfBorder(int Value) {
   FSizeOfBorder = Value;
   FOriginX = FOriginY = Value;
-  FWidth = 8 * FSizeOfSquare + 2 * Value;
+  SetWidth(8 * FSizeOfSquare + 2 * Value);
 }
 
 void TChessBrd::SetSizeOfSquare(int Value) {
   FSizeOfSquare = Value;
-  FWidth = 8 * Value + 2 * FSizeOfBorder;
+  SetWidth(8 * Value + 2 * FSizeOfBorder);
 }
 
 void TChessBrd::SetBoardLines(bool Value) { FBoardLines = Value; Invalidate(); }
 void TChessBrd::SetBorderBitmap(const TBitmap& Value) { FBorderBitmap = Value; Invalidate(); }
 void TChessBrd::SetBorderColor(TColor Value) { FBorderColor = Value; Invalidate(); }
 void TChessBrd::SetCoordFont(const TFont& Value) { FCoordFont = Value; Invalidate(); }
-void TChessBrd::SetCustomPieceSet(const TBitmap& Value) { FCustomPieceSet = Value; Invalidate(); }
 void TChessBrd::SetDisplayCoords(CoordSet Value) { FDisplayCoords = Value; Invalidate(); }
 void TChessBrd::SetLineStyle(const TPen& Value) { FLineStyle = Value; Invalidate(); }
 void TChessBrd::SetSquareColorDark(TColor Value) { FSquareColorDark = Value; Invalidate(); }

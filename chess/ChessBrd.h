@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/os/Classes.h"
+#include "platform/os/Controls.h"
 #include "platform/os/Graphics.h"
 #include "platform/os/ThreadPriority.h"
 
@@ -36,9 +37,11 @@ using CastleSet = uint8_t;
 constexpr CastleSet CastleBit(CanStillCastle C) { return static_cast<CastleSet>(1u << static_cast<unsigned>(C)); }
 constexpr CastleSet AllCastling = 0x0F;
 
-// Which edges of the two-dimensional view show coordinates.
-enum class DisplayCoord : uint8_t { Left, Right, Top, Bottom };
+// Which edges of the two-dimensional view show coordinates: rank numbers West and East, file
+// letters North and South. A CoordSet holds bit 1 << value of each.
+enum class DisplayCoord : uint8_t { West, North, East, South };
 using CoordSet = uint8_t;
+constexpr CoordSet CoordBit(DisplayCoord C) { return static_cast<CoordSet>(1u << static_cast<unsigned>(C)); }
 
 // One entry of the game's history: the position in which a side makes a move.
 struct MoveInfo {
@@ -52,6 +55,7 @@ struct MoveInfo {
 
 class TChessBrd;
 class TChessThread;
+class TTimer;
 
 using TMoveEvent = std::function<void(TObject* Sender, Square oldSq, Square newSq)>;
 using TCaptureEvent = std::function<void(TObject* Sender, Square oldSq, Square newSq, char CapturedPiece)>;
@@ -60,7 +64,7 @@ using TPromotionEvent = std::function<void(TObject* Sender, Square oldSq, Square
 using TThinkEvent = std::function<void(TObject* Sender, Square& oldsq, Square& newsq)>;
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
-class TChessBrd : public TComponent {
+class TChessBrd : public TGraphicControl {
 public:
   explicit TChessBrd(TComponent* AOwner);
   ~TChessBrd() override;
@@ -154,11 +158,7 @@ public:
   void SetThinkingPriority(TThreadPriority Value);
   std::string Version() const { return {}; }
 
-  // The control's size and the board's origin on it.
-  int Width() const { return FWidth; }
-  void SetWidth(int Value) { FWidth = Value; }
-  int Height() const { return FHeight; }
-  void SetHeight(int Value) { FHeight = Value; }
+  // The board's origin on the control.
   int OriginX() const { return FOriginX; }
   int OriginY() const { return FOriginY; }
 
@@ -178,6 +178,36 @@ public:
   TThinkEvent OnCalculateMove;
   TMoveEvent OnCalculationFailed;
 
+  // The two-dimensional view. Nothing draws before the first paint that PaintDisabled lets run.
+  void Paint() override;
+  void DrawBorder();
+  void DrawSquares();
+  void DrawSquare(Square s);
+  void DrawLines();
+  void DrawPieces();
+  void DrawPiece(Square s, char piece);
+  Square SquareFromPoint(int x, int y) const;
+  void SquareOrigin(Square s, int& x, int& y) const;
+  int PieceImageIndex(char piece) const;
+  void BuildPieceImages();
+  void LoadPieceSet();
+  static bool ValidPieceSet(const TBitmap& Bitmap);
+  // Glides the piece on from to the to square, waiting delay milliseconds after each pixel.
+  void AnimateMove(Square from, Square to, int delay);
+  // The drag and animation images, shown above the board while they move.
+  const TImageList& DragImages() const { return FDragImages; }
+
+protected:
+  void WndProc(const SDL_Event& Message) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void Click() override;
+  void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) override;
+  void DragDrop(TObject* Source, int X, int Y) override;
+  void DragCanceled() override;
+  void DrawOverlay(TCanvas& Frame, int OriginX, int OriginY) override;
+
 private:
   friend struct ChessBrdAccess;  // the benchmark's save and restore around a move
 
@@ -189,10 +219,12 @@ private:
   bool KingAttackedAfter(bool White, Square from, Square to) const;
   // The pawn that a move takes en passant, or None.
   Square EnPassantVictim(Square from, Square to) const;
-  // Where the two-dimensional view repaints the board, a square, or animates a move.
-  void Invalidate() {}
-  void RedrawSquare(Square) {}
-  void AnimateMove(Square, Square) {}
+  // Redraws a square, with its piece unless Empty, on a board that has been painted.
+  void RedrawSquare(Square s, bool Empty = false);
+  // What an outside engine's polling does at a timer tick or after a window message.
+  void PollCustomEngine();
+  // The view's colour of a square by its number.
+  void PaintSquareArea(bool Light, const TRect& Area);
 
   std::unique_ptr<TChessThread> FThread;
   bool FBusy = false;
@@ -228,10 +260,19 @@ private:
   bool FWhiteOnTop = false;
   bool FWhiteToMove = true;
   std::atomic<TThreadPriority> FThinkingPriority{TThreadPriority::tpNormal};
-  int FWidth = 368;
-  int FHeight = 368;
   int FOriginX = 24;
   int FOriginY = 24;
+
+  // The view's state.
+  TBitmap FPieceBitmap;
+  TImageList FDragImages;
+  int FImageIndex[2][6] = {};
+  int FPieceCell = 40;
+  bool FResizing = false;
+  TCursor FSavedCursor = TCursor::crDefault;
+  bool FFirstPaintDone = false;
+  // Made by the first paint, which starts it; owned by the board.
+  TTimer* FTimer = nullptr;
 };
 
 }  // namespace zelvo

@@ -86,4 +86,12 @@ using TFontLog = std::function<void(const std::string& Line)>;
 // opened or the height is not 1..4096 pixels.
 std::unique_ptr<TRasterFont> CreateRasterFont(const TFontRequest& Request, const TFontLog& Log = {});
 
+// The font file (and its face index) that CreateRasterFont would open for Request, for drawing
+// layers that rasterise on their own; empty, with a note, when there is none.
+struct TFontFileName {
+  std::string Path;
+  int Index = 0;
+};
+bool FindFontFile(const TFontRequest& Request, TFontFileName& File, const TFontLog& Log = {});
+
 }  // namespace zelvo::font

@@ -102,4 +102,11 @@ std::optional<TFontFile> MatchFontFile(const TFontRequest& Request, const TFontL
   return FileOf(Found.get(), Request);
 }
 
+bool FindFontFile(const TFontRequest& Request, TFontFileName& File, const TFontLog& Log) {
+  const std::optional<TFontFile> Found = MatchFontFile(Request, Log);
+  if (!Found) return false;
+  File = TFontFileName{Found->Path, Found->Index};
+  return true;
+}
+
 }  // namespace zelvo::font
