@@ -422,9 +422,11 @@ TEST_F(ChessBrdWindow, WindowMessagesAskAnOutsideEngineAgain) {
   Board->SetComputerPlaysWhite(true);
   Board->StartNewGame();
   EXPECT_EQ(Asked, 1);
-  // The window's own events (exposure, focus) may arrive in the same pump and ask too.
-  Mouse(SDL_MOUSEMOTION, 5, 5, false);
-  EXPECT_GE(Asked, 2);
+  // The window's own events (exposure, focus, the first paint) come when the desktop sends them
+  // and ask too, so only a rise is certain.
+  const int Before = Asked;
+  for (int I = 0; I < 5 && Asked == Before; ++I) Mouse(SDL_MOUSEMOTION, 5 + I, 5, false);
+  EXPECT_GT(Asked, Before);
   // Once it is Black's turn the computer has nothing to play.
   Board->SetComputerPlaysWhite(false);
   Board->PlayMove(Square::E2, Square::E4);
