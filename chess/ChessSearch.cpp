@@ -17,6 +17,7 @@ TChessMove TChessSearch::Think(int Depth) {
   Ply = 0;
   First[0] = 0;
   Nodes = 0;
+  Score = 0;
   InitEvalTables();
   std::memset(History, 0, sizeof(History));
   // A line left by an earlier search would be followed in a position it does not belong to.
@@ -26,7 +27,8 @@ TChessMove TChessSearch::Think(int Depth) {
   for (int d = 1; d <= Depth; ++d) {
     if (Stopped()) break;
     FFollow = true;
-    Search(-kMate, kMate, d);
+    const int x = Search(-kMate, kMate, d);
+    if (!Stopped()) Score = x;
   }
   return Pv[0][0];
 }

@@ -24,6 +24,8 @@ public:
 
   // Entries into Search and Quiesce since the last Think began.
   uint64_t Nodes = 0;
+  // What the last completed iteration of Think found the root worth.
+  int32_t Score = 0;
   // Triangular table: row p holds the best line from ply p, from index p up to PvLength[p].
   TChessMove Pv[kMaxPly][kMaxPly] = {};
   int32_t PvLength[kMaxPly] = {};
