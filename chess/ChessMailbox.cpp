@@ -46,8 +46,12 @@ void TChessMailbox::SetUp(const char* Squares64, bool WhiteToMove, int CastlingB
     if (Piece[q] == cpKing) ++Kings[Colour[q]];
   }
   FOccupied[ccWhite] = FOccupied[ccBlack] = 0;
+  for (uint64_t& Set : FPieceSet) Set = 0;
   for (int q = 0; q < 64; ++q)
-    if (Colour[q] != cpEmpty) FOccupied[Colour[q]] |= Bit(q);
+    if (Colour[q] != cpEmpty) {
+      FOccupied[Colour[q]] |= Bit(q);
+      FPieceSet[Piece[q]] |= Bit(q);
+    }
   Side = WhiteToMove ? ccWhite : ccBlack;
   Opponent = Side ^ 1;
   FScanKings = Kings[ccWhite] > 1 || Kings[ccBlack] > 1;
@@ -138,6 +142,30 @@ TChessMoveEntry* TChessMailbox::GenerateEnPassant(TChessMoveEntry* Out) const {
   return Out;
 }
 
+// A knight's or a king's moves onto Targets, lowest square first, which is the order of its steps.
+TChessMoveEntry* TChessMailbox::GenerateSteps(TChessMoveEntry* Out, int q, uint64_t Targets, bool CapturesOnly) const {
+  const uint64_t Enemy = FOccupied[Opponent];
+  Targets &= CapturesOnly ? Enemy : ~FOccupied[Side];
+  for (; Targets; Targets &= Targets - 1) {
+    const int t = __builtin_ctzll(Targets);
+    Out = PushMove(Out, q, t, (Bit(t) & Enemy) ? mbCapture : 0);
+  }
+  return Out;
+}
+
+// The captures of a slider: the first piece along each of its lines, taken when it is the opponent's.
+TChessMoveEntry* TChessMailbox::GenerateSliderCaptures(TChessMoveEntry* Out, int q, int p) const {
+  const uint64_t Occupied = FOccupied[ccWhite] | FOccupied[ccBlack];
+  for (int i = 0; i < kDirections[p]; ++i) {
+    const int d = kLineOfStep[p][i];
+    const uint64_t Blockers = kLine.Ray[q][d] & Occupied;
+    if (!Blockers) continue;
+    const int t = Nearest(Blockers, d);
+    if (Colour[t] == Opponent) Out = PushMove(Out, q, t, mbCapture);
+  }
+  return Out;
+}
+
 template <bool CapturesOnly>
 void TChessMailbox::Generate() {
   TChessMoveEntry* Out = Moves + First[Ply];
@@ -148,6 +176,14 @@ void TChessMailbox::Generate() {
     const int p = Piece[q];
     if (p == cpPawn) {
       Out = GeneratePawn<CapturesOnly>(Out, q);
+      continue;
+    }
+    if (p == cpKnight || p == cpKing) {
+      Out = GenerateSteps(Out, q, p == cpKnight ? kSteps.Knight[q] : kSteps.King[q], CapturesOnly);
+      continue;
+    }
+    if (CapturesOnly) {
+      Out = GenerateSliderCaptures(Out, q, p);
       continue;
     }
     const int m = Mailbox64(q);

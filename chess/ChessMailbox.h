@@ -72,6 +72,31 @@ struct TLineTable {
 };
 inline constexpr TLineTable kLine;
 
+// The squares one step of a knight, a king or a pawn reaches, as sets. The knight's and the king's
+// steps in the order of kStep run to ever higher squares, so a set read lowest first keeps that
+// order. Pawn[c][q] holds the squares from which a pawn of colour c attacks q.
+struct TStepTable {
+  uint64_t Knight[64] = {};
+  uint64_t King[64] = {};
+  uint64_t Pawn[2][64] = {};
+  constexpr TStepTable() {
+    constexpr int KnightRows[8] = {-2, -2, -1, -1, 1, 1, 2, 2};
+    constexpr int KnightFiles[8] = {-1, 1, -2, 2, -2, 2, -1, 1};
+    auto Square = [](int r, int f) { return r >= 0 && r < 8 && f >= 0 && f < 8 ? uint64_t{1} << (r * 8 + f) : 0; };
+    for (int q = 0; q < 64; ++q) {
+      const int r = q / 8, f = q % 8;
+      for (int i = 0; i < 8; ++i) Knight[q] |= Square(r + KnightRows[i], f + KnightFiles[i]);
+      for (int dr = -1; dr <= 1; ++dr)
+        for (int df = -1; df <= 1; ++df)
+          if (dr != 0 || df != 0) King[q] |= Square(r + dr, f + df);
+      // White pawns move towards row 0, so they attack q from the row below it.
+      Pawn[0][q] = Square(r + 1, f - 1) | Square(r + 1, f + 1);
+      Pawn[1][q] = Square(r - 1, f - 1) | Square(r - 1, f + 1);
+    }
+  }
+};
+inline constexpr TStepTable kSteps;
+
 inline constexpr bool IsDiagonal(int Direction) { return Direction == 0 || Direction == 2 || Direction == 5 || Direction == 7; }
 
 // The first square of Set along direction d from the square the line starts at (Set not empty).
@@ -79,6 +104,13 @@ inline int Nearest(uint64_t Set, int d) { return d >= 4 ? __builtin_ctzll(Set) :
 
 inline constexpr bool kSlide[6] = {false, false, true, true, true, false};
 inline constexpr int kDirections[6] = {0, 8, 4, 4, 8, 8};
+// kStep's directions as kLine numbers them.
+inline constexpr int kLineOfStep[6][8] = {{0, 0, 0, 0, 0, 0, 0, 0},
+                                   {0, 0, 0, 0, 0, 0, 0, 0},
+                                   {0, 2, 5, 7, 0, 0, 0, 0},
+                                   {1, 3, 4, 6, 0, 0, 0, 0},
+                                   {0, 1, 2, 3, 4, 5, 6, 7},
+                                   {0, 1, 2, 3, 4, 5, 6, 7}};
 inline constexpr int kStep[6][8] = {{0, 0, 0, 0, 0, 0, 0, 0},
                              {-21, -19, -12, -8, 8, 12, 19, 21},
                              {-11, -9, 9, 11, 0, 0, 0, 0},
@@ -154,8 +186,10 @@ protected:
   TChessMoveEntry* PushPromotions(TChessMoveEntry* Out, int From, int To, int Bits) const;
   static constexpr uint64_t Bit(int Square) { return uint64_t{1} << Square; }
 
-  // The squares each colour occupies, so that walks over the pieces skip the empty squares.
+  // The squares each colour occupies, so that walks over the pieces skip the empty squares, and
+  // the squares each piece code occupies, of both colours.
   uint64_t FOccupied[2] = {};
+  uint64_t FPieceSet[6] = {};
 
 private:
   struct TUndo {
@@ -167,6 +201,8 @@ private:
   };
   template <bool CapturesOnly> void Generate();
   template <bool CapturesOnly> TChessMoveEntry* GeneratePawn(TChessMoveEntry* Out, int Square) const;
+  TChessMoveEntry* GenerateSteps(TChessMoveEntry* Out, int Square, uint64_t Targets, bool CapturesOnly) const;
+  TChessMoveEntry* GenerateSliderCaptures(TChessMoveEntry* Out, int Square, int Piece) const;
   TChessMoveEntry* GenerateEnPassant(TChessMoveEntry* Out) const;
   bool CastleAllowed(int To);
   void MoveRook(int From, int To, int S);
@@ -185,29 +221,20 @@ private:
 
 // The hot path of the search, inline for its callers.
 inline bool TChessMailbox::Attack(int Square, int S) const {
-  const int m = mailbox::Mailbox64(Square);
-  // The squares a pawn of S would attack Square from.
-  const int PawnFrom[2][2] = {{9, 11}, {-9, -11}};
-  for (int Step : PawnFrom[S]) {
-    int t = mailbox::kMailbox[m + Step];
-    if (t >= 0 && Colour[t] == S && Piece[t] == cpPawn) return true;
-  }
-  for (int Step : mailbox::kStep[cpKnight]) {
-    int t = mailbox::kMailbox[m + Step];
-    if (t >= 0 && Colour[t] == S && Piece[t] == cpKnight) return true;
-  }
-  for (int Step : mailbox::kStep[cpKing]) {
-    int t = mailbox::kMailbox[m + Step];
-    if (t >= 0 && Colour[t] == S && Piece[t] == cpKing) return true;
-  }
-  // The first piece along each line: a slider of S of the matching kind attacks through it.
+  using namespace mailbox;
+  const uint64_t Own = FOccupied[S];
+  if (kSteps.Pawn[S][Square] & Own & FPieceSet[cpPawn]) return true;
+  if (kSteps.Knight[Square] & Own & FPieceSet[cpKnight]) return true;
+  if (kSteps.King[Square] & Own & FPieceSet[cpKing]) return true;
+  // The first piece along each line that holds a slider of S of the matching kind.
+  const uint64_t Diagonal = Own & (FPieceSet[cpBishop] | FPieceSet[cpQueen]);
+  const uint64_t Straight = Own & (FPieceSet[cpRook] | FPieceSet[cpQueen]);
   const uint64_t Occupied = FOccupied[ccWhite] | FOccupied[ccBlack];
   for (int d = 0; d < 8; ++d) {
-    const uint64_t Blockers = mailbox::kLine.Ray[Square][d] & Occupied;
-    if (!Blockers) continue;
-    const int t = mailbox::Nearest(Blockers, d);
-    if (Colour[t] == S && (Piece[t] == cpQueen || Piece[t] == (mailbox::IsDiagonal(d) ? cpBishop : cpRook)))
-      return true;
+    const uint64_t Sliders = IsDiagonal(d) ? Diagonal : Straight;
+    const uint64_t Ray = kLine.Ray[Square][d];
+    if (!(Ray & Sliders)) continue;
+    if (Bit(Nearest(Ray & Occupied, d)) & Sliders) return true;
   }
   return false;
 }
@@ -239,6 +266,7 @@ inline void TChessMailbox::MoveRook(int From, int To, int S) {
   Piece[To] = cpRook;
   Colour[From] = Piece[From] = cpEmpty;
   FOccupied[S] ^= Bit(From) | Bit(To);
+  FPieceSet[cpRook] ^= Bit(From) | Bit(To);
 }
 
 [[gnu::always_inline]] inline bool TChessMailbox::MakeMove(TChessMove Move) {
@@ -267,15 +295,22 @@ inline void TChessMailbox::MoveRook(int From, int To, int S) {
   Castle &= mailbox::kCastleMask[From] & mailbox::kCastleMask[To];
   EnPassant = (Bits & mbDouble) ? (Mover == ccWhite ? To + 8 : To - 8) : -1;
   Fifty = (Bits & (mbCapture | mbPawn)) ? 0 : Fifty + 1;
+  const int Arrived = (Bits & mbPromote) ? Promote : Moved;
   Colour[To] = Mover;
-  Piece[To] = (Bits & mbPromote) ? Promote : Moved;
+  Piece[To] = Arrived;
   Colour[From] = Piece[From] = cpEmpty;
   FOccupied[Mover] ^= Bit(From) | Bit(To);
-  if (Captured != cpEmpty) FOccupied[Other] &= ~Bit(To);
+  if (Captured != cpEmpty) {
+    FOccupied[Other] &= ~Bit(To);
+    FPieceSet[Captured] &= ~Bit(To);
+  }
+  FPieceSet[Moved] ^= Bit(From);
+  FPieceSet[Arrived] |= Bit(To);
   if (Bits & mbEnPassant) {
     const int Behind = Mover == ccWhite ? To + 8 : To - 8;
     Colour[Behind] = Piece[Behind] = cpEmpty;
     FOccupied[Other] &= ~Bit(Behind);
+    FPieceSet[cpPawn] &= ~Bit(Behind);
   }
   if (Moved == cpKing) FKing[Mover] = To;
   if (Captured == cpKing) FKing[Other] = -1;
@@ -315,7 +350,9 @@ inline bool TChessMailbox::KingExposed(int From, int Bits, bool WasChecked, bool
   EnPassant = Undo.EnPassant;
   Fifty = Undo.Fifty;
   Colour[From] = Side;
+  FPieceSet[Piece[To]] ^= Bit(To);
   Piece[From] = (Bits & mbPromote) ? cpPawn : Piece[To];
+  FPieceSet[Piece[From]] ^= Bit(From);
   FOccupied[Side] ^= Bit(From) | Bit(To);
   if (Undo.Captured == cpEmpty) {
     Colour[To] = Piece[To] = cpEmpty;
@@ -323,6 +360,7 @@ inline bool TChessMailbox::KingExposed(int From, int Bits, bool WasChecked, bool
     Colour[To] = Opponent;
     Piece[To] = Undo.Captured;
     FOccupied[Opponent] |= Bit(To);
+    FPieceSet[Undo.Captured] |= Bit(To);
   }
   if (Bits & mbCastle) {
     switch (To) {
@@ -337,6 +375,7 @@ inline bool TChessMailbox::KingExposed(int From, int Bits, bool WasChecked, bool
     Colour[Behind] = Opponent;
     Piece[Behind] = cpPawn;
     FOccupied[Opponent] |= Bit(Behind);
+    FPieceSet[cpPawn] |= Bit(Behind);
   }
   if (Piece[From] == cpKing) FKing[Side] = From;
   if (Undo.Captured == cpKing) FKing[Opponent] = To;
