@@ -1,10 +1,12 @@
 // search_speed [DEPTH ...]: the computer opponent's search beside its yardstick (the search before
 // its work per node was cut) on four middle games, default depths 7 and 8. Prints each time, the
-// node counts, moves and scores, which must agree, and the yardstick's time over the search's.
+// node counts, moves and scores, which must agree, and the yardstick's time over the search's. The
+// ratio is taken on the thread's processor time, which a busy machine disturbs less than the clock.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +24,14 @@ const char* const kPositions[] = {
     "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
 };
 
+double CpuMs() {
+  timespec T{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+  return T.tv_sec * 1e3 + T.tv_nsec / 1e6;
+}
+
 struct TRun {
-  double Ms = 0;
+  double Ms = 0, CpuMs = 0;
   unsigned long long Nodes = 0;
   int From = 0, To = 0, Score = 0;
 };
@@ -34,8 +42,10 @@ TRun Run(const zelvo::bench::FenPosition& P, int Depth) {
   auto S = std::make_unique<TSearch>(Stop);
   S->SetUp(P.Placement.c_str(), P.WhiteToMove, P.Castling, P.EnPassant);
   const auto Start = std::chrono::steady_clock::now();
+  const double CpuStart = CpuMs();
   const auto Best = S->Think(Depth);
   TRun R;
+  R.CpuMs = CpuMs() - CpuStart;
   R.Ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
   R.Nodes = S->Nodes;
   R.From = Best.From;
@@ -69,12 +79,12 @@ int main(int argc, char** argv) {
       const TRun New = Run<zelvo::TChessSearch>(*P, Depth);
       const bool Equal = Old.Nodes == New.Nodes && Old.From == New.From && Old.To == New.To && Old.Score == New.Score;
       Same = Same && Equal;
-      const double Ratio = New.Ms > 0 ? Old.Ms / New.Ms : 0;
+      const double Ratio = New.CpuMs > 0 ? Old.CpuMs / New.CpuMs : 0;
       Worst = Worst == 0 || Ratio < Worst ? Ratio : Worst;
-      std::printf("%s depth %d\n  yardstick ms=%.0f nodes=%llu best=%s score=%d\n"
-                  "  search    ms=%.0f nodes=%llu best=%s score=%d\n  ratio=%.2f %s\n",
-                  Fen, Depth, Old.Ms, Old.Nodes, Move(Old).c_str(), Old.Score, New.Ms, New.Nodes, Move(New).c_str(),
-                  New.Score, Ratio, Equal ? "same" : "DIFFERENT");
+      std::printf("%s depth %d\n  yardstick cpu_ms=%.0f ms=%.0f nodes=%llu best=%s score=%d\n"
+                  "  search    cpu_ms=%.0f ms=%.0f nodes=%llu best=%s score=%d\n  ratio=%.2f %s\n",
+                  Fen, Depth, Old.CpuMs, Old.Ms, Old.Nodes, Move(Old).c_str(), Old.Score, New.CpuMs, New.Ms,
+                  New.Nodes, Move(New).c_str(), New.Score, Ratio, Equal ? "same" : "DIFFERENT");
       std::fflush(stdout);
     }
   std::printf("lowest ratio %.2f, %s\n", Worst, Same ? "every search the same" : "SEARCHES DIFFER");

@@ -1,6 +1,8 @@
 #include "chess/ChessEval.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace zelvo {
 
@@ -94,6 +96,14 @@ void TChessEval::InitEvalTables() {
     }
     FoldKing(c, King[c], Material[c ^ 1]);
   }
+  FBalance = 0;
+  for (int c = ccWhite; c <= ccBlack; ++c)
+    for (uint64_t Pieces = FOccupied[c]; Pieces; Pieces &= Pieces - 1) {
+      const int q = __builtin_ctzll(Pieces);
+      FBalance += c == ccWhite ? Folded[c][Piece[q]][q] : -Folded[c][Piece[q]][q];
+    }
+  // Entries scored with the last search's table; the empty one (no pawns, all zero) is right as it is.
+  std::fill(std::begin(FPawnTable), std::end(FPawnTable), TPawnEntry{});
 }
 
 void TChessEval::FoldKing(int c, int KingSquare, int EnemyMaterial) {
@@ -112,45 +122,65 @@ void TChessEval::FoldKing(int c, int KingSquare, int EnemyMaterial) {
   }
 }
 
-int TChessEval::Evaluate() const {
+const TChessEval::TPawnEntry& TChessEval::PawnStructure() {
+  const uint64_t White = FOccupied[ccWhite] & FPieceSet[cpPawn];
+  const uint64_t Black = FOccupied[ccBlack] & FPieceSet[cpPawn];
+  const uint64_t Key = White * 0x9E3779B97F4A7C15ull ^ Black * 0xC2B2AE3D27D4EB4Full;
+  TPawnEntry& Entry = FPawnTable[Key >> (64 - kPawnTableBits)];
+  if (Entry.Pawns[ccWhite] != White || Entry.Pawns[ccBlack] != Black) {
+    Entry.Pawns[ccWhite] = White;
+    Entry.Pawns[ccBlack] = Black;
+    ScorePawns(Entry);
+  }
+  return Entry;
+}
+
+void TChessEval::ScorePawns(TPawnEntry& Entry) const {
   // Slot f + 1 counts the pawns on file f; slots 0 and 9 stay empty neighbours of the edge files.
   int Pawns[2][10] = {};
-  int Total[2];
-  int Structure[2][64];  // pawns and rooks, scored once every file is counted
-  int Count[2] = {0, 0};
   for (int c = ccWhite; c <= ccBlack; ++c) {
-    int Sum = 0;
-    for (uint64_t Pieces = FOccupied[c]; Pieces; Pieces &= Pieces - 1) {
-      const int q = __builtin_ctzll(Pieces);
-      const int p = Piece[q];
-      Sum += Folded[c][p][q];
-      if (p == cpPawn) ++Pawns[c][q % 8 + 1];
-      if (p == cpPawn || p == cpRook) Structure[c][Count[c]++] = q;
+    Entry.Files[c] = 0;
+    for (uint64_t Set = Entry.Pawns[c]; Set; Set &= Set - 1) {
+      const int f = __builtin_ctzll(Set) % 8;
+      ++Pawns[c][f + 1];
+      Entry.Files[c] |= 1 << f;
     }
-    Total[c] = Sum;
   }
+  int Total[2];
   for (int c = ccWhite; c <= ccBlack; ++c) {
     const int* Own = Pawns[c];
     const int* Their = Pawns[c ^ 1];
     int Sum = 0;
-    for (int i = 0; i < Count[c]; ++i) {
-      const int q = Structure[c][i];
+    for (uint64_t Set = Entry.Pawns[c]; Set; Set &= Set - 1) {
+      const int q = __builtin_ctzll(Set);
       const int f = q % 8 + 1;
-      if (Piece[q] == cpPawn) {
-        if (Own[f] > 1) Sum -= 5;
-        if (Own[f - 1] == 0 && Own[f + 1] == 0) {
-          Sum -= 20;
-          if (Their[f] == 0) Sum -= 10;
-        }
-        if (Their[f - 1] == 0 && Their[f] == 0 && Their[f + 1] == 0) Sum += 2 * Folded[c][cpPawn][q];
-      } else if (Own[f] == 0) {
-        Sum += 10;
-        if (Their[f] == 0) Sum += 5;
+      if (Own[f] > 1) Sum -= 5;
+      if (Own[f - 1] == 0 && Own[f + 1] == 0) {
+        Sum -= 20;
+        if (Their[f] == 0) Sum -= 10;
       }
+      if (Their[f - 1] == 0 && Their[f] == 0 && Their[f + 1] == 0) Sum += 2 * Folded[c][cpPawn][q];
     }
-    Total[c] += Sum;
+    Total[c] = Sum;
   }
-  return Total[Side] - Total[Opponent];
+  Entry.Score = Total[ccWhite] - Total[ccBlack];
+}
+
+int TChessEval::Evaluate() {
+  const TPawnEntry& Pawns = PawnStructure();
+  int Sum = FBalance + Pawns.Score;
+  // Rooks on files without pawns of their own, more without any.
+  for (int c = ccWhite; c <= ccBlack; ++c) {
+    int Rooks = 0;
+    for (uint64_t Set = FOccupied[c] & FPieceSet[cpRook]; Set; Set &= Set - 1) {
+      const int f = __builtin_ctzll(Set) % 8;
+      if (Pawns.Files[c] >> f & 1) continue;
+      Rooks += 10;
+      if (!(Pawns.Files[c ^ 1] >> f & 1)) Rooks += 5;
+    }
+    Sum += c == ccWhite ? Rooks : -Rooks;
+  }
+  return Side == ccWhite ? Sum : -Sum;
 }
 
 }  // namespace zelvo

@@ -12,13 +12,66 @@ public:
   // for the position now on the board; run once a search, after SetUp.
   void InitEvalTables();
   // Sums the folded table and scores the pawn structure and the rooks on open files.
-  int Evaluate() const;
+  int Evaluate();
+
+  // The board's make and take back, which also keep the sum of the folded table up to date, so
+  // that Evaluate need not add it up again.
+  bool MakeMove(TChessMove Move);
+  void TakeBack();
 
   // [colour][piece][square]
   int32_t Folded[2][6][64] = {};
 
 private:
+  // The pawn terms depend on the pawns alone while the folded table stands, so they are scored once
+  // for each placement of the pawns and found again by it.
+  struct TPawnEntry {
+    uint64_t Pawns[2] = {};
+    int32_t Score = 0;     // White's pawn terms less Black's
+    uint8_t Files[2] = {};  // bit f set when the colour has a pawn on file f
+  };
+  static constexpr int kPawnTableBits = 14;
+
   void FoldKing(int Colour, int KingSquare, int EnemyMaterial);
+  int BalanceChange(TChessMove Move) const;
+  const TPawnEntry& PawnStructure();
+  void ScorePawns(TPawnEntry& Entry) const;
+
+  // White's sum of the folded table less Black's, and what each ply's move added to it.
+  int32_t FBalance = 0;
+  int32_t FBalanceChange[kMaxPly] = {};
+  TPawnEntry FPawnTable[1 << kPawnTableBits];
 };
+
+inline int TChessEval::BalanceChange(TChessMove Move) const {
+  const int From = Move.From, To = Move.To, Bits = Move.Bits;
+  const int Mover = Side, Other = Opponent;
+  const int Moved = Piece[From];
+  int Change = Folded[Mover][(Bits & mbPromote) ? Move.Promote : Moved][To] - Folded[Mover][Moved][From];
+  if (Bits & mbEnPassant) {
+    Change += Folded[Other][cpPawn][Mover == ccWhite ? To + 8 : To - 8];
+  } else if (Piece[To] != cpEmpty) {
+    Change += Folded[Other][Piece[To]][To];
+  }
+  if (Bits & mbCastle) {
+    const bool KingSide = To == G1 || To == G8;
+    const int Row = To - To % 8;
+    Change += Folded[Mover][cpRook][Row + (KingSide ? 5 : 3)] - Folded[Mover][cpRook][Row + (KingSide ? 7 : 0)];
+  }
+  return Mover == ccWhite ? Change : -Change;
+}
+
+[[gnu::always_inline]] inline bool TChessEval::MakeMove(TChessMove Move) {
+  const int Change = BalanceChange(Move);
+  if (!TChessMailbox::MakeMove(Move)) return false;
+  FBalanceChange[Ply - 1] = Change;
+  FBalance += Change;
+  return true;
+}
+
+[[gnu::always_inline]] inline void TChessEval::TakeBack() {
+  FBalance -= FBalanceChange[Ply - 1];
+  TChessMailbox::TakeBack();
+}
 
 }  // namespace zelvo
