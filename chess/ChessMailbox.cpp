@@ -110,13 +110,11 @@ TChessMoveEntry* TChessMailbox::GeneratePawn(TChessMoveEntry* Out, int q) const 
   const bool White = Side == ccWhite;
   // White moves up the mailbox (negative steps), Black down; the capture towards the a-file first.
   const int Up = White ? -10 : 10;
-  const int Left = White ? -11 : 9;
-  const int Right = White ? -9 : 11;
-  int t = kMailbox[m + Left];
-  if (t >= 0 && Colour[t] == Opponent) Out = PushMove(Out, q, t, mbCapture | mbPawn);
-  t = kMailbox[m + Right];
-  if (t >= 0 && Colour[t] == Opponent) Out = PushMove(Out, q, t, mbCapture | mbPawn);
-  t = kMailbox[m + Up];
+  // The squares a pawn of Side attacks are those a pawn of the other colour is attacked from; the
+  // one towards the a-file is the lower for both colours.
+  for (uint64_t Targets = kSteps.Pawn[Side ^ 1][q] & FOccupied[Opponent]; Targets; Targets &= Targets - 1)
+    Out = PushMove(Out, q, __builtin_ctzll(Targets), mbCapture | mbPawn);
+  const int t = kMailbox[m + Up];
   if (t < 0 || Colour[t] != cpEmpty) return Out;
   if (CapturesOnly) {
     if (White ? q <= 15 : q >= 48) Out = PushMove(Out, q, t, mbPawn);
@@ -153,17 +151,40 @@ TChessMoveEntry* TChessMailbox::GenerateSteps(TChessMoveEntry* Out, int q, uint6
   return Out;
 }
 
-// The captures of a slider: the first piece along each of its lines, taken when it is the opponent's.
-TChessMoveEntry* TChessMailbox::GenerateSliderCaptures(TChessMoveEntry* Out, int q, int p) const {
+// A slider's moves line by line: the empty squares in the order it passes them, then the first
+// piece it meets when that is the opponent's.
+template <bool CapturesOnly>
+TChessMoveEntry* TChessMailbox::GenerateSlider(TChessMoveEntry* Out, int q, int p) const {
+  const uint64_t Enemy = FOccupied[Opponent];
+  if (CapturesOnly) {
+    const uint64_t Lines = p == cpBishop ? kLine.Diagonals[q]
+                           : p == cpRook ? kLine.Straights[q]
+                                         : kLine.Diagonals[q] | kLine.Straights[q];
+    if (!(Lines & Enemy)) return Out;
+  }
   const uint64_t Occupied = FOccupied[ccWhite] | FOccupied[ccBlack];
   for (int i = 0; i < kDirections[p]; ++i) {
     const int d = kLineOfStep[p][i];
-    const uint64_t Blockers = kLine.Ray[q][d] & Occupied;
-    if (!Blockers) continue;
-    const int t = Nearest(Blockers, d);
-    if (Colour[t] == Opponent) Out = PushMove(Out, q, t, mbCapture);
+    const uint64_t Ray = kLine.Ray[q][d];
+    const uint64_t Blockers = Ray & Occupied;
+    const int t = Blockers ? Nearest(Blockers, d) : -1;
+    if (!CapturesOnly) {
+      uint64_t Empty = t < 0 ? Ray : (Ray ^ kLine.Ray[t][d]) & ~Bit(t);
+      for (; Empty; Empty ^= Bit(Nearest(Empty, d))) Out = PushMove(Out, q, Nearest(Empty, d), 0);
+    }
+    if (t >= 0 && (Bit(t) & Enemy)) Out = PushMove(Out, q, t, mbCapture);
   }
   return Out;
+}
+
+// The pawns of the side to move that can capture or reach the last rank.
+uint64_t TChessMailbox::CapturingPawns() const {
+  constexpr uint64_t FileA = 0x0101010101010101ull, FileH = FileA << 7;
+  const uint64_t Enemy = FOccupied[Opponent];
+  const uint64_t Pawns = FOccupied[Side] & FPieceSet[cpPawn];
+  // A White pawn on q takes on q - 9 and q - 7, a Black one on q + 7 and q + 9.
+  if (Side == ccWhite) return Pawns & (((Enemy << 9) & ~FileA) | ((Enemy << 7) & ~FileH) | 0xFF00ull);
+  return Pawns & (((Enemy >> 7) & ~FileA) | ((Enemy >> 9) & ~FileH) | 0x00FF000000000000ull);
 }
 
 template <bool CapturesOnly>
@@ -171,7 +192,9 @@ void TChessMailbox::Generate() {
   TChessMoveEntry* Out = Moves + First[Ply];
   // A full list ends the generation rather than writing past it.
   const TChessMoveEntry* const Full = Moves + kMoveListSize - kMaxPieceMoves;
-  for (uint64_t Pieces = FOccupied[Side]; Pieces && Out <= Full; Pieces &= Pieces - 1) {
+  uint64_t Pieces = FOccupied[Side];
+  if (CapturesOnly) Pieces &= ~FPieceSet[cpPawn] | CapturingPawns();
+  for (; Pieces && Out <= Full; Pieces &= Pieces - 1) {
     const int q = __builtin_ctzll(Pieces);
     const int p = Piece[q];
     if (p == cpPawn) {
@@ -182,25 +205,7 @@ void TChessMailbox::Generate() {
       Out = GenerateSteps(Out, q, p == cpKnight ? kSteps.Knight[q] : kSteps.King[q], CapturesOnly);
       continue;
     }
-    if (CapturesOnly) {
-      Out = GenerateSliderCaptures(Out, q, p);
-      continue;
-    }
-    const int m = Mailbox64(q);
-    const bool Slides = kSlide[p];
-    for (int d = 0; d < kDirections[p]; ++d) {
-      const int Step = kStep[p][d];
-      for (int n = m + Step;; n += Step) {
-        const int t = kMailbox[n];
-        if (t < 0) break;
-        if (Colour[t] != cpEmpty) {
-          if (Colour[t] == Opponent) Out = PushMove(Out, q, t, mbCapture);
-          break;
-        }
-        if (!CapturesOnly) Out = PushMove(Out, q, t, 0);
-        if (!Slides) break;
-      }
-    }
+    Out = GenerateSlider<CapturesOnly>(Out, q, p);
   }
   if (Out <= Full) {
     if (!CapturesOnly) {

@@ -56,6 +56,9 @@ inline constexpr int Mailbox64(int Square) { return 21 + 10 * (Square / 8) + Squ
 struct TLineTable {
   uint64_t Ray[64][8] = {};
   int8_t Direction[64][64] = {};
+  // The four diagonal and the four straight lines together.
+  uint64_t Diagonals[64] = {};
+  uint64_t Straights[64] = {};
   constexpr TLineTable() {
     constexpr int Rows[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
     constexpr int Files[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
@@ -66,6 +69,7 @@ struct TLineTable {
              r += Rows[d], f += Files[d]) {
           Ray[a][d] |= uint64_t{1} << (r * 8 + f);
           Direction[a][r * 8 + f] = static_cast<int8_t>(d);
+          (d == 0 || d == 2 || d == 5 || d == 7 ? Diagonals[a] : Straights[a]) |= uint64_t{1} << (r * 8 + f);
         }
     }
   }
@@ -202,7 +206,8 @@ private:
   template <bool CapturesOnly> void Generate();
   template <bool CapturesOnly> TChessMoveEntry* GeneratePawn(TChessMoveEntry* Out, int Square) const;
   TChessMoveEntry* GenerateSteps(TChessMoveEntry* Out, int Square, uint64_t Targets, bool CapturesOnly) const;
-  TChessMoveEntry* GenerateSliderCaptures(TChessMoveEntry* Out, int Square, int Piece) const;
+  template <bool CapturesOnly> TChessMoveEntry* GenerateSlider(TChessMoveEntry* Out, int Square, int Piece) const;
+  uint64_t CapturingPawns() const;
   TChessMoveEntry* GenerateEnPassant(TChessMoveEntry* Out) const;
   bool CastleAllowed(int To);
   void MoveRook(int From, int To, int S);
@@ -226,15 +231,15 @@ inline bool TChessMailbox::Attack(int Square, int S) const {
   if (kSteps.Pawn[S][Square] & Own & FPieceSet[cpPawn]) return true;
   if (kSteps.Knight[Square] & Own & FPieceSet[cpKnight]) return true;
   if (kSteps.King[Square] & Own & FPieceSet[cpKing]) return true;
-  // The first piece along each line that holds a slider of S of the matching kind.
-  const uint64_t Diagonal = Own & (FPieceSet[cpBishop] | FPieceSet[cpQueen]);
-  const uint64_t Straight = Own & (FPieceSet[cpRook] | FPieceSet[cpQueen]);
+  // Sliders of S on a line of the matching kind through Square: one attacks when it is the first
+  // piece along its line.
+  uint64_t Sliders = (Own & (FPieceSet[cpBishop] | FPieceSet[cpQueen]) & kLine.Diagonals[Square]) |
+                     (Own & (FPieceSet[cpRook] | FPieceSet[cpQueen]) & kLine.Straights[Square]);
   const uint64_t Occupied = FOccupied[ccWhite] | FOccupied[ccBlack];
-  for (int d = 0; d < 8; ++d) {
-    const uint64_t Sliders = IsDiagonal(d) ? Diagonal : Straight;
-    const uint64_t Ray = kLine.Ray[Square][d];
-    if (!(Ray & Sliders)) continue;
-    if (Bit(Nearest(Ray & Occupied, d)) & Sliders) return true;
+  for (; Sliders; Sliders &= Sliders - 1) {
+    const int s = __builtin_ctzll(Sliders);
+    const int d = kLine.Direction[Square][s];
+    if (Nearest(kLine.Ray[Square][d] & Occupied, d) == s) return true;
   }
   return false;
 }

@@ -1,6 +1,7 @@
 #include "chess/ChessSearch.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace zelvo {
@@ -118,10 +119,14 @@ void TChessSearch::SortPV() {
 }
 
 void TChessSearch::PickMove(int i) {
+  const int Last = End[Ply];
+  // The moves before i were picked in turn, so none after them scores above the last one picked:
+  // the first that equals it is the first best, and the scan can stop there.
+  const int Ceiling = i > First[Ply] ? Moves[i - 1].Score : INT32_MAX;
   int Best = i;
   int BestScore = Moves[i].Score;
   // The first of equal scores wins: ties are decided by generation order.
-  for (int j = i + 1; j < End[Ply]; ++j) {
+  for (int j = i + 1; j < Last && BestScore != Ceiling; ++j) {
     if (Moves[j].Score > BestScore) {
       BestScore = Moves[j].Score;
       Best = j;
