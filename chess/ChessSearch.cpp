@@ -120,19 +120,26 @@ void TChessSearch::SortPV() {
 
 void TChessSearch::PickMove(int i) {
   const int Last = End[Ply];
-  // The moves before i were picked in turn, so none after them scores above the last one picked:
-  // the first that equals it is the first best, and the scan can stop there.
-  const int Ceiling = i > First[Ply] ? Moves[i - 1].Score : INT32_MAX;
-  int Best = i;
-  int BestScore = Moves[i].Score;
+  const TChessMoveEntry* const M = Moves;
+  int16_t* const Best = FBestFrom;
   // The first of equal scores wins: ties are decided by generation order.
-  for (int j = i + 1; j < Last && BestScore != Ceiling; ++j) {
-    if (Moves[j].Score > BestScore) {
-      BestScore = Moves[j].Score;
-      Best = j;
-    }
+  auto FirstBest = [&](int j, int Later) { return M[j].Score >= M[Later].Score ? j : Later; };
+  if (i == First[Ply]) {
+    int b = Last - 1;
+    for (int j = Last - 1; j >= i; --j) Best[j] = static_cast<int16_t>(b = FirstBest(j, b));
   }
-  std::swap(Moves[i], Moves[Best]);
+  const int b = Best[i];
+  std::swap(Moves[i], Moves[b]);
+  if (b == i) return;
+  // Only the move now at b is new, so only the entries before b that named b, or one that changes,
+  // can change; once one stands and names another move, so do all before it.
+  Best[b] = static_cast<int16_t>(b + 1 < Last ? FirstBest(b, Best[b + 1]) : b);
+  for (int j = b - 1; j > i; --j) {
+    const int Old = Best[j];
+    const int New = FirstBest(j, Best[j + 1]);
+    if (New == Old && Old != b) break;
+    Best[j] = static_cast<int16_t>(New);
+  }
 }
 
 }  // namespace zelvo

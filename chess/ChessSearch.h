@@ -39,6 +39,8 @@ private:
 
   const std::atomic<bool>& FStop;
   bool FFollow = false;
+  // For each index j of a ply's moves not yet picked, the first of the best-scored moves from j on.
+  int16_t FBestFrom[kMoveListSize] = {};
 };
 
 }  // namespace zelvo
