@@ -151,30 +151,52 @@ TChessMoveEntry* TChessMailbox::GenerateSteps(TChessMoveEntry* Out, int q, uint6
   return Out;
 }
 
-// A slider's moves line by line: the empty squares in the order it passes them, then the first
+// A slider's moves along line d: the empty squares in the order it passes them, then the first
 // piece it meets when that is the opponent's.
+template <bool CapturesOnly, int d>
+TChessMoveEntry* TChessMailbox::GenerateLine(TChessMoveEntry* Out, int q, uint64_t Occupied) const {
+  const uint64_t Ray = kLine.Ray[q][d];
+  if (CapturesOnly && !(Ray & FOccupied[Opponent])) return Out;
+  const uint64_t Blockers = Ray & Occupied;
+  const int t = Blockers ? Nearest(Blockers, d) : -1;
+  if (!CapturesOnly) {
+    uint64_t Empty = t < 0 ? Ray : (Ray ^ kLine.Ray[t][d]) & ~Bit(t);
+    for (; Empty; Empty ^= Bit(Nearest(Empty, d))) Out = PushMove(Out, q, Nearest(Empty, d), 0);
+  }
+  if (t >= 0 && Colour[t] == Opponent) Out = PushMove(Out, q, t, mbCapture);
+  return Out;
+}
+
+// A slider's lines in the order of its steps in kStep, as kLine numbers them: the bishop's -11,
+// -9, 9, 11 are lines 0, 2, 5, 7 and the rook's -10, -1, 1, 10 are lines 1, 3, 4, 6.
 template <bool CapturesOnly>
 TChessMoveEntry* TChessMailbox::GenerateSlider(TChessMoveEntry* Out, int q, int p) const {
-  const uint64_t Enemy = FOccupied[Opponent];
-  if (CapturesOnly) {
-    const uint64_t Lines = p == cpBishop ? kLine.Diagonals[q]
-                           : p == cpRook ? kLine.Straights[q]
-                                         : kLine.Diagonals[q] | kLine.Straights[q];
-    if (!(Lines & Enemy)) return Out;
-  }
   const uint64_t Occupied = FOccupied[ccWhite] | FOccupied[ccBlack];
-  for (int i = 0; i < kDirections[p]; ++i) {
-    const int d = kLineOfStep[p][i];
-    const uint64_t Ray = kLine.Ray[q][d];
-    const uint64_t Blockers = Ray & Occupied;
-    const int t = Blockers ? Nearest(Blockers, d) : -1;
-    if (!CapturesOnly) {
-      uint64_t Empty = t < 0 ? Ray : (Ray ^ kLine.Ray[t][d]) & ~Bit(t);
-      for (; Empty; Empty ^= Bit(Nearest(Empty, d))) Out = PushMove(Out, q, Nearest(Empty, d), 0);
-    }
-    if (t >= 0 && (Bit(t) & Enemy)) Out = PushMove(Out, q, t, mbCapture);
+  const uint64_t Enemy = FOccupied[Opponent];
+  switch (p) {
+    case cpBishop:
+      if (CapturesOnly && !(kLine.Diagonals[q] & Enemy)) return Out;
+      Out = GenerateLine<CapturesOnly, 0>(Out, q, Occupied);
+      Out = GenerateLine<CapturesOnly, 2>(Out, q, Occupied);
+      Out = GenerateLine<CapturesOnly, 5>(Out, q, Occupied);
+      return GenerateLine<CapturesOnly, 7>(Out, q, Occupied);
+    case cpRook:
+      if (CapturesOnly && !(kLine.Straights[q] & Enemy)) return Out;
+      Out = GenerateLine<CapturesOnly, 1>(Out, q, Occupied);
+      Out = GenerateLine<CapturesOnly, 3>(Out, q, Occupied);
+      Out = GenerateLine<CapturesOnly, 4>(Out, q, Occupied);
+      return GenerateLine<CapturesOnly, 6>(Out, q, Occupied);
+    default:
+      if (CapturesOnly && !((kLine.Diagonals[q] | kLine.Straights[q]) & Enemy)) return Out;
+      Out = GenerateLine<CapturesOnly, 0>(Out, q, Occupied);
+      Out = GenerateLine<CapturesOnly, 1>(Out, q, Occupied);
+      Out = GenerateLine<CapturesOnly, 2>(Out, q, Occupied);
+      Out = GenerateLine<CapturesOnly, 3>(Out, q, Occupied);
+      Out = GenerateLine<CapturesOnly, 4>(Out, q, Occupied);
+      Out = GenerateLine<CapturesOnly, 5>(Out, q, Occupied);
+      Out = GenerateLine<CapturesOnly, 6>(Out, q, Occupied);
+      return GenerateLine<CapturesOnly, 7>(Out, q, Occupied);
   }
-  return Out;
 }
 
 // The pawns of the side to move that can capture or reach the last rank.

@@ -108,13 +108,6 @@ inline int Nearest(uint64_t Set, int d) { return d >= 4 ? __builtin_ctzll(Set) :
 
 inline constexpr bool kSlide[6] = {false, false, true, true, true, false};
 inline constexpr int kDirections[6] = {0, 8, 4, 4, 8, 8};
-// kStep's directions as kLine numbers them.
-inline constexpr int kLineOfStep[6][8] = {{0, 0, 0, 0, 0, 0, 0, 0},
-                                   {0, 0, 0, 0, 0, 0, 0, 0},
-                                   {0, 2, 5, 7, 0, 0, 0, 0},
-                                   {1, 3, 4, 6, 0, 0, 0, 0},
-                                   {0, 1, 2, 3, 4, 5, 6, 7},
-                                   {0, 1, 2, 3, 4, 5, 6, 7}};
 inline constexpr int kStep[6][8] = {{0, 0, 0, 0, 0, 0, 0, 0},
                              {-21, -19, -12, -8, 8, 12, 19, 21},
                              {-11, -9, 9, 11, 0, 0, 0, 0},
@@ -207,6 +200,8 @@ private:
   template <bool CapturesOnly> TChessMoveEntry* GeneratePawn(TChessMoveEntry* Out, int Square) const;
   TChessMoveEntry* GenerateSteps(TChessMoveEntry* Out, int Square, uint64_t Targets, bool CapturesOnly) const;
   template <bool CapturesOnly> TChessMoveEntry* GenerateSlider(TChessMoveEntry* Out, int Square, int Piece) const;
+  template <bool CapturesOnly, int d>
+  TChessMoveEntry* GenerateLine(TChessMoveEntry* Out, int Square, uint64_t Occupied) const;
   uint64_t CapturingPawns() const;
   TChessMoveEntry* GenerateEnPassant(TChessMoveEntry* Out) const;
   bool CastleAllowed(int To);
