@@ -43,15 +43,17 @@ private:
   TPawnEntry FPawnTable[1 << kPawnTableBits];
 };
 
+// Read from the board just after the move and from its undo record.
 inline int TChessEval::BalanceChange(TChessMove Move) const {
   const int From = Move.From, To = Move.To, Bits = Move.Bits;
-  const int Mover = Side, Other = Opponent;
-  const int Moved = Piece[From];
-  int Change = Folded[Mover][(Bits & mbPromote) ? Move.Promote : Moved][To] - Folded[Mover][Moved][From];
+  const int Mover = Opponent, Other = Side;
+  const int Arrived = Piece[To];
+  const int Captured = FUndo[Ply - 1].Captured;
+  int Change = Folded[Mover][Arrived][To] - Folded[Mover][(Bits & mbPromote) ? cpPawn : Arrived][From];
   if (Bits & mbEnPassant) {
     Change += Folded[Other][cpPawn][Mover == ccWhite ? To + 8 : To - 8];
-  } else if (Piece[To] != cpEmpty) {
-    Change += Folded[Other][Piece[To]][To];
+  } else if (Captured != cpEmpty) {
+    Change += Folded[Other][Captured][To];
   }
   if (Bits & mbCastle) {
     const bool KingSide = To == G1 || To == G8;
@@ -62,8 +64,8 @@ inline int TChessEval::BalanceChange(TChessMove Move) const {
 }
 
 [[gnu::always_inline]] inline bool TChessEval::MakeMove(TChessMove Move) {
-  const int Change = BalanceChange(Move);
   if (!TChessMailbox::MakeMove(Move)) return false;
+  const int Change = BalanceChange(Move);
   FBalanceChange[Ply - 1] = Change;
   FBalance += Change;
   return true;

@@ -80,6 +80,22 @@ void TChessMailbox::SetUp(const char* Squares64, bool WhiteToMove, int CastlingB
   FChecked[0] = -1;
 }
 
+// Every piece of S that attacks Square, by the tests of Attack.
+uint64_t TChessMailbox::Attackers(int Square, int S) const {
+  const uint64_t Own = FOccupied[S];
+  uint64_t Set = Own & ((kSteps.Pawn[S][Square] & FPieceSet[cpPawn]) | (kSteps.Knight[Square] & FPieceSet[cpKnight]) |
+                        (kSteps.King[Square] & FPieceSet[cpKing]));
+  uint64_t Sliders = (Own & (FPieceSet[cpBishop] | FPieceSet[cpQueen]) & kLine.Diagonals[Square]) |
+                     (Own & (FPieceSet[cpRook] | FPieceSet[cpQueen]) & kLine.Straights[Square]);
+  const uint64_t Occupied = FOccupied[ccWhite] | FOccupied[ccBlack];
+  for (; Sliders; Sliders &= Sliders - 1) {
+    const int s = __builtin_ctzll(Sliders);
+    const int d = kLine.Direction[Square][s];
+    if (Nearest(kLine.Ray[Square][d] & Occupied, d) == s) Set |= Bit(s);
+  }
+  return Set;
+}
+
 int TChessMailbox::FirstKing(int S) const {
   for (int q = 0; q < 64; ++q)
     if (Piece[q] == cpKing && Colour[q] == S) return q;

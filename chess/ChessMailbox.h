@@ -188,7 +188,7 @@ protected:
   uint64_t FOccupied[2] = {};
   uint64_t FPieceSet[6] = {};
 
-private:
+  // What each ply's move changed, for taking it back.
   struct TUndo {
     TChessMove Move;
     int32_t Captured = cpEmpty;
@@ -196,6 +196,9 @@ private:
     int32_t EnPassant = -1;
     int32_t Fifty = 0;
   };
+  TUndo FUndo[kMaxPly] = {};
+
+private:
   template <bool CapturesOnly> void Generate();
   template <bool CapturesOnly> TChessMoveEntry* GeneratePawn(TChessMoveEntry* Out, int Square) const;
   TChessMoveEntry* GenerateSteps(TChessMoveEntry* Out, int Square, uint64_t Targets, bool CapturesOnly) const;
@@ -208,15 +211,17 @@ private:
   void MoveRook(int From, int To, int S);
   int FirstKing(int Side) const;
   bool KingExposed(int From, int Bits, bool WasChecked, bool KingMoved) const;
+  uint64_t Attackers(int Square, int Side) const;
+  bool MayEscapeCheck(int From, int To, int Bits) const;
 
-
-  TUndo FUndo[kMaxPly] = {};
   // King squares kept through make and take back (-1 when gone); a side that started with more
   // than one king is looked up by scanning instead.
   int32_t FKing[2] = {-1, -1};
   bool FScanKings = false;
-  // Per ply: -1 not yet known, else whether the side to move is in check.
+  // Per ply: -1 not yet known, else whether the side to move is in check, and then (with one king
+  // a side) the pieces that give the check.
   int8_t FChecked[kMaxPly + 1] = {};
+  uint64_t FCheckers[kMaxPly + 1] = {};
 };
 
 // The hot path of the search, inline for its callers.
@@ -245,8 +250,23 @@ inline bool TChessMailbox::InCheck(int S) const {
 }
 
 inline bool TChessMailbox::SideInCheck() {
-  if (FChecked[Ply] < 0) FChecked[Ply] = InCheck(Side);
+  if (FChecked[Ply] < 0) {
+    FChecked[Ply] = InCheck(Side);
+    if (FChecked[Ply] && !FScanKings) FCheckers[Ply] = Attackers(FKing[Side], Opponent);
+  }
   return FChecked[Ply];
+}
+
+// In check, a move of another piece than the king can stand only when it takes the one piece that
+// gives the check or steps between it and the king; the others need not be made to be refused.
+inline bool TChessMailbox::MayEscapeCheck(int From, int To, int Bits) const {
+  if (FScanKings || Piece[From] == cpKing || (Bits & mbEnPassant)) return true;
+  const uint64_t Checkers = FCheckers[Ply];
+  if (Checkers & (Checkers - 1)) return false;
+  const int k = FKing[Side], c = __builtin_ctzll(Checkers);
+  const int d = mailbox::kLine.Direction[k][c];
+  const uint64_t Between = d < 0 ? 0 : (mailbox::kLine.Ray[k][d] ^ mailbox::kLine.Ray[c][d]) & ~Bit(c);
+  return (Bit(To) & (Checkers | Between)) != 0;
 }
 
 inline bool TChessMailbox::CastleAllowed(int To) {
@@ -274,6 +294,7 @@ inline void TChessMailbox::MoveRook(int From, int To, int S) {
   const int Mover = Side, Other = Opponent, Here = Ply;
   // Known before the move, so that most moves need only one line looked at after it.
   const bool WasChecked = SideInCheck();
+  if (WasChecked && !MayEscapeCheck(From, To, Bits)) return false;
   if (Bits & mbCastle) {
     if (!CastleAllowed(To)) return false;
     switch (To) {
