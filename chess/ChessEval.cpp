@@ -102,7 +102,7 @@ void TChessEval::InitEvalTables() {
       const int q = __builtin_ctzll(Pieces);
       FBalance += c == ccWhite ? Folded[c][Piece[q]][q] : -Folded[c][Piece[q]][q];
     }
-  // Entries scored with the last search's table; the empty one (no pawns, all zero) is right as it is.
+  // Entries scored with the last search's table go; a fresh entry is the one for no pawns at all.
   std::fill(std::begin(FPawnTable), std::end(FPawnTable), TPawnEntry{});
 }
 
@@ -139,11 +139,11 @@ void TChessEval::ScorePawns(TPawnEntry& Entry) const {
   // Slot f + 1 counts the pawns on file f; slots 0 and 9 stay empty neighbours of the edge files.
   int Pawns[2][10] = {};
   for (int c = ccWhite; c <= ccBlack; ++c) {
-    Entry.Files[c] = 0;
+    Entry.OwnPawnless[c] = ~uint64_t{0};
     for (uint64_t Set = Entry.Pawns[c]; Set; Set &= Set - 1) {
       const int f = __builtin_ctzll(Set) % 8;
       ++Pawns[c][f + 1];
-      Entry.Files[c] |= 1 << f;
+      Entry.OwnPawnless[c] &= ~(0x0101010101010101ull << f);
     }
   }
   int Total[2];
@@ -170,14 +170,11 @@ int TChessEval::Evaluate() {
   const TPawnEntry& Pawns = PawnStructure();
   int Sum = FBalance + Pawns.Score;
   // Rooks on files without pawns of their own, more without any.
+  const uint64_t Pawnless = Pawns.OwnPawnless[ccWhite] & Pawns.OwnPawnless[ccBlack];
   for (int c = ccWhite; c <= ccBlack; ++c) {
     int Rooks = 0;
-    for (uint64_t Set = FOccupied[c] & FPieceSet[cpRook]; Set; Set &= Set - 1) {
-      const int f = __builtin_ctzll(Set) % 8;
-      if (Pawns.Files[c] >> f & 1) continue;
-      Rooks += 10;
-      if (!(Pawns.Files[c ^ 1] >> f & 1)) Rooks += 5;
-    }
+    for (uint64_t Set = FOccupied[c] & FPieceSet[cpRook] & Pawns.OwnPawnless[c]; Set; Set &= Set - 1)
+      Rooks += (Set & -Set & Pawnless) ? 15 : 10;
     Sum += c == ccWhite ? Rooks : -Rooks;
   }
   return Side == ccWhite ? Sum : -Sum;

@@ -118,28 +118,4 @@ void TChessSearch::SortPV() {
   }
 }
 
-void TChessSearch::PickMove(int i) {
-  const int Last = End[Ply];
-  const TChessMoveEntry* const M = Moves;
-  int16_t* const Best = FBestFrom;
-  // The first of equal scores wins: ties are decided by generation order.
-  auto FirstBest = [&](int j, int Later) { return M[j].Score >= M[Later].Score ? j : Later; };
-  if (i == First[Ply]) {
-    int b = Last - 1;
-    for (int j = Last - 1; j >= i; --j) Best[j] = static_cast<int16_t>(b = FirstBest(j, b));
-  }
-  const int b = Best[i];
-  std::swap(Moves[i], Moves[b]);
-  if (b == i) return;
-  // Only the move now at b is new, so only the entries before b that named b, or one that changes,
-  // can change; once one stands and names another move, so do all before it.
-  Best[b] = static_cast<int16_t>(b + 1 < Last ? FirstBest(b, Best[b + 1]) : b);
-  for (int j = b - 1; j > i; --j) {
-    const int Old = Best[j];
-    const int New = FirstBest(j, Best[j + 1]);
-    if (New == Old && Old != b) break;
-    Best[j] = static_cast<int16_t>(New);
-  }
-}
-
 }  // namespace zelvo

@@ -3,6 +3,7 @@
 // capture search at the leaves, principal-variation ordering and a history heuristic.
 #include <atomic>
 #include <cstdint>
+#include <utility>
 
 #include "chess/ChessEval.h"
 
@@ -39,8 +40,36 @@ private:
 
   const std::atomic<bool>& FStop;
   bool FFollow = false;
-  // For each index j of a ply's moves not yet picked, the first of the best-scored moves from j on.
+  // For each index j of a ply's moves not yet picked, the first of the best-scored moves from j on;
+  // and per ply, where the last pick's swap put the move that stood in its place (-1 for none),
+  // mended only when another pick follows.
   int16_t FBestFrom[kMoveListSize] = {};
+  int16_t FSwapped[kMaxPly] = {};
 };
+
+[[gnu::always_inline]] inline void TChessSearch::PickMove(int i) {
+  const int Last = End[Ply];
+  const TChessMoveEntry* const M = Moves;
+  int16_t* const Best = FBestFrom;
+  // The first of equal scores wins: ties are decided by generation order.
+  auto FirstBest = [M](int j, int Later) { return M[j].Score >= M[Later].Score ? j : Later; };
+  if (i == First[Ply]) {
+    int b = Last - 1;
+    for (int j = Last - 1; j >= i; --j) Best[j] = static_cast<int16_t>(b = FirstBest(j, b));
+  } else if (const int s = FSwapped[Ply]; s >= 0) {
+    // Only the move at s is new, so only the entries up to s that named s, or one that changes, can
+    // change; once one stands and names another move, so do all before it.
+    Best[s] = static_cast<int16_t>(s + 1 < Last ? FirstBest(s, Best[s + 1]) : s);
+    for (int j = s - 1; j >= i; --j) {
+      const int Old = Best[j];
+      const int New = FirstBest(j, Best[j + 1]);
+      if (New == Old && Old != s) break;
+      Best[j] = static_cast<int16_t>(New);
+    }
+  }
+  const int b = Best[i];
+  std::swap(Moves[i], Moves[b]);
+  FSwapped[Ply] = static_cast<int16_t>(b == i ? -1 : b);
+}
 
 }  // namespace zelvo
