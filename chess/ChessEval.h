@@ -27,8 +27,9 @@ private:
   // for each placement of the pawns and found again by it.
   struct TPawnEntry {
     uint64_t Pawns[2] = {};
-    int32_t Score = 0;           // White's pawn terms less Black's
-    uint64_t OwnPawnless[2] = {~uint64_t{0}, ~uint64_t{0}};  // the files where the colour has no pawn, as squares
+    // The files where the colour has no pawn, as squares.
+    uint64_t OwnPawnless[2] = {~uint64_t{0}, ~uint64_t{0}};
+    int32_t Score = 0;  // White's pawn terms less Black's
   };
   static constexpr int kPawnTableBits = 14;
 
