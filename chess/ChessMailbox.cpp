@@ -96,6 +96,14 @@ uint64_t TChessMailbox::Attackers(int Square, int S) const {
   return Set;
 }
 
+uint64_t TChessMailbox::Evasions() const {
+  const uint64_t Checkers = Attackers(FKing[Side], Opponent);
+  if (Checkers & (Checkers - 1)) return 0;
+  const int k = FKing[Side], c = __builtin_ctzll(Checkers);
+  const int d = kLine.Direction[k][c];
+  return Checkers | (d < 0 ? 0 : (kLine.Ray[k][d] ^ kLine.Ray[c][d]) & ~Bit(c));
+}
+
 int TChessMailbox::FirstKing(int S) const {
   for (int q = 0; q < 64; ++q)
     if (Piece[q] == cpKing && Colour[q] == S) return q;

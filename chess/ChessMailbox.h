@@ -213,15 +213,17 @@ private:
   bool KingExposed(int From, int Bits, bool WasChecked, bool KingMoved) const;
   uint64_t Attackers(int Square, int Side) const;
   bool MayEscapeCheck(int From, int To, int Bits) const;
+  uint64_t Evasions() const;
 
   // King squares kept through make and take back (-1 when gone); a side that started with more
   // than one king is looked up by scanning instead.
   int32_t FKing[2] = {-1, -1};
   bool FScanKings = false;
   // Per ply: -1 not yet known, else whether the side to move is in check, and then (with one king
-  // a side) the pieces that give the check.
+  // a side) the squares where a move of another piece than the king can end the check: the one
+  // checking piece and the squares between it and the king (none in a double check).
   int8_t FChecked[kMaxPly + 1] = {};
-  uint64_t FCheckers[kMaxPly + 1] = {};
+  uint64_t FEvasions[kMaxPly + 1] = {};
 };
 
 // The hot path of the search, inline for its callers.
@@ -252,21 +254,15 @@ inline bool TChessMailbox::InCheck(int S) const {
 inline bool TChessMailbox::SideInCheck() {
   if (FChecked[Ply] < 0) {
     FChecked[Ply] = InCheck(Side);
-    if (FChecked[Ply] && !FScanKings) FCheckers[Ply] = Attackers(FKing[Side], Opponent);
+    if (FChecked[Ply] && !FScanKings) FEvasions[Ply] = Evasions();
   }
   return FChecked[Ply];
 }
 
-// In check, a move of another piece than the king can stand only when it takes the one piece that
-// gives the check or steps between it and the king; the others need not be made to be refused.
+// In check, a move of another piece than the king can stand only when it ends on one of the
+// evasion squares; the others need not be made to be refused.
 inline bool TChessMailbox::MayEscapeCheck(int From, int To, int Bits) const {
-  if (FScanKings || Piece[From] == cpKing || (Bits & mbEnPassant)) return true;
-  const uint64_t Checkers = FCheckers[Ply];
-  if (Checkers & (Checkers - 1)) return false;
-  const int k = FKing[Side], c = __builtin_ctzll(Checkers);
-  const int d = mailbox::kLine.Direction[k][c];
-  const uint64_t Between = d < 0 ? 0 : (mailbox::kLine.Ray[k][d] ^ mailbox::kLine.Ray[c][d]) & ~Bit(c);
-  return (Bit(To) & (Checkers | Between)) != 0;
+  return FScanKings || (Bit(To) & FEvasions[Ply]) || Piece[From] == cpKing || (Bits & mbEnPassant);
 }
 
 inline bool TChessMailbox::CastleAllowed(int To) {

@@ -43,6 +43,7 @@ private:
   // For each index j of a ply's moves not yet picked, the first of the best-scored moves from j on;
   // and per ply, where the last pick's swap put the move that stood in its place (-1 for none),
   // mended only when another pick follows.
+  static constexpr int kShortRest = 8;
   int16_t FBestFrom[kMoveListSize] = {};
   int16_t FSwapped[kMaxPly] = {};
 };
@@ -53,6 +54,15 @@ private:
   int16_t* const Best = FBestFrom;
   // The first of equal scores wins: ties are decided by generation order.
   auto FirstBest = [M](int j, int Later) { return M[j].Score >= M[Later].Score ? j : Later; };
+  // A short rest is simply scanned; the table serves the long lists and, their rest only ever
+  // shrinking, is no longer needed once it is short.
+  if (Last - i <= kShortRest) {
+    int b = i;
+    for (int j = i + 1; j < Last; ++j)
+      if (M[j].Score > M[b].Score) b = j;
+    std::swap(Moves[i], Moves[b]);
+    return;
+  }
   if (i == First[Ply]) {
     int b = Last - 1;
     for (int j = Last - 1; j >= i; --j) Best[j] = static_cast<int16_t>(b = FirstBest(j, b));
