@@ -52,30 +52,30 @@ private:
   const int Last = End[Ply];
   const TChessMoveEntry* const M = Moves;
   int16_t* const Best = FBestFrom;
-  // The first of equal scores wins: ties are decided by generation order.
-  auto FirstBest = [M](int j, int Later) { return M[j].Score >= M[Later].Score ? j : Later; };
   // A short rest is simply scanned; the table serves the long lists and, their rest only ever
-  // shrinking, is no longer needed once it is short.
+  // shrinking, is no longer needed once it is short. The first of equal scores wins: ties are
+  // decided by generation order.
   if (Last - i <= kShortRest) {
-    int b = i;
+    int b = i, Top = M[i].Score;
     for (int j = i + 1; j < Last; ++j)
-      if (M[j].Score > M[b].Score) b = j;
+      if (M[j].Score > Top) Top = M[b = j].Score;
     std::swap(Moves[i], Moves[b]);
     return;
   }
-  if (i == First[Ply]) {
-    int b = Last - 1;
-    for (int j = Last - 1; j >= i; --j) Best[j] = static_cast<int16_t>(b = FirstBest(j, b));
-  } else if (const int s = FSwapped[Ply]; s >= 0) {
-    // Only the move at s is new, so only the entries up to s that named s, or one that changes, can
-    // change; once one stands and names another move, so do all before it.
-    Best[s] = static_cast<int16_t>(s + 1 < Last ? FirstBest(s, Best[s + 1]) : s);
-    for (int j = s - 1; j >= i; --j) {
-      const int Old = Best[j];
-      const int New = FirstBest(j, Best[j + 1]);
-      if (New == Old && Old != s) break;
-      Best[j] = static_cast<int16_t>(New);
+  // Walks down from From, where the entries after it hold, filling in the first best from each index.
+  auto Fill = [M, Best](int From, int To, int b) {
+    int Top = M[b].Score;
+    for (int j = From; j >= To; --j) {
+      if (M[j].Score >= Top) Top = M[b = j].Score;
+      Best[j] = static_cast<int16_t>(b);
     }
+  };
+  if (i == First[Ply]) {
+    Fill(Last - 1, i, Last - 1);
+  } else if (const int s = FSwapped[Ply]; s >= 0) {
+    // The last pick was the first best from its index on, so every entry from here up to where it
+    // stood named it: they are all filled in again, against what lies beyond.
+    Fill(s, i, s + 1 < Last ? Best[s + 1] : s);
   }
   const int b = Best[i];
   std::swap(Moves[i], Moves[b]);
