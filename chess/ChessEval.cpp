@@ -139,11 +139,11 @@ void TChessEval::ScorePawns(TPawnEntry& Entry) const {
   // Slot f + 1 counts the pawns on file f; slots 0 and 9 stay empty neighbours of the edge files.
   int Pawns[2][10] = {};
   for (int c = ccWhite; c <= ccBlack; ++c) {
-    Entry.OwnPawnless[c] = ~uint64_t{0};
+    Entry.Pawnless[c] = 0xFF;
     for (uint64_t Set = Entry.Pawns[c]; Set; Set &= Set - 1) {
       const int f = __builtin_ctzll(Set) % 8;
       ++Pawns[c][f + 1];
-      Entry.OwnPawnless[c] &= ~(0x0101010101010101ull << f);
+      Entry.Pawnless[c] &= ~(1 << f);
     }
   }
   int Total[2];
@@ -170,10 +170,12 @@ int TChessEval::Evaluate() {
   const TPawnEntry& Pawns = PawnStructure();
   int Sum = FBalance + Pawns.Score;
   // Rooks on files without pawns of their own, more without any.
-  const uint64_t Pawnless = Pawns.OwnPawnless[ccWhite] & Pawns.OwnPawnless[ccBlack];
+  // A set of files times this byte on every rank gives their squares.
+  constexpr uint64_t Ranks = 0x0101010101010101ull;
+  const uint64_t Pawnless = (Pawns.Pawnless[ccWhite] & Pawns.Pawnless[ccBlack]) * Ranks;
   for (int c = ccWhite; c <= ccBlack; ++c) {
     int Rooks = 0;
-    for (uint64_t Set = FOccupied[c] & FPieceSet[cpRook] & Pawns.OwnPawnless[c]; Set; Set &= Set - 1)
+    for (uint64_t Set = FOccupied[c] & FPieceSet[cpRook] & (Pawns.Pawnless[c] * Ranks); Set; Set &= Set - 1)
       Rooks += (Set & -Set & Pawnless) ? 15 : 10;
     Sum += c == ccWhite ? Rooks : -Rooks;
   }

@@ -27,9 +27,8 @@ private:
   // for each placement of the pawns and found again by it.
   struct TPawnEntry {
     uint64_t Pawns[2] = {};
-    // The files where the colour has no pawn, as squares.
-    uint64_t OwnPawnless[2] = {~uint64_t{0}, ~uint64_t{0}};
-    int32_t Score = 0;  // White's pawn terms less Black's
+    int32_t Score = 0;                  // White's pawn terms less Black's
+    uint8_t Pawnless[2] = {0xFF, 0xFF};  // bit f set when the colour has no pawn on file f
   };
   static constexpr int kPawnTableBits = 14;
 
