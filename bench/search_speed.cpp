@@ -1,7 +1,9 @@
-// search_speed [DEPTH ...]: the computer opponent's search beside its yardstick (the search before
-// its work per node was cut) on four middle games, default depths 7 and 8. Prints each time, the
-// node counts, moves and scores, which must agree, and the yardstick's time over the search's. The
-// ratio is taken on the thread's processor time, which a busy machine disturbs less than the clock.
+// search_speed [-r ROUNDS] [DEPTH ...]: the computer opponent's search beside its yardstick (the
+// search before its work per node was cut) on four middle games, default depths 7 and 8, one round.
+// Prints each time, the node counts, moves and scores, which must agree, and the yardstick's time
+// over the search's. The ratio is taken on the thread's processor time, which a busy machine
+// disturbs less than the clock; with more rounds the two take turns and each keeps its least.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -63,7 +65,14 @@ std::string Move(const TRun& R) {
 
 int main(int argc, char** argv) {
   std::vector<int> Depths;
-  for (int i = 1; i < argc; ++i) Depths.push_back(std::atoi(argv[i]));
+  int Rounds = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "-r" && i + 1 < argc) {
+      Rounds = std::max(1, std::atoi(argv[++i]));
+      continue;
+    }
+    Depths.push_back(std::atoi(argv[i]));
+  }
   if (Depths.empty()) Depths = {7, 8};
   for (int Depth : Depths)
     if (Depth < 1 || Depth > 10) {
@@ -75,8 +84,14 @@ int main(int argc, char** argv) {
   for (int Depth : Depths)
     for (const char* Fen : kPositions) {
       const auto P = zelvo::bench::ParseFen(Fen);
-      const TRun Old = Run<zelvo::yardstick::TChessSearch>(*P, Depth);
-      const TRun New = Run<zelvo::TChessSearch>(*P, Depth);
+      TRun Old = Run<zelvo::yardstick::TChessSearch>(*P, Depth);
+      TRun New = Run<zelvo::TChessSearch>(*P, Depth);
+      for (int r = 1; r < Rounds; ++r) {
+        const TRun O = Run<zelvo::yardstick::TChessSearch>(*P, Depth);
+        const TRun N = Run<zelvo::TChessSearch>(*P, Depth);
+        if (O.CpuMs < Old.CpuMs) Old = O;
+        if (N.CpuMs < New.CpuMs) New = N;
+      }
       const bool Equal = Old.Nodes == New.Nodes && Old.From == New.From && Old.To == New.To && Old.Score == New.Score;
       Same = Same && Equal;
       const double Ratio = New.CpuMs > 0 ? Old.CpuMs / New.CpuMs : 0;

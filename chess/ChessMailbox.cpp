@@ -130,16 +130,15 @@ TChessMoveEntry* TChessMailbox::PushPromotions(TChessMoveEntry* Out, int From, i
 
 template <bool CapturesOnly>
 TChessMoveEntry* TChessMailbox::GeneratePawn(TChessMoveEntry* Out, int q) const {
-  const int m = Mailbox64(q);
   const bool White = Side == ccWhite;
-  // White moves up the mailbox (negative steps), Black down; the capture towards the a-file first.
-  const int Up = White ? -10 : 10;
   // The squares a pawn of Side attacks are those a pawn of the other colour is attacked from; the
   // one towards the a-file is the lower for both colours.
   for (uint64_t Targets = kSteps.Pawn[Side ^ 1][q] & FOccupied[Opponent]; Targets; Targets &= Targets - 1)
     Out = PushMove(Out, q, __builtin_ctzll(Targets), mbCapture | mbPawn);
-  const int t = kMailbox[m + Up];
-  if (t < 0 || Colour[t] != cpEmpty) return Out;
+  // White moves towards row 0, Black towards row 7; a pawn set up on the far row has no step.
+  if (White ? q < 8 : q >= 56) return Out;
+  const int t = White ? q - 8 : q + 8;
+  if (Colour[t] != cpEmpty) return Out;
   if (CapturesOnly) {
     if (White ? q <= 15 : q >= 48) Out = PushMove(Out, q, t, mbPawn);
     return Out;
