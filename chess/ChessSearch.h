@@ -41,9 +41,10 @@ private:
   const std::atomic<bool>& FStop;
   bool FFollow = false;
   // For each index j of a ply's moves not yet picked, the first of the best-scored moves from j on;
-  // and per ply, where the last pick's swap put the move that stood in its place (-1 for none),
-  // mended only when another pick follows.
+  // and per ply, where the last pick's swap put the move that stood in its place (-1 for none, or
+  // kNoTable while the table is not built), mended only when another pick follows.
   static constexpr int kShortRest = 8;
+  static constexpr int16_t kNoTable = -2;
   int16_t FBestFrom[kMoveListSize] = {};
   int16_t FSwapped[kMaxPly] = {};
 };
@@ -52,14 +53,16 @@ private:
   const int Last = End[Ply];
   const TChessMoveEntry* const M = Moves;
   int16_t* const Best = FBestFrom;
-  // A short rest is simply scanned; the table serves the long lists and, their rest only ever
-  // shrinking, is no longer needed once it is short. The first of equal scores wins: ties are
-  // decided by generation order.
-  if (Last - i <= kShortRest) {
+  // The first pick and a short rest are simply scanned: most lists end at their first move, and a
+  // rest only ever shrinks. The table serves the picks in between. The first of equal scores wins:
+  // ties are decided by generation order.
+  const bool FirstPick = i == First[Ply];
+  if (FirstPick || Last - i <= kShortRest) {
     int b = i, Top = M[i].Score;
     for (int j = i + 1; j < Last; ++j)
       if (M[j].Score > Top) Top = M[b = j].Score;
     std::swap(Moves[i], Moves[b]);
+    FSwapped[Ply] = kNoTable;
     return;
   }
   // Walks down from From, where the entries after it hold, filling in the first best from each index.
@@ -70,9 +73,9 @@ private:
       Best[j] = static_cast<int16_t>(b);
     }
   };
-  if (i == First[Ply]) {
+  if (const int s = FSwapped[Ply]; s == kNoTable) {
     Fill(Last - 1, i, Last - 1);
-  } else if (const int s = FSwapped[Ply]; s >= 0) {
+  } else if (s >= 0) {
     // The last pick was the first best from its index on, so every entry from here up to where it
     // stood named it: they are all filled in again, against what lies beyond.
     Fill(s, i, s + 1 < Last ? Best[s + 1] : s);
