@@ -96,12 +96,7 @@ void TChessEval::InitEvalTables() {
     }
     FoldKing(c, King[c], Material[c ^ 1]);
   }
-  FBalance = 0;
-  for (int c = ccWhite; c <= ccBlack; ++c)
-    for (uint64_t Pieces = FOccupied[c]; Pieces; Pieces &= Pieces - 1) {
-      const int q = __builtin_ctzll(Pieces);
-      FBalance += c == ccWhite ? Folded[c][Piece[q]][q] : -Folded[c][Piece[q]][q];
-    }
+  RecountEval();
   // Entries scored with the last search's table go; a fresh entry is the one for no pawns at all.
   std::fill(std::begin(FPawnTable), std::end(FPawnTable), TPawnEntry{});
 }
@@ -120,6 +115,15 @@ void TChessEval::FoldKing(int c, int KingSquare, int EnemyMaterial) {
     if (File >= 5) Folded[c][cpPawn][q] += kKingShelter[t];
     if (File <= 2) Folded[c][cpPawn][q] += kQueenShelter[t];
   }
+}
+
+void TChessEval::RecountEval() {
+  FBalance = 0;
+  for (int c = ccWhite; c <= ccBlack; ++c)
+    for (uint64_t Pieces = FOccupied[c]; Pieces; Pieces &= Pieces - 1) {
+      const int q = __builtin_ctzll(Pieces);
+      FBalance += c == ccWhite ? Folded[c][Piece[q]][q] : -Folded[c][Piece[q]][q];
+    }
 }
 
 const TChessEval::TPawnEntry& TChessEval::PawnStructure() {

@@ -13,6 +13,9 @@ public:
   void InitEvalTables();
   // Sums the folded table and scores the pawn structure and the rooks on open files.
   int Evaluate();
+  // Adds the folded table up over the board again, as InitEvalTables does; make and take back keep
+  // that sum from then on.
+  void RecountEval();
 
   // The board's make and take back, which also keep the sum of the folded table up to date, so
   // that Evaluate need not add it up again.
