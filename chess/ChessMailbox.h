@@ -1,6 +1,7 @@
 #pragma once
-// The search thread's own board: a 10 x 12 mailbox for generating, making and taking back moves.
-// Squares are 0..63 with 0 = a8 and 63 = h1, one less than the board component's squares.
+// The search thread's own board: a 10 x 12 mailbox for generating, making and taking back moves,
+// with sets of squares worked out from its steps so that most walks need not be taken square by
+// square. Squares are 0..63 with 0 = a8 and 63 = h1, one less than the board component's squares.
 #include <cstdint>
 
 namespace zelvo {
@@ -106,8 +107,8 @@ inline constexpr bool IsDiagonal(int Direction) { return Direction == 0 || Direc
 // The first square of Set along direction d from the square the line starts at (Set not empty).
 inline int Nearest(uint64_t Set, int d) { return d >= 4 ? __builtin_ctzll(Set) : 63 - __builtin_clzll(Set); }
 
-inline constexpr bool kSlide[6] = {false, false, true, true, true, false};
-inline constexpr int kDirections[6] = {0, 8, 4, 4, 8, 8};
+// Each piece's steps on the mailbox, in the order its moves are generated; the line and step sets
+// give the squares they reach in that order.
 inline constexpr int kStep[6][8] = {{0, 0, 0, 0, 0, 0, 0, 0},
                              {-21, -19, -12, -8, 8, 12, 19, 21},
                              {-11, -9, 9, 11, 0, 0, 0, 0},
