@@ -85,13 +85,9 @@ uint64_t TChessMailbox::Attackers(int Square, int S) const {
   const uint64_t Own = FOccupied[S];
   uint64_t Set = Own & ((kSteps.Pawn[S][Square] & FPieceSet[cpPawn]) | (kSteps.Knight[Square] & FPieceSet[cpKnight]) |
                         (kSteps.King[Square] & FPieceSet[cpKing]));
-  uint64_t Sliders = (Own & (FPieceSet[cpBishop] | FPieceSet[cpQueen]) & kLine.Diagonals[Square]) |
-                     (Own & (FPieceSet[cpRook] | FPieceSet[cpQueen]) & kLine.Straights[Square]);
-  const uint64_t Occupied = FOccupied[ccWhite] | FOccupied[ccBlack];
-  for (; Sliders; Sliders &= Sliders - 1) {
+  for (uint64_t Sliders = LinedSliders(Square, S); Sliders; Sliders &= Sliders - 1) {
     const int s = __builtin_ctzll(Sliders);
-    const int d = kLine.Direction[Square][s];
-    if (Nearest(kLine.Ray[Square][d] & Occupied, d) == s) Set |= Bit(s);
+    if (FirstOnLine(Square, s)) Set |= Bit(s);
   }
   return Set;
 }

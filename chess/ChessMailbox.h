@@ -213,6 +213,8 @@ private:
   int FirstKing(int Side) const;
   bool KingExposed(int From, int Bits, bool WasChecked, bool KingMoved) const;
   uint64_t Attackers(int Square, int Side) const;
+  uint64_t LinedSliders(int Square, int Side) const;
+  bool FirstOnLine(int Square, int Slider) const;
   bool MayEscapeCheck(int From, int To, int Bits) const;
   uint64_t Evasions() const;
 
@@ -234,17 +236,23 @@ inline bool TChessMailbox::Attack(int Square, int S) const {
   if (kSteps.Pawn[S][Square] & Own & FPieceSet[cpPawn]) return true;
   if (kSteps.Knight[Square] & Own & FPieceSet[cpKnight]) return true;
   if (kSteps.King[Square] & Own & FPieceSet[cpKing]) return true;
-  // Sliders of S on a line of the matching kind through Square: one attacks when it is the first
-  // piece along its line.
-  uint64_t Sliders = (Own & (FPieceSet[cpBishop] | FPieceSet[cpQueen]) & kLine.Diagonals[Square]) |
-                     (Own & (FPieceSet[cpRook] | FPieceSet[cpQueen]) & kLine.Straights[Square]);
-  const uint64_t Occupied = FOccupied[ccWhite] | FOccupied[ccBlack];
-  for (; Sliders; Sliders &= Sliders - 1) {
-    const int s = __builtin_ctzll(Sliders);
-    const int d = kLine.Direction[Square][s];
-    if (Nearest(kLine.Ray[Square][d] & Occupied, d) == s) return true;
-  }
+  for (uint64_t Sliders = LinedSliders(Square, S); Sliders; Sliders &= Sliders - 1)
+    if (FirstOnLine(Square, __builtin_ctzll(Sliders))) return true;
   return false;
+}
+
+// Sliders of S on a line of the matching kind through Square; one attacks it when it is the first
+// piece along that line.
+inline uint64_t TChessMailbox::LinedSliders(int Square, int S) const {
+  using namespace mailbox;
+  const uint64_t Own = FOccupied[S];
+  return (Own & (FPieceSet[cpBishop] | FPieceSet[cpQueen]) & kLine.Diagonals[Square]) |
+         (Own & (FPieceSet[cpRook] | FPieceSet[cpQueen]) & kLine.Straights[Square]);
+}
+
+inline bool TChessMailbox::FirstOnLine(int Square, int Slider) const {
+  const int d = mailbox::kLine.Direction[Square][Slider];
+  return mailbox::Nearest(mailbox::kLine.Ray[Square][d] & (FOccupied[ccWhite] | FOccupied[ccBlack]), d) == Slider;
 }
 
 inline bool TChessMailbox::InCheck(int S) const {
