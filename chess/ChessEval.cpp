@@ -126,19 +126,6 @@ void TChessEval::RecountEval() {
     }
 }
 
-const TChessEval::TPawnEntry& TChessEval::PawnStructure() {
-  const uint64_t White = FOccupied[ccWhite] & FPieceSet[cpPawn];
-  const uint64_t Black = FOccupied[ccBlack] & FPieceSet[cpPawn];
-  const uint64_t Key = White * 0x9E3779B97F4A7C15ull ^ Black * 0xC2B2AE3D27D4EB4Full;
-  TPawnEntry& Entry = FPawnTable[Key >> (64 - kPawnTableBits)];
-  if (Entry.Pawns[ccWhite] != White || Entry.Pawns[ccBlack] != Black) {
-    Entry.Pawns[ccWhite] = White;
-    Entry.Pawns[ccBlack] = Black;
-    ScorePawns(Entry);
-  }
-  return Entry;
-}
-
 void TChessEval::ScorePawns(TPawnEntry& Entry) const {
   // Slot f + 1 counts the pawns on file f; slots 0 and 9 stay empty neighbours of the edge files.
   int Pawns[2][10] = {};
@@ -168,22 +155,6 @@ void TChessEval::ScorePawns(TPawnEntry& Entry) const {
     Total[c] = Sum;
   }
   Entry.Score = Total[ccWhite] - Total[ccBlack];
-}
-
-int TChessEval::Evaluate() {
-  const TPawnEntry& Pawns = PawnStructure();
-  int Sum = FBalance + Pawns.Score;
-  // Rooks on files without pawns of their own, more without any.
-  // A set of files times this byte on every rank gives their squares.
-  constexpr uint64_t Ranks = 0x0101010101010101ull;
-  const uint64_t Pawnless = (Pawns.Pawnless[ccWhite] & Pawns.Pawnless[ccBlack]) * Ranks;
-  for (int c = ccWhite; c <= ccBlack; ++c) {
-    int Rooks = 0;
-    for (uint64_t Set = FOccupied[c] & FPieceSet[cpRook] & (Pawns.Pawnless[c] * Ranks); Set; Set &= Set - 1)
-      Rooks += (Set & -Set & Pawnless) ? 15 : 10;
-    Sum += c == ccWhite ? Rooks : -Rooks;
-  }
-  return Side == ccWhite ? Sum : -Sum;
 }
 
 }  // namespace zelvo

@@ -1,7 +1,6 @@
 #include "chess/ChessSearch.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 
 namespace zelvo {
