@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
   const auto Start = std::chrono::steady_clock::now();
   const zelvo::TChessMove Best = Search->Think(Depth);
   const double Ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
-  std::printf("nodes=%llu ms=%.0f nps=%.0f best=%s%s\n", static_cast<unsigned long long>(Search->Nodes), Ms,
+  std::printf("nodes=%llu ms=%.0f nps=%.0f best=%s%s score=%d\n", static_cast<unsigned long long>(Search->Nodes), Ms,
               Ms > 0 ? Search->Nodes * 1000.0 / Ms : 0.0, SquareName(Best.From).c_str(),
-              SquareName(Best.To).c_str());
+              SquareName(Best.To).c_str(), Search->Score);
   return 0;
 }

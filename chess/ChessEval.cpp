@@ -1,6 +1,8 @@
 #include "chess/ChessEval.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace zelvo {
 
@@ -94,6 +96,9 @@ void TChessEval::InitEvalTables() {
     }
     FoldKing(c, King[c], Material[c ^ 1]);
   }
+  RecountEval();
+  // Entries scored with the last search's table go; a fresh entry is the one for no pawns at all.
+  std::fill(std::begin(FPawnTable), std::end(FPawnTable), TPawnEntry{});
 }
 
 void TChessEval::FoldKing(int c, int KingSquare, int EnemyMaterial) {
@@ -112,45 +117,44 @@ void TChessEval::FoldKing(int c, int KingSquare, int EnemyMaterial) {
   }
 }
 
-int TChessEval::Evaluate() const {
-  // Slot f + 1 counts the pawns on file f; slots 0 and 9 stay empty neighbours of the edge files.
-  int Pawns[2][10] = {};
-  int Total[2];
-  int Structure[2][64];  // pawns and rooks, scored once every file is counted
-  int Count[2] = {0, 0};
-  for (int c = ccWhite; c <= ccBlack; ++c) {
-    int Sum = 0;
+void TChessEval::RecountEval() {
+  FBalance = 0;
+  for (int c = ccWhite; c <= ccBlack; ++c)
     for (uint64_t Pieces = FOccupied[c]; Pieces; Pieces &= Pieces - 1) {
       const int q = __builtin_ctzll(Pieces);
-      const int p = Piece[q];
-      Sum += Folded[c][p][q];
-      if (p == cpPawn) ++Pawns[c][q % 8 + 1];
-      if (p == cpPawn || p == cpRook) Structure[c][Count[c]++] = q;
+      FBalance += c == ccWhite ? Folded[c][Piece[q]][q] : -Folded[c][Piece[q]][q];
     }
-    Total[c] = Sum;
+}
+
+void TChessEval::ScorePawns(TPawnEntry& Entry) const {
+  // Slot f + 1 counts the pawns on file f; slots 0 and 9 stay empty neighbours of the edge files.
+  int Pawns[2][10] = {};
+  for (int c = ccWhite; c <= ccBlack; ++c) {
+    Entry.Pawnless[c] = 0xFF;
+    for (uint64_t Set = Entry.Pawns[c]; Set; Set &= Set - 1) {
+      const int f = __builtin_ctzll(Set) % 8;
+      ++Pawns[c][f + 1];
+      Entry.Pawnless[c] &= ~(1 << f);
+    }
   }
+  int Total[2];
   for (int c = ccWhite; c <= ccBlack; ++c) {
     const int* Own = Pawns[c];
     const int* Their = Pawns[c ^ 1];
     int Sum = 0;
-    for (int i = 0; i < Count[c]; ++i) {
-      const int q = Structure[c][i];
+    for (uint64_t Set = Entry.Pawns[c]; Set; Set &= Set - 1) {
+      const int q = __builtin_ctzll(Set);
       const int f = q % 8 + 1;
-      if (Piece[q] == cpPawn) {
-        if (Own[f] > 1) Sum -= 5;
-        if (Own[f - 1] == 0 && Own[f + 1] == 0) {
-          Sum -= 20;
-          if (Their[f] == 0) Sum -= 10;
-        }
-        if (Their[f - 1] == 0 && Their[f] == 0 && Their[f + 1] == 0) Sum += 2 * Folded[c][cpPawn][q];
-      } else if (Own[f] == 0) {
-        Sum += 10;
-        if (Their[f] == 0) Sum += 5;
+      if (Own[f] > 1) Sum -= 5;
+      if (Own[f - 1] == 0 && Own[f + 1] == 0) {
+        Sum -= 20;
+        if (Their[f] == 0) Sum -= 10;
       }
+      if (Their[f - 1] == 0 && Their[f] == 0 && Their[f + 1] == 0) Sum += 2 * Folded[c][cpPawn][q];
     }
-    Total[c] += Sum;
+    Total[c] = Sum;
   }
-  return Total[Side] - Total[Opponent];
+  Entry.Score = Total[ccWhite] - Total[ccBlack];
 }
 
 }  // namespace zelvo

@@ -46,8 +46,12 @@ void TChessMailbox::SetUp(const char* Squares64, bool WhiteToMove, int CastlingB
     if (Piece[q] == cpKing) ++Kings[Colour[q]];
   }
   FOccupied[ccWhite] = FOccupied[ccBlack] = 0;
+  for (uint64_t& Set : FPieceSet) Set = 0;
   for (int q = 0; q < 64; ++q)
-    if (Colour[q] != cpEmpty) FOccupied[Colour[q]] |= Bit(q);
+    if (Colour[q] != cpEmpty) {
+      FOccupied[Colour[q]] |= Bit(q);
+      FPieceSet[Piece[q]] |= Bit(q);
+    }
   Side = WhiteToMove ? ccWhite : ccBlack;
   Opponent = Side ^ 1;
   FScanKings = Kings[ccWhite] > 1 || Kings[ccBlack] > 1;
@@ -76,6 +80,26 @@ void TChessMailbox::SetUp(const char* Squares64, bool WhiteToMove, int CastlingB
   FChecked[0] = -1;
 }
 
+// Every piece of S that attacks Square, by the tests of Attack.
+uint64_t TChessMailbox::Attackers(int Square, int S) const {
+  const uint64_t Own = FOccupied[S];
+  uint64_t Set = Own & ((kSteps.Pawn[S][Square] & FPieceSet[cpPawn]) | (kSteps.Knight[Square] & FPieceSet[cpKnight]) |
+                        (kSteps.King[Square] & FPieceSet[cpKing]));
+  for (uint64_t Sliders = LinedSliders(Square, S); Sliders; Sliders &= Sliders - 1) {
+    const int s = __builtin_ctzll(Sliders);
+    if (FirstOnLine(Square, s)) Set |= Bit(s);
+  }
+  return Set;
+}
+
+uint64_t TChessMailbox::Evasions() const {
+  const uint64_t Checkers = Attackers(FKing[Side], Opponent);
+  if (Checkers & (Checkers - 1)) return 0;
+  const int k = FKing[Side], c = __builtin_ctzll(Checkers);
+  const int d = kLine.Direction[k][c];
+  return Checkers | (d < 0 ? 0 : (kLine.Ray[k][d] ^ kLine.Ray[c][d]) & ~Bit(c));
+}
+
 int TChessMailbox::FirstKing(int S) const {
   for (int q = 0; q < 64; ++q)
     if (Piece[q] == cpKing && Colour[q] == S) return q;
@@ -102,18 +126,15 @@ TChessMoveEntry* TChessMailbox::PushPromotions(TChessMoveEntry* Out, int From, i
 
 template <bool CapturesOnly>
 TChessMoveEntry* TChessMailbox::GeneratePawn(TChessMoveEntry* Out, int q) const {
-  const int m = Mailbox64(q);
   const bool White = Side == ccWhite;
-  // White moves up the mailbox (negative steps), Black down; the capture towards the a-file first.
-  const int Up = White ? -10 : 10;
-  const int Left = White ? -11 : 9;
-  const int Right = White ? -9 : 11;
-  int t = kMailbox[m + Left];
-  if (t >= 0 && Colour[t] == Opponent) Out = PushMove(Out, q, t, mbCapture | mbPawn);
-  t = kMailbox[m + Right];
-  if (t >= 0 && Colour[t] == Opponent) Out = PushMove(Out, q, t, mbCapture | mbPawn);
-  t = kMailbox[m + Up];
-  if (t < 0 || Colour[t] != cpEmpty) return Out;
+  // The squares a pawn of Side attacks are those a pawn of the other colour is attacked from; the
+  // one towards the a-file is the lower for both colours.
+  for (uint64_t Targets = kSteps.Pawn[Side ^ 1][q] & FOccupied[Opponent]; Targets; Targets &= Targets - 1)
+    Out = PushMove(Out, q, __builtin_ctzll(Targets), mbCapture | mbPawn);
+  // White moves towards row 0, Black towards row 7; a pawn set up on the far row has no step.
+  if (White ? q < 8 : q >= 56) return Out;
+  const int t = White ? q - 8 : q + 8;
+  if (Colour[t] != cpEmpty) return Out;
   if (CapturesOnly) {
     if (White ? q <= 15 : q >= 48) Out = PushMove(Out, q, t, mbPawn);
     return Out;
@@ -138,33 +159,94 @@ TChessMoveEntry* TChessMailbox::GenerateEnPassant(TChessMoveEntry* Out) const {
   return Out;
 }
 
+// A knight's or a king's moves onto Targets, lowest square first, which is the order of its steps.
+TChessMoveEntry* TChessMailbox::GenerateSteps(TChessMoveEntry* Out, int q, uint64_t Targets, bool CapturesOnly) const {
+  const uint64_t Enemy = FOccupied[Opponent];
+  Targets &= CapturesOnly ? Enemy : ~FOccupied[Side];
+  for (; Targets; Targets &= Targets - 1) {
+    const int t = __builtin_ctzll(Targets);
+    Out = PushMove(Out, q, t, (Bit(t) & Enemy) ? mbCapture : 0);
+  }
+  return Out;
+}
+
+// A slider's moves along line d: the empty squares in the order it passes them, then the first
+// piece it meets when that is the opponent's.
+template <bool CapturesOnly, int d>
+TChessMoveEntry* TChessMailbox::GenerateLine(TChessMoveEntry* Out, int q, uint64_t Occupied) const {
+  const uint64_t Ray = kLine.Ray[q][d];
+  if (CapturesOnly && !(Ray & FOccupied[Opponent])) return Out;
+  const uint64_t Blockers = Ray & Occupied;
+  const int t = Blockers ? Nearest(Blockers, d) : -1;
+  if (!CapturesOnly) {
+    uint64_t Empty = t < 0 ? Ray : (Ray ^ kLine.Ray[t][d]) & ~Bit(t);
+    for (; Empty; Empty ^= Bit(Nearest(Empty, d))) Out = PushMove(Out, q, Nearest(Empty, d), 0);
+  }
+  if (t >= 0 && Colour[t] == Opponent) Out = PushMove(Out, q, t, mbCapture);
+  return Out;
+}
+
+// A slider's lines in the order of its steps in kStep, as kLine numbers them: the bishop's -11,
+// -9, 9, 11 are lines 0, 2, 5, 7 and the rook's -10, -1, 1, 10 are lines 1, 3, 4, 6.
+template <bool CapturesOnly>
+TChessMoveEntry* TChessMailbox::GenerateSlider(TChessMoveEntry* Out, int q, int p) const {
+  const uint64_t Occupied = FOccupied[ccWhite] | FOccupied[ccBlack];
+  const uint64_t Enemy = FOccupied[Opponent];
+  switch (p) {
+    case cpBishop:
+      if (CapturesOnly && !(kLine.Diagonals[q] & Enemy)) return Out;
+      Out = GenerateLine<CapturesOnly, 0>(Out, q, Occupied);
+      Out = GenerateLine<CapturesOnly, 2>(Out, q, Occupied);
+      Out = GenerateLine<CapturesOnly, 5>(Out, q, Occupied);
+      return GenerateLine<CapturesOnly, 7>(Out, q, Occupied);
+    case cpRook:
+      if (CapturesOnly && !(kLine.Straights[q] & Enemy)) return Out;
+      Out = GenerateLine<CapturesOnly, 1>(Out, q, Occupied);
+      Out = GenerateLine<CapturesOnly, 3>(Out, q, Occupied);
+      Out = GenerateLine<CapturesOnly, 4>(Out, q, Occupied);
+      return GenerateLine<CapturesOnly, 6>(Out, q, Occupied);
+    default:
+      if (CapturesOnly && !((kLine.Diagonals[q] | kLine.Straights[q]) & Enemy)) return Out;
+      Out = GenerateLine<CapturesOnly, 0>(Out, q, Occupied);
+      Out = GenerateLine<CapturesOnly, 1>(Out, q, Occupied);
+      Out = GenerateLine<CapturesOnly, 2>(Out, q, Occupied);
+      Out = GenerateLine<CapturesOnly, 3>(Out, q, Occupied);
+      Out = GenerateLine<CapturesOnly, 4>(Out, q, Occupied);
+      Out = GenerateLine<CapturesOnly, 5>(Out, q, Occupied);
+      Out = GenerateLine<CapturesOnly, 6>(Out, q, Occupied);
+      return GenerateLine<CapturesOnly, 7>(Out, q, Occupied);
+  }
+}
+
+// The pawns of the side to move that can capture or reach the last rank.
+uint64_t TChessMailbox::CapturingPawns() const {
+  constexpr uint64_t FileA = 0x0101010101010101ull, FileH = FileA << 7;
+  const uint64_t Enemy = FOccupied[Opponent];
+  const uint64_t Pawns = FOccupied[Side] & FPieceSet[cpPawn];
+  // A White pawn on q takes on q - 9 and q - 7, a Black one on q + 7 and q + 9.
+  if (Side == ccWhite) return Pawns & (((Enemy << 9) & ~FileA) | ((Enemy << 7) & ~FileH) | 0xFF00ull);
+  return Pawns & (((Enemy >> 7) & ~FileA) | ((Enemy >> 9) & ~FileH) | 0x00FF000000000000ull);
+}
+
 template <bool CapturesOnly>
 void TChessMailbox::Generate() {
   TChessMoveEntry* Out = Moves + First[Ply];
   // A full list ends the generation rather than writing past it.
   const TChessMoveEntry* const Full = Moves + kMoveListSize - kMaxPieceMoves;
-  for (uint64_t Pieces = FOccupied[Side]; Pieces && Out <= Full; Pieces &= Pieces - 1) {
+  uint64_t Pieces = FOccupied[Side];
+  if (CapturesOnly) Pieces &= ~FPieceSet[cpPawn] | CapturingPawns();
+  for (; Pieces && Out <= Full; Pieces &= Pieces - 1) {
     const int q = __builtin_ctzll(Pieces);
     const int p = Piece[q];
     if (p == cpPawn) {
       Out = GeneratePawn<CapturesOnly>(Out, q);
       continue;
     }
-    const int m = Mailbox64(q);
-    const bool Slides = kSlide[p];
-    for (int d = 0; d < kDirections[p]; ++d) {
-      const int Step = kStep[p][d];
-      for (int n = m + Step;; n += Step) {
-        const int t = kMailbox[n];
-        if (t < 0) break;
-        if (Colour[t] != cpEmpty) {
-          if (Colour[t] == Opponent) Out = PushMove(Out, q, t, mbCapture);
-          break;
-        }
-        if (!CapturesOnly) Out = PushMove(Out, q, t, 0);
-        if (!Slides) break;
-      }
+    if (p == cpKnight || p == cpKing) {
+      Out = GenerateSteps(Out, q, p == cpKnight ? kSteps.Knight[q] : kSteps.King[q], CapturesOnly);
+      continue;
     }
+    Out = GenerateSlider<CapturesOnly>(Out, q, p);
   }
   if (Out <= Full) {
     if (!CapturesOnly) {

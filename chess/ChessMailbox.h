@@ -1,6 +1,7 @@
 #pragma once
-// The search thread's own board: a 10 x 12 mailbox for generating, making and taking back moves.
-// Squares are 0..63 with 0 = a8 and 63 = h1, one less than the board component's squares.
+// The search thread's own board: a 10 x 12 mailbox for generating, making and taking back moves,
+// with sets of squares worked out from its steps so that most walks need not be taken square by
+// square. Squares are 0..63 with 0 = a8 and 63 = h1, one less than the board component's squares.
 #include <cstdint>
 
 namespace zelvo {
@@ -56,6 +57,9 @@ inline constexpr int Mailbox64(int Square) { return 21 + 10 * (Square / 8) + Squ
 struct TLineTable {
   uint64_t Ray[64][8] = {};
   int8_t Direction[64][64] = {};
+  // The four diagonal and the four straight lines together.
+  uint64_t Diagonals[64] = {};
+  uint64_t Straights[64] = {};
   constexpr TLineTable() {
     constexpr int Rows[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
     constexpr int Files[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
@@ -66,19 +70,45 @@ struct TLineTable {
              r += Rows[d], f += Files[d]) {
           Ray[a][d] |= uint64_t{1} << (r * 8 + f);
           Direction[a][r * 8 + f] = static_cast<int8_t>(d);
+          (d == 0 || d == 2 || d == 5 || d == 7 ? Diagonals[a] : Straights[a]) |= uint64_t{1} << (r * 8 + f);
         }
     }
   }
 };
 inline constexpr TLineTable kLine;
 
+// The squares one step of a knight, a king or a pawn reaches, as sets. The knight's and the king's
+// steps in the order of kStep run to ever higher squares, so a set read lowest first keeps that
+// order. Pawn[c][q] holds the squares from which a pawn of colour c attacks q.
+struct TStepTable {
+  uint64_t Knight[64] = {};
+  uint64_t King[64] = {};
+  uint64_t Pawn[2][64] = {};
+  constexpr TStepTable() {
+    constexpr int KnightRows[8] = {-2, -2, -1, -1, 1, 1, 2, 2};
+    constexpr int KnightFiles[8] = {-1, 1, -2, 2, -2, 2, -1, 1};
+    auto Square = [](int r, int f) { return r >= 0 && r < 8 && f >= 0 && f < 8 ? uint64_t{1} << (r * 8 + f) : 0; };
+    for (int q = 0; q < 64; ++q) {
+      const int r = q / 8, f = q % 8;
+      for (int i = 0; i < 8; ++i) Knight[q] |= Square(r + KnightRows[i], f + KnightFiles[i]);
+      for (int dr = -1; dr <= 1; ++dr)
+        for (int df = -1; df <= 1; ++df)
+          if (dr != 0 || df != 0) King[q] |= Square(r + dr, f + df);
+      // White pawns move towards row 0, so they attack q from the row below it.
+      Pawn[0][q] = Square(r + 1, f - 1) | Square(r + 1, f + 1);
+      Pawn[1][q] = Square(r - 1, f - 1) | Square(r - 1, f + 1);
+    }
+  }
+};
+inline constexpr TStepTable kSteps;
+
 inline constexpr bool IsDiagonal(int Direction) { return Direction == 0 || Direction == 2 || Direction == 5 || Direction == 7; }
 
 // The first square of Set along direction d from the square the line starts at (Set not empty).
 inline int Nearest(uint64_t Set, int d) { return d >= 4 ? __builtin_ctzll(Set) : 63 - __builtin_clzll(Set); }
 
-inline constexpr bool kSlide[6] = {false, false, true, true, true, false};
-inline constexpr int kDirections[6] = {0, 8, 4, 4, 8, 8};
+// Each piece's steps on the mailbox, in the order its moves are generated; the line and step sets
+// give the squares they reach in that order.
 inline constexpr int kStep[6][8] = {{0, 0, 0, 0, 0, 0, 0, 0},
                              {-21, -19, -12, -8, 8, 12, 19, 21},
                              {-11, -9, 9, 11, 0, 0, 0, 0},
@@ -154,10 +184,12 @@ protected:
   TChessMoveEntry* PushPromotions(TChessMoveEntry* Out, int From, int To, int Bits) const;
   static constexpr uint64_t Bit(int Square) { return uint64_t{1} << Square; }
 
-  // The squares each colour occupies, so that walks over the pieces skip the empty squares.
+  // The squares each colour occupies, so that walks over the pieces skip the empty squares, and
+  // the squares each piece code occupies, of both colours.
   uint64_t FOccupied[2] = {};
+  uint64_t FPieceSet[6] = {};
 
-private:
+  // What each ply's move changed, for taking it back.
   struct TUndo {
     TChessMove Move;
     int32_t Captured = cpEmpty;
@@ -165,51 +197,62 @@ private:
     int32_t EnPassant = -1;
     int32_t Fifty = 0;
   };
+  TUndo FUndo[kMaxPly] = {};
+
+private:
   template <bool CapturesOnly> void Generate();
   template <bool CapturesOnly> TChessMoveEntry* GeneratePawn(TChessMoveEntry* Out, int Square) const;
+  TChessMoveEntry* GenerateSteps(TChessMoveEntry* Out, int Square, uint64_t Targets, bool CapturesOnly) const;
+  template <bool CapturesOnly> TChessMoveEntry* GenerateSlider(TChessMoveEntry* Out, int Square, int Piece) const;
+  template <bool CapturesOnly, int d>
+  TChessMoveEntry* GenerateLine(TChessMoveEntry* Out, int Square, uint64_t Occupied) const;
+  uint64_t CapturingPawns() const;
   TChessMoveEntry* GenerateEnPassant(TChessMoveEntry* Out) const;
   bool CastleAllowed(int To);
   void MoveRook(int From, int To, int S);
   int FirstKing(int Side) const;
   bool KingExposed(int From, int Bits, bool WasChecked, bool KingMoved) const;
+  uint64_t Attackers(int Square, int Side) const;
+  uint64_t LinedSliders(int Square, int Side) const;
+  bool FirstOnLine(int Square, int Slider) const;
+  bool MayEscapeCheck(int From, int To, int Bits) const;
+  uint64_t Evasions() const;
 
-
-  TUndo FUndo[kMaxPly] = {};
   // King squares kept through make and take back (-1 when gone); a side that started with more
   // than one king is looked up by scanning instead.
   int32_t FKing[2] = {-1, -1};
   bool FScanKings = false;
-  // Per ply: -1 not yet known, else whether the side to move is in check.
+  // Per ply: -1 not yet known, else whether the side to move is in check, and then (with one king
+  // a side) the squares where a move of another piece than the king can end the check: the one
+  // checking piece and the squares between it and the king (none in a double check).
   int8_t FChecked[kMaxPly + 1] = {};
+  uint64_t FEvasions[kMaxPly + 1] = {};
 };
 
 // The hot path of the search, inline for its callers.
 inline bool TChessMailbox::Attack(int Square, int S) const {
-  const int m = mailbox::Mailbox64(Square);
-  // The squares a pawn of S would attack Square from.
-  const int PawnFrom[2][2] = {{9, 11}, {-9, -11}};
-  for (int Step : PawnFrom[S]) {
-    int t = mailbox::kMailbox[m + Step];
-    if (t >= 0 && Colour[t] == S && Piece[t] == cpPawn) return true;
-  }
-  for (int Step : mailbox::kStep[cpKnight]) {
-    int t = mailbox::kMailbox[m + Step];
-    if (t >= 0 && Colour[t] == S && Piece[t] == cpKnight) return true;
-  }
-  for (int Step : mailbox::kStep[cpKing]) {
-    int t = mailbox::kMailbox[m + Step];
-    if (t >= 0 && Colour[t] == S && Piece[t] == cpKing) return true;
-  }
-  // The first piece along each line: a slider of S of the matching kind attacks through it.
-  const uint64_t Occupied = FOccupied[ccWhite] | FOccupied[ccBlack];
-  for (int d = 0; d < 8; ++d) {
-    const uint64_t Blockers = mailbox::kLine.Ray[Square][d] & Occupied;
-    if (!Blockers) continue;
-    const int t = mailbox::Nearest(Blockers, d);
-    if (Colour[t] == S && (Piece[t] == cpQueen || Piece[t] == (mailbox::IsDiagonal(d) ? cpBishop : cpRook)))
-      return true;
-  }
+  using namespace mailbox;
+  const uint64_t Own = FOccupied[S];
+  if (kSteps.Pawn[S][Square] & Own & FPieceSet[cpPawn]) return true;
+  if (kSteps.Knight[Square] & Own & FPieceSet[cpKnight]) return true;
+  if (kSteps.King[Square] & Own & FPieceSet[cpKing]) return true;
+  for (uint64_t Sliders = LinedSliders(Square, S); Sliders; Sliders &= Sliders - 1)
+    if (FirstOnLine(Square, __builtin_ctzll(Sliders))) return true;
   return false;
+}
+
+// Sliders of S on a line of the matching kind through Square; one attacks it when it is the first
+// piece along that line.
+inline uint64_t TChessMailbox::LinedSliders(int Square, int S) const {
+  using namespace mailbox;
+  const uint64_t Own = FOccupied[S];
+  return (Own & (FPieceSet[cpBishop] | FPieceSet[cpQueen]) & kLine.Diagonals[Square]) |
+         (Own & (FPieceSet[cpRook] | FPieceSet[cpQueen]) & kLine.Straights[Square]);
+}
+
+inline bool TChessMailbox::FirstOnLine(int Square, int Slider) const {
+  const int d = mailbox::kLine.Direction[Square][Slider];
+  return mailbox::Nearest(mailbox::kLine.Ray[Square][d] & (FOccupied[ccWhite] | FOccupied[ccBlack]), d) == Slider;
 }
 
 inline bool TChessMailbox::InCheck(int S) const {
@@ -218,8 +261,17 @@ inline bool TChessMailbox::InCheck(int S) const {
 }
 
 inline bool TChessMailbox::SideInCheck() {
-  if (FChecked[Ply] < 0) FChecked[Ply] = InCheck(Side);
+  if (FChecked[Ply] < 0) {
+    FChecked[Ply] = InCheck(Side);
+    if (FChecked[Ply] && !FScanKings) FEvasions[Ply] = Evasions();
+  }
   return FChecked[Ply];
+}
+
+// In check, a move of another piece than the king can stand only when it ends on one of the
+// evasion squares; the others need not be made to be refused.
+inline bool TChessMailbox::MayEscapeCheck(int From, int To, int Bits) const {
+  return FScanKings || (Bit(To) & FEvasions[Ply]) || Piece[From] == cpKing || (Bits & mbEnPassant);
 }
 
 inline bool TChessMailbox::CastleAllowed(int To) {
@@ -239,6 +291,7 @@ inline void TChessMailbox::MoveRook(int From, int To, int S) {
   Piece[To] = cpRook;
   Colour[From] = Piece[From] = cpEmpty;
   FOccupied[S] ^= Bit(From) | Bit(To);
+  FPieceSet[cpRook] ^= Bit(From) | Bit(To);
 }
 
 [[gnu::always_inline]] inline bool TChessMailbox::MakeMove(TChessMove Move) {
@@ -246,6 +299,7 @@ inline void TChessMailbox::MoveRook(int From, int To, int S) {
   const int Mover = Side, Other = Opponent, Here = Ply;
   // Known before the move, so that most moves need only one line looked at after it.
   const bool WasChecked = SideInCheck();
+  if (WasChecked && !MayEscapeCheck(From, To, Bits)) return false;
   if (Bits & mbCastle) {
     if (!CastleAllowed(To)) return false;
     switch (To) {
@@ -267,15 +321,22 @@ inline void TChessMailbox::MoveRook(int From, int To, int S) {
   Castle &= mailbox::kCastleMask[From] & mailbox::kCastleMask[To];
   EnPassant = (Bits & mbDouble) ? (Mover == ccWhite ? To + 8 : To - 8) : -1;
   Fifty = (Bits & (mbCapture | mbPawn)) ? 0 : Fifty + 1;
+  const int Arrived = (Bits & mbPromote) ? Promote : Moved;
   Colour[To] = Mover;
-  Piece[To] = (Bits & mbPromote) ? Promote : Moved;
+  Piece[To] = Arrived;
   Colour[From] = Piece[From] = cpEmpty;
   FOccupied[Mover] ^= Bit(From) | Bit(To);
-  if (Captured != cpEmpty) FOccupied[Other] &= ~Bit(To);
+  if (Captured != cpEmpty) {
+    FOccupied[Other] &= ~Bit(To);
+    FPieceSet[Captured] &= ~Bit(To);
+  }
+  FPieceSet[Moved] ^= Bit(From);
+  FPieceSet[Arrived] |= Bit(To);
   if (Bits & mbEnPassant) {
     const int Behind = Mover == ccWhite ? To + 8 : To - 8;
     Colour[Behind] = Piece[Behind] = cpEmpty;
     FOccupied[Other] &= ~Bit(Behind);
+    FPieceSet[cpPawn] &= ~Bit(Behind);
   }
   if (Moved == cpKing) FKing[Mover] = To;
   if (Captured == cpKing) FKing[Other] = -1;
@@ -315,7 +376,9 @@ inline bool TChessMailbox::KingExposed(int From, int Bits, bool WasChecked, bool
   EnPassant = Undo.EnPassant;
   Fifty = Undo.Fifty;
   Colour[From] = Side;
+  FPieceSet[Piece[To]] ^= Bit(To);
   Piece[From] = (Bits & mbPromote) ? cpPawn : Piece[To];
+  FPieceSet[Piece[From]] ^= Bit(From);
   FOccupied[Side] ^= Bit(From) | Bit(To);
   if (Undo.Captured == cpEmpty) {
     Colour[To] = Piece[To] = cpEmpty;
@@ -323,6 +386,7 @@ inline bool TChessMailbox::KingExposed(int From, int Bits, bool WasChecked, bool
     Colour[To] = Opponent;
     Piece[To] = Undo.Captured;
     FOccupied[Opponent] |= Bit(To);
+    FPieceSet[Undo.Captured] |= Bit(To);
   }
   if (Bits & mbCastle) {
     switch (To) {
@@ -337,6 +401,7 @@ inline bool TChessMailbox::KingExposed(int From, int Bits, bool WasChecked, bool
     Colour[Behind] = Opponent;
     Piece[Behind] = cpPawn;
     FOccupied[Opponent] |= Bit(Behind);
+    FPieceSet[cpPawn] |= Bit(Behind);
   }
   if (Piece[From] == cpKing) FKing[Side] = From;
   if (Undo.Captured == cpKing) FKing[Opponent] = To;

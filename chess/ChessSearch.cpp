@@ -17,6 +17,7 @@ TChessMove TChessSearch::Think(int Depth) {
   Ply = 0;
   First[0] = 0;
   Nodes = 0;
+  Score = 0;
   InitEvalTables();
   std::memset(History, 0, sizeof(History));
   // A line left by an earlier search would be followed in a position it does not belong to.
@@ -26,7 +27,8 @@ TChessMove TChessSearch::Think(int Depth) {
   for (int d = 1; d <= Depth; ++d) {
     if (Stopped()) break;
     FFollow = true;
-    Search(-kMate, kMate, d);
+    const int x = Search(-kMate, kMate, d);
+    if (!Stopped()) Score = x;
   }
   return Pv[0][0];
 }
@@ -113,19 +115,6 @@ void TChessSearch::SortPV() {
       return;
     }
   }
-}
-
-void TChessSearch::PickMove(int i) {
-  int Best = i;
-  int BestScore = Moves[i].Score;
-  // The first of equal scores wins: ties are decided by generation order.
-  for (int j = i + 1; j < End[Ply]; ++j) {
-    if (Moves[j].Score > BestScore) {
-      BestScore = Moves[j].Score;
-      Best = j;
-    }
-  }
-  std::swap(Moves[i], Moves[Best]);
 }
 
 }  // namespace zelvo

@@ -73,5 +73,40 @@ TEST(ChessEval, FoldedTableTakesPhaseAndShelterFromThePosition) {
     EXPECT_EQ(Evaluated(C.Fen)->Folded[C.Colour][C.Piece][Sq(C.Square)], C.Value) << C.Fen << " " << C.Square;
 }
 
+// Every node of the tree below the board: the sum that make and take back keep must equal the one
+// added up again over the board.
+void ExpectKeptSumAtEveryNode(TChessEval& E, int Depth) {
+  const int Kept = E.Evaluate();
+  E.RecountEval();
+  ASSERT_EQ(E.Evaluate(), Kept) << "ply " << E.Ply;
+  if (Depth == 0) return;
+  E.GenerateMoves();
+  for (int i = E.First[E.Ply]; i < E.End[E.Ply]; ++i) {
+    if (!E.MakeMove(E.Moves[i].Move)) continue;
+    ExpectKeptSumAtEveryNode(E, Depth - 1);
+    E.TakeBack();
+    ASSERT_FALSE(testing::Test::HasFatalFailure()) << test::MoveName(E.Moves[i].Move);
+  }
+  ASSERT_EQ(E.Evaluate(), Kept) << "after taking back at ply " << E.Ply;
+}
+
+TEST(ChessEval, MakeAndTakeBackKeepTheSumOfTheFoldedTable) {
+  const struct {
+    const char* Fen;
+    int Depth;
+  } Cases[] = {
+      // Castling both ways, en passant, promotions with and without capture.
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 2},
+      {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", 3},
+      {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", 2},
+      {"r3k2r/8/8/8/8/8/6b1/R3K2R b KQkq - 0 1", 3},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Fen);
+    auto E = Evaluated(C.Fen);
+    ExpectKeptSumAtEveryNode(*E, C.Depth);
+  }
+}
+
 }  // namespace
 }  // namespace zelvo

@@ -1,0 +1,158 @@
+// The computer opponent's search as it stood before its work per node was cut, kept unchanged as
+// the yardstick of bench/search_speed: same tree, same answers, its own namespace.
+#include "bench/yardstick/Eval.h"
+
+#include <cstring>
+
+namespace zelvo::yardstick {
+
+namespace {
+
+// Written from White's side, a8 first; Black reads them at the square mirrored between the ranks.
+constexpr int kPawnTable[64] = {
+    0, 0,  0,  0,   0,   0,  0,  0,
+    5, 10, 15, 20,  20,  15, 10, 5,
+    4, 8,  12, 16,  16,  12, 8,  4,
+    3, 6,  9,  12,  12,  9,  6,  3,
+    2, 4,  6,  8,   8,   6,  4,  2,
+    1, 2,  3,  4,   4,   3,  2,  1,
+    0, 0,  0,  -20, -20, 0,  0,  0,
+    0, 0,  0,  0,   0,   0,  0,  0};
+
+constexpr int kKingShelter[64] = {
+    0, 0, 0, 0, 0, 0,  0,  0,
+    0, 0, 0, 0, 0, 0,  0,  0,
+    0, 0, 0, 0, 0, 0,  0,  0,
+    0, 0, 0, 0, 0, 0,  0,  0,
+    0, 0, 0, 0, 0, 5,  5,  5,
+    0, 0, 0, 0, 0, 10, 10, 10,
+    0, 0, 0, 0, 0, 20, 20, 20,
+    0, 0, 0, 0, 0, 0,  0,  0};
+
+constexpr int kQueenShelter[64] = {
+    0,  0,  0,  0, 0, 0, 0, 0,
+    0,  0,  0,  0, 0, 0, 0, 0,
+    0,  0,  0,  0, 0, 0, 0, 0,
+    0,  0,  0,  0, 0, 0, 0, 0,
+    5,  5,  5,  0, 0, 0, 0, 0,
+    10, 10, 10, 0, 0, 0, 0, 0,
+    20, 20, 20, 0, 0, 0, 0, 0,
+    0,  0,  0,  0, 0, 0, 0, 0};
+
+constexpr int kMinorTable[64] = {
+    -10, -10, -10, -10, -10, -10, -10, -10,
+    -10, 0,   0,   0,   0,   0,   0,   -10,
+    -10, 0,   5,   5,   5,   5,   0,   -10,
+    -10, 0,   5,   10,  10,  5,   0,   -10,
+    -10, 0,   5,   10,  10,  5,   0,   -10,
+    -10, 0,   5,   5,   5,   5,   0,   -10,
+    -10, 0,   0,   0,   0,   0,   0,   -10,
+    -20, -20, -20, -20, -20, -20, -20, -20};
+
+constexpr int kKingMiddle[64] = {
+    -40, -40, -40, -40, -40, -40, -40, -40,
+    -40, -40, -40, -40, -40, -40, -40, -40,
+    -40, -40, -40, -40, -40, -40, -40, -40,
+    -40, -40, -40, -40, -40, -40, -40, -40,
+    -40, -40, -40, -40, -40, -40, -40, -40,
+    -40, -40, -40, -40, -40, -40, -40, -40,
+    -20, -20, -20, -20, -20, -20, -20, -20,
+    -10, 0,   10,  -20, 0,   -20, 10,  0};
+
+constexpr int kKingEnd[64] = {
+    -5, -5, -5, -5, -5, -5, -5, -5,
+    -5, 0,  0,  0,  0,  0,  0,  -5,
+    -5, 0,  5,  5,  5,  5,  0,  -5,
+    -5, 0,  5,  10, 10, 5,  0,  -5,
+    -5, 0,  5,  10, 10, 5,  0,  -5,
+    -5, 0,  5,  5,  5,  5,  0,  -5,
+    -5, 0,  0,  0,  0,  0,  0,  -5,
+    -5, -5, -5, -5, -5, -5, -5, -5};
+
+constexpr int kMaterial[6] = {100, 300, 300, 500, 900, 0};
+
+constexpr int Flip(int q) { return (7 - q / 8) * 8 + q % 8; }
+
+}  // namespace
+
+void TChessEval::InitEvalTables() {
+  std::memset(Folded, 0, sizeof(Folded));
+  int Material[2] = {0, 0};
+  int King[2] = {-1, -1};
+  for (int q = 0; q < 64; ++q) {
+    if (Colour[q] == cpEmpty) continue;
+    if (Piece[q] == cpPawn) continue;  // the phase counts pieces only
+    Material[Colour[q]] += kMaterial[Piece[q]];
+    if (Piece[q] == cpKing) King[Colour[q]] = q;
+  }
+  for (int c = ccWhite; c <= ccBlack; ++c) {
+    for (int q = 0; q < 64; ++q) {
+      const int t = c == ccWhite ? q : Flip(q);
+      Folded[c][cpPawn][q] = kPawnTable[t] + 100;
+      Folded[c][cpKnight][q] = kMinorTable[t] + 300;
+      Folded[c][cpBishop][q] = kMinorTable[t] + 300;
+      Folded[c][cpRook][q] = 500;
+      Folded[c][cpQueen][q] = 900;
+    }
+    FoldKing(c, King[c], Material[c ^ 1]);
+  }
+}
+
+void TChessEval::FoldKing(int c, int KingSquare, int EnemyMaterial) {
+  const bool EndGame = EnemyMaterial <= 1400;
+  // A side without a king has nothing to shelter.
+  const int File = KingSquare < 0 ? 3 : KingSquare % 8;
+  for (int q = 0; q < 64; ++q) {
+    const int t = c == ccWhite ? q : Flip(q);
+    if (EndGame) {
+      Folded[c][cpKing][q] = kKingEnd[t];
+      continue;
+    }
+    Folded[c][cpKing][q] = kKingMiddle[t];
+    if (File >= 5) Folded[c][cpPawn][q] += kKingShelter[t];
+    if (File <= 2) Folded[c][cpPawn][q] += kQueenShelter[t];
+  }
+}
+
+int TChessEval::Evaluate() const {
+  // Slot f + 1 counts the pawns on file f; slots 0 and 9 stay empty neighbours of the edge files.
+  int Pawns[2][10] = {};
+  int Total[2];
+  int Structure[2][64];  // pawns and rooks, scored once every file is counted
+  int Count[2] = {0, 0};
+  for (int c = ccWhite; c <= ccBlack; ++c) {
+    int Sum = 0;
+    for (uint64_t Pieces = FOccupied[c]; Pieces; Pieces &= Pieces - 1) {
+      const int q = __builtin_ctzll(Pieces);
+      const int p = Piece[q];
+      Sum += Folded[c][p][q];
+      if (p == cpPawn) ++Pawns[c][q % 8 + 1];
+      if (p == cpPawn || p == cpRook) Structure[c][Count[c]++] = q;
+    }
+    Total[c] = Sum;
+  }
+  for (int c = ccWhite; c <= ccBlack; ++c) {
+    const int* Own = Pawns[c];
+    const int* Their = Pawns[c ^ 1];
+    int Sum = 0;
+    for (int i = 0; i < Count[c]; ++i) {
+      const int q = Structure[c][i];
+      const int f = q % 8 + 1;
+      if (Piece[q] == cpPawn) {
+        if (Own[f] > 1) Sum -= 5;
+        if (Own[f - 1] == 0 && Own[f + 1] == 0) {
+          Sum -= 20;
+          if (Their[f] == 0) Sum -= 10;
+        }
+        if (Their[f - 1] == 0 && Their[f] == 0 && Their[f + 1] == 0) Sum += 2 * Folded[c][cpPawn][q];
+      } else if (Own[f] == 0) {
+        Sum += 10;
+        if (Their[f] == 0) Sum += 5;
+      }
+    }
+    Total[c] += Sum;
+  }
+  return Total[Side] - Total[Opponent];
+}
+
+}  // namespace zelvo::yardstick
