@@ -3,10 +3,13 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <random>
 
+#include "platform/os/Files.h"
 #include "platform/os/SysUtils.h"
 
 namespace zelvo {
@@ -182,17 +185,22 @@ bool SplitKeyValue(const std::string& S, std::string& Key, std::string& Value) {
   return true;
 }
 
-void ReadPairLine(const std::string& Line,
-                  const std::function<void(const std::string& Key, const std::string& Value)>& Apply) {
+void ReadPairItems(const std::string& Line,
+                   const std::function<void(const std::string& Key, const std::string& Value)>& Apply) {
   std::string Item, Key, Value;
   for (char C : Line) {
     if (C != ';') {
       Item += C;
       continue;
     }
-    if (SplitKeyValue(Item, Key, Value)) Apply(LowerCase(Key), Value);
+    if (SplitKeyValue(Item, Key, Value)) Apply(Key, Value);
     Item.clear();
   }
+}
+
+void ReadPairLine(const std::string& Line,
+                  const std::function<void(const std::string& Key, const std::string& Value)>& Apply) {
+  ReadPairItems(Line, [&Apply](const std::string& Key, const std::string& Value) { Apply(LowerCase(Key), Value); });
 }
 
 std::vector<std::string_view> SplitLines(std::string_view Text) {
@@ -299,6 +307,14 @@ bool SegmentHitsPolygon(const std::vector<TZelvo3D_Vector>& Polygon, const TZelv
     if (!std::isnan(Angle)) Sum += Angle;
   }
   return Sum >= 0.99995L * 2 * std::numbers::pi_v<long double>;
+}
+
+std::string ReadWholeFile(const std::string& Path) {
+  std::ifstream File(ResolvePath(Path), std::ios::binary);
+  if (!File) throw Exception("Cannot open file \"" + Path + "\"");
+  std::string Text((std::istreambuf_iterator<char>(File)), std::istreambuf_iterator<char>());
+  if (File.bad()) throw Exception("Cannot read file \"" + Path + "\"");
+  return Text;
 }
 
 }  // namespace zelvo
