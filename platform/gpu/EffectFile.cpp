@@ -213,6 +213,7 @@ public:
       const bool Ok = Lower(FTokens[FPos].Text) == "technique" ? Technique() : TopLevel();
       if (!Ok) return false;
     }
+    ApplyReplacements();
     return true;
   }
 
@@ -236,11 +237,15 @@ private:
   // Replaces the text from token First to token Last (inclusive) with Replacement, keeping its line
   // breaks, so the compiler's line numbers still name the file's lines.
   void Replace(size_t First, size_t Last, const std::string& Replacement) {
-    const size_t Begin = FTokens[First].Begin, End = FTokens[Last].End;
-    for (size_t I = Begin; I < End; ++I)
-      if (FEffect.Source[I] != '\n') FEffect.Source[I] = ' ';
-    std::copy(Replacement.begin(), Replacement.begin() + std::min(Replacement.size(), End - Begin),
-              FEffect.Source.begin() + static_cast<std::ptrdiff_t>(Begin));
+    FReplacements.push_back({FTokens[First].Begin, FTokens[Last].End, Replacement});
+  }
+  // The replacements from the last to the first, so that the offsets of the earlier ones hold.
+  void ApplyReplacements() {
+    std::string& Source = FEffect.Source;
+    for (auto R = FReplacements.rbegin(); R != FReplacements.rend(); ++R) {
+      const std::string Span = Source.substr(R->Begin, R->End - R->Begin);
+      Source.replace(R->Begin, R->End - R->Begin, R->Text + std::string(static_cast<size_t>(std::count(Span.begin(), Span.end(), '\n')), '\n'));
+    }
   }
   // Skips "< ... >" annotations.
   bool Annotations() {
@@ -527,6 +532,11 @@ private:
   std::string& FMessages;
   std::vector<TToken> FTokens;
   size_t FPos = 0;
+  struct TReplacement {
+    size_t Begin, End;
+    std::string Text;
+  };
+  std::vector<TReplacement> FReplacements;
 };
 
 }  // namespace

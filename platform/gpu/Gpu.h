@@ -22,6 +22,8 @@
 //   vertex formats any combination of XYZ or XYZRHW, Normal, Diffuse, Specular and 0..8 sets of two
 //                  texture coordinates, laid out in that order (the codes $152, $242 and $144 among them)
 //   draw calls     triangle lists, triangle strips and line lists from the vertex buffer of stream 0
+//   pixel shaders  GLSL from effect files (Effect.h) in place of the texture stages; vertex
+//                  processing stays fixed-function
 // Bump maps are read unsigned: red and green hold du and dv with 0.5 as zero, blue the luminance.
 // Premodulate multiplies its first argument by the texture of the next stage.
 #include <array>

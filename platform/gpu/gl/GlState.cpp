@@ -91,6 +91,7 @@ bool ReadsTextureItself(uint32_t op) {
 void TGlDevice::SetDefaultStates() {
   auto& r = FRenderStates;
   std::fill(std::begin(r), std::end(r), 0u);
+  FPixelShader.reset();  // the stages draw again
   r[Idx(RS::ZEnable)] = zbTrue;
   r[Idx(RS::FillMode)] = fillSolid;
   r[Idx(RS::ShadeMode)] = shadeGouraud;
