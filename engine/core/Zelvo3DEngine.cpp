@@ -73,14 +73,6 @@ uint8_t BlockKindOf(std::string_view Line) {
   return NoBlock;
 }
 
-std::string ReadWholeFile(const std::string& Path) {
-  std::ifstream File(ResolvePath(Path), std::ios::binary);
-  if (!File) throw Exception("Cannot open file \"" + Path + "\"");
-  std::string Text((std::istreambuf_iterator<char>(File)), std::istreambuf_iterator<char>());
-  if (File.bad()) throw Exception("Cannot read file \"" + Path + "\"");
-  return Text;
-}
-
 // Clears a flag on every way out of a scope.
 class TFlagScope {
 public:

@@ -1,5 +1,7 @@
 #include "engine/core/Zelvo3DRender.h"
 
+#include "engine/core/Zelvo3DShader.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -12,8 +14,10 @@
 #include "engine/core/Zelvo3DLog.h"
 #include "engine/core/Zelvo3DParticles.h"
 #include "engine/core/Zelvo3DQuadTree.h"
+#include "engine/core/Zelvo3DShader.h"
 #include "engine/core/Zelvo3DShadowMapper.h"
 #include "engine/core/Zelvo3DTerrain.h"
+#include "engine/core/Zelvo3DTexture.h"
 #include "engine/core/Zelvo3DTextures.h"
 #include "engine/core/Zelvo3DVertexDefs.h"
 #include "engine/ostrel/OstrelScreen.h"
@@ -490,10 +494,31 @@ void TZelvo3D_Render::SetMaterial(const TZelvo3D_ColorValue& Diffuse, const TZel
   D->SetMaterial(Material);
 }
 
+TZelvo3D_Shader* TZelvo3D_Render::BoundShader() const {
+  if (!Textures || !Shaders) return nullptr;
+  const int Index = Textures->GetCurrentIndex();
+  if (Index < 0 || Index >= Textures->Count()) return nullptr;
+  const auto* Multi = dynamic_cast<const TZelvo3D_MultiTexture*>(Textures->Textures[static_cast<size_t>(Index)].get());
+  if (!Multi || Multi->ShaderIndex < 0 || Multi->ShaderIndex >= Shaders->Count()) return nullptr;
+  TZelvo3D_Shader* Shader = Shaders->Shaders[static_cast<size_t>(Multi->ShaderIndex)].get();
+  return Shader->IsReady() ? Shader : nullptr;
+}
+
 void TZelvo3D_Render::DrawPrimitives(TPrimitiveType Type, uint32_t StartVertex, uint32_t Count) {
-  // A multi texture with a loaded effect would run the effect's passes around this draw; the
-  // shader list loads no effect yet, so every draw is a single one.
-  if (gpu::TDevice* D = Device()) D->DrawPrimitive(Type, StartVertex, Count);
+  gpu::TDevice* D = Device();
+  if (!D) return;
+  TZelvo3D_Shader* Shader = BoundShader();
+  uint32_t Passes = 0;
+  if (!Shader || gpu::Failed(Shader->Effect->Begin(Passes))) {
+    D->DrawPrimitive(Type, StartVertex, Count);
+    return;
+  }
+  for (uint32_t Pass = 0; Pass < Passes; ++Pass) {
+    Shader->Effect->BeginPass(Pass);
+    D->DrawPrimitive(Type, StartVertex, Count);
+    Shader->Effect->EndPass();
+  }
+  Shader->Effect->End();
 }
 
 void TZelvo3D_Render::SetWorld(const TZelvo3D_Matrix& Matrix) {

@@ -21,6 +21,7 @@ class TZelvo3D_ModelList;
 class TZelvo3D_ParticleEmitter;
 class TZelvo3D_ParticleEngine;
 class TZelvo3D_QuadTree;
+class TZelvo3D_Shader;
 class TZelvo3D_ShaderList;
 class TZelvo3D_ShadowMapper;
 class TZelvo3D_Sound;
@@ -95,7 +96,8 @@ public:
   void LightsOnOff(bool On);
   // A material of that diffuse and ambient colour, black specular and emissive, power 0.
   void SetMaterial(const TZelvo3D_ColorValue& Diffuse, const TZelvo3D_ColorValue& AmbientColour);
-  // Draws Count primitives from StartVertex of stream 0.
+  // Draws Count primitives from StartVertex of stream 0, through every pass of the bound multi
+  // texture's effect when it has a ready one.
   void DrawPrimitives(gpu::TPrimitiveType Type, uint32_t StartVertex, uint32_t Count);
 
   TOstrelScreen* Screen = nullptr;
@@ -136,6 +138,8 @@ public:
   std::unique_ptr<TZelvo3D_QuadTree> Octree;
 
 private:
+  // The effect of the bound multi texture when it is ready to draw with.
+  TZelvo3D_Shader* BoundShader() const;
   gpu::TDevice* Device() const;
   void CreateBuffers();
   void SetFilters();

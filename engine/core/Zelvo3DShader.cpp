@@ -1,9 +1,74 @@
 #include "engine/core/Zelvo3DShader.h"
 
+#include "engine/core/Zelvo3DLog.h"
+#include "engine/ostrel/OstrelScreen.h"
+#include "platform/os/Dialogs.h"
+#include "platform/os/Files.h"
+#include "platform/os/SysUtils.h"
+
 namespace zelvo {
 
-void TZelvo3D_ShaderList::Clear() {}
+// ---- one effect
 
-int TZelvo3D_ShaderList::LoadShader(const std::string&) { return -1; }
+bool TZelvo3D_Shader::LoadFromFile(const std::string& Path) {
+  Effect.reset();
+  std::string Messages;
+  gpu::TDevice* Device = Screen ? Screen->Device() : nullptr;
+  if (Device) Effect = gpu::CreateEffectFromFile(*Device, ResolvePath(Path), Messages);
+  else Messages = Path + ": error: no device";
+  if (!Effect) {
+    Ready = false;
+    WriteLog("Effectt File Error! Message: " + Messages);
+    MessageBox(Messages, "Error");
+    return Ready;
+  }
+  Ready = !gpu::Failed(Effect->FindNextValidTechnique(0, Technique));
+  if (Zelvo3DLogForm) {
+    if (Ready) Zelvo3DLogForm->Debug("Shader loaded with valid technique: " + Path);
+    else Zelvo3DLogForm->Debug("Shader NOT loaded successfully: could not find Valid Technique in " + Path);
+  }
+  return Ready;
+}
+
+void TZelvo3D_Shader::Unload() {
+  Effect.reset();
+  Ready = false;
+}
+
+bool TZelvo3D_Shader::IsReady() { return Ready && Effect && !gpu::Failed(Effect->SetTechnique(Technique)); }
+
+// ---- the list
+
+int TZelvo3D_ShaderList::Add() {
+  Shaders.push_back(std::make_unique<TZelvo3D_Shader>(Screen));
+  return Count() - 1;
+}
+
+int TZelvo3D_ShaderList::IndexOfName(const std::string& AName) const {
+  const std::string Wanted = LowerCase(AName);
+  int Found = -1;
+  for (int I = 0; I < Count(); ++I)
+    if (LowerCase(Shaders[static_cast<size_t>(I)]->GetName()) == Wanted) Found = I;
+  return Found;
+}
+
+int TZelvo3D_ShaderList::LoadShader(const std::string& AName) {
+  const int Found = IndexOfName(AName);
+  if (Found >= 0) return Found;
+  const std::string Path = BasePath + AName;
+  if (!FileExists(Path)) {
+    WriteLog("Effect file not exists: " + AName);
+    return -1;
+  }
+  const int Index = Add();
+  Shaders[static_cast<size_t>(Index)]->SetName(AName);
+  Shaders[static_cast<size_t>(Index)]->LoadFromFile(Path);
+  return Index;
+}
+
+void TZelvo3D_ShaderList::Clear() {
+  for (auto& Shader : Shaders) Shader->Unload();
+  Shaders.clear();
+}
 
 }  // namespace zelvo

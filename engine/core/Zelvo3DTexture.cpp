@@ -4,8 +4,10 @@
 #include <string_view>
 
 #include "engine/core/Zelvo3DLog.h"
+#include "engine/core/Zelvo3DRender.h"
 #include "engine/core/Zelvo3DShader.h"
 #include "engine/core/Zelvo3DTextures.h"
+#include "engine/core/Zelvo3DTextureAnimation.h"
 #include "engine/core/Zelvo3DUtils.h"
 #include "engine/ostrel/OstrelScreen.h"
 #include "engine/ostrel/OstrelUtils.h"
@@ -232,10 +234,20 @@ void TZelvo3D_MultiTexture::Animate(float DeltaTime) {
 
 // ---- render target
 
-bool TZelvo3D_RenderTarget::LoadFromFile(const std::string&, const std::string& AName, TOstrelScreen*) {
+TZelvo3D_RenderTarget::TZelvo3D_RenderTarget(TOstrelScreen* AScreen) : TZelvo3D_Texture(2), Screen(AScreen) {
+  Loaded = true;
+}
+
+TZelvo3D_RenderTarget::~TZelvo3D_RenderTarget() = default;
+
+bool TZelvo3D_RenderTarget::LoadFromFile(const std::string& Path, const std::string& AName, TOstrelScreen*) {
   Loaded = false;
   SetName(AName);
-  return false;
+  Animation = std::make_unique<TZelvo3D_RenderTargetAnimation>(this);
+  Animation->LoadFromText(ReadWholeFile(Path + AName));
+  Loaded = true;
+  LogDebug("Render target texture loaded " + GetName());
+  return Loaded;
 }
 
 void TZelvo3D_RenderTarget::Unload() {
@@ -288,17 +300,13 @@ void TZelvo3D_RenderTarget::EndRender() {
 void TZelvo3D_RenderTarget::Clear() {
   gpu::TDevice* Device = DeviceOf(Screen);
   if (!Rendering || !Device) return;
-  uint32_t Colour = 0;
-  // A, R, G, B from high byte to low.
-  for (int C : {3, 0, 1, 2}) {
-    const float V = ClearColor[C];
-    const uint32_t Byte = V > 1 ? 255 : V >= 0 ? static_cast<uint32_t>(V * 255 + 0.5f) : 0;
-    Colour = Colour << 8 | Byte;
-  }
+  const uint32_t Colour = PackColor({ClearColor[0], ClearColor[1], ClearColor[2], ClearColor[3]});
   Device->Clear(gpu::clearTarget | gpu::clearZBuffer, Colour, 1.0f, 0);
 }
 
-void TZelvo3D_RenderTarget::Animate(float) {}
+void TZelvo3D_RenderTarget::Animate(float DeltaTime) {
+  if (Texture && Animation) Animation->Run(DeltaTime);
+}
 
 // ---- video
 

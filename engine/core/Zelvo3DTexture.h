@@ -16,6 +16,7 @@ class TOstrelScreen;
 class TOstrelVideo;
 class TZelvo3D_ShaderList;
 class TZelvo3D_Textures;
+class TZelvo3D_RenderTargetAnimation;
 
 // One texture stage of a multi texture, as its ".ztx" section gives it.
 struct TZelvo3D_TextureStage {
@@ -109,8 +110,10 @@ public:
 // again after it, its contents lost.
 class TZelvo3D_RenderTarget : public TZelvo3D_Texture {
 public:
-  explicit TZelvo3D_RenderTarget(TOstrelScreen* AScreen) : TZelvo3D_Texture(2), Screen(AScreen) { Loaded = true; }
-  // ".rtx" animation scripts are not read yet: the target keeps the name and stays unloaded.
+  explicit TZelvo3D_RenderTarget(TOstrelScreen* AScreen);
+  ~TZelvo3D_RenderTarget() override;
+  // Reads the ".rtx" script into a new animation, which sizes the target; loaded whether or not the
+  // device texture could be made. A number in the script that is not one raises EConvertError.
   bool LoadFromFile(const std::string& Path, const std::string& AName, TOstrelScreen* AScreen) override;
   void Unload() override;
   // Stores the size and makes the device texture; logs the outcome.
@@ -123,7 +126,7 @@ public:
   void EndRender();
   // While rendering: clears the target to ClearColor and its depth to 1.
   void Clear();
-  // Runs one step of the target's animation; no target has one yet.
+  // Runs one frame of the target's animation, while it has a device texture.
   void Animate(float DeltaTime);
 
   int Width = 0, Height = 0;
@@ -131,6 +134,7 @@ public:
   gpu::PSurface SavedTarget;
   gpu::PSurface Surface;
   bool Rendering = false;
+  std::unique_ptr<TZelvo3D_RenderTargetAnimation> Animation;
   gpu::PTexture Texture;
   float ClearColor[4] = {0, 0, 0, 0};  // R, G, B, A in 0..1
 };

@@ -3,6 +3,8 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -190,15 +192,30 @@ bool SplitKeyValue(const std::string& S, std::string& Key, std::string& Value) {
   return true;
 }
 
-void ReadPairLine(const std::string& Line,
-                  const std::function<void(const std::string& Key, const std::string& Value)>& Apply) {
+namespace {
+
+void ReadItems(const std::string& Line, bool LowerKeys,
+               const std::function<void(const std::string& Key, const std::string& Value)>& Apply) {
   std::string_view Rest = Line;
   for (size_t End; (End = Rest.find(';')) != std::string_view::npos; Rest.remove_prefix(End + 1)) {
     const std::string_view Item = Rest.substr(0, End);
     const size_t Equals = Item.find('=');
-    if (Equals != std::string_view::npos)
-      Apply(LowerCase(std::string(Item.substr(0, Equals))), std::string(Item.substr(Equals + 1)));
+    if (Equals == std::string_view::npos) continue;
+    std::string Key(Item.substr(0, Equals));
+    Apply(LowerKeys ? LowerCase(Key) : Key, std::string(Item.substr(Equals + 1)));
   }
+}
+
+}  // namespace
+
+void ReadPairLine(const std::string& Line,
+                  const std::function<void(const std::string& Key, const std::string& Value)>& Apply) {
+  ReadItems(Line, true, Apply);
+}
+
+void ReadPairItems(const std::string& Line,
+                   const std::function<void(const std::string& Key, const std::string& Value)>& Apply) {
+  ReadItems(Line, false, Apply);
 }
 
 std::string_view NextLine(std::string_view Text, size_t& Pos) {
@@ -342,6 +359,14 @@ bool SegmentHitsPolygon(const std::vector<TZelvo3D_Vector>& Polygon, const TZelv
     if (!std::isnan(Angle)) Sum += Angle;
   }
   return Sum >= 0.99995L * 2 * std::numbers::pi_v<long double>;
+}
+
+std::string ReadWholeFile(const std::string& Path) {
+  std::ifstream File(ResolvePath(Path), std::ios::binary);
+  if (!File) throw Exception("Cannot open file \"" + Path + "\"");
+  std::string Text((std::istreambuf_iterator<char>(File)), std::istreambuf_iterator<char>());
+  if (File.bad()) throw Exception("Cannot read file \"" + Path + "\"");
+  return Text;
 }
 
 }  // namespace zelvo

@@ -58,6 +58,10 @@ bool SplitKeyValue(const std::string& S, std::string& Key, std::string& Value);
 void ReadPairLine(const std::string& Line, const std::function<void(const std::string& Key, const std::string& Value)>& Apply);
 // The line of Text that starts at Pos, without its break (CR, LF or CR LF); Pos moves past the break.
 std::string_view NextLine(std::string_view Text, size_t& Pos);
+// The same with the keys as written.
+void ReadPairItems(const std::string& Line, const std::function<void(const std::string& Key, const std::string& Value)>& Apply);
+// The whole file at Path (mapped as the file layer does); raises Exception when it cannot be read.
+std::string ReadWholeFile(const std::string& Path);
 // The lines of a block text, each without its break (CR, LF or CR LF); a final break ends the last line.
 std::vector<std::string> BlockLines(const std::string& Text);
 // The same lines as views into Text.

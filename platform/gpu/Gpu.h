@@ -22,6 +22,8 @@
 //   vertex formats any combination of XYZ or XYZRHW, Normal, Diffuse, Specular and 0..8 sets of two
 //                  texture coordinates, laid out in that order (the codes $152, $242 and $144 among them)
 //   draw calls     triangle lists, triangle strips and line lists from the vertex buffer of stream 0
+//   pixel shaders  GLSL from effect files (Effect.h) in place of the texture stages; vertex
+//                  processing stays fixed-function
 // Bump maps are read unsigned: red and green hold du and dv with 0.5 as zero, blue the luminance.
 // Premodulate multiplies its first argument by the texture of the next stage.
 #include <array>
@@ -241,6 +243,17 @@ public:
 };
 using PVertexBuffer = std::shared_ptr<TVertexBuffer>;
 
+// A pixel shader of an effect pass, made by the device from GLSL.
+class TPixelShader {
+public:
+  virtual ~TPixelShader() = default;
+};
+using PPixelShader = std::shared_ptr<TPixelShader>;
+// A uniform parameter of an effect: type, name, semantic and the numbers of its initial value.
+struct TEffectParameter {
+  std::string Type, Name, Semantic;
+  std::vector<float> Values;
+};
 // The device: every state, resource and draw call of the layer.
 class TDevice {
 public:
@@ -331,6 +344,15 @@ public:
 
   // The gamma ramp of swap chain 0 (takes effect in full screen).
   virtual void SetGammaRamp(const TGammaRamp& Ramp) = 0;
+  // A pixel shader from GLSL 3.3 that reads vDiffuse, vSpecular and vTex0..7 (the fixed-function
+  // vertex stage's outputs for the stages) and samples stage N's texture as uTexN; its parameters
+  // (members of the struct uniform uParameters) get the values given. Error holds the driver's text.
+  virtual THResult CreatePixelShader(const std::string& Glsl, const std::vector<TEffectParameter>& Parameters,
+                                     PPixelShader& Shader, std::string& Error) = 0;
+  // Draws with this pixel shader in place of the texture stages (nullptr: the stages again).
+  virtual THResult SetPixelShader(const PPixelShader& Shader) = 0;
+  // The pixel shader as last set.
+  virtual PPixelShader GetPixelShader() const = 0;
   // Number of shader programs made so far for the fixed-function states met (cache figure).
   virtual size_t ProgramCount() const = 0;
 };

@@ -177,6 +177,10 @@ public:
   THResult SetStreamSource(uint32_t Stream, const PVertexBuffer& Buffer, uint32_t Offset, uint32_t Stride) override;
   THResult DrawPrimitive(TPrimitiveType Type, uint32_t StartVertex, uint32_t Count) override;
   void SetGammaRamp(const TGammaRamp& Ramp) override;
+  THResult CreatePixelShader(const std::string& Glsl, const std::vector<TEffectParameter>& Parameters,
+                             PPixelShader& Shader, std::string& Error) override;
+  THResult SetPixelShader(const PPixelShader& Shader) override;
+  PPixelShader GetPixelShader() const override { return FPixelShader; }
   size_t ProgramCount() const override { return FPrograms.size(); }
 
   // For the resources.
@@ -216,6 +220,8 @@ private:
   void BindTarget(TGlTarget* Target);
   TProgramKey BuildKey() const;
   void BuildStageKeys(TProgramKey& Key) const;
+  // The stages as an effect pixel shader reads them.
+  void PixelShaderStages(TProgramKey& Key) const;
   bool PrepareProgram();
   void UploadUniforms();
   void ApplyRasterState();
@@ -269,6 +275,8 @@ private:
     uint64_t Serial = 0;                    // uniform changes this program has received
   };
   std::unordered_map<TProgramKey, TGlProgram, TProgramKeyHash> FPrograms;
+  std::shared_ptr<TGlPixelShader> FPixelShader;
+  uint32_t FPixelShaders = 0;  // pixel shaders made, which numbers them
   TProgramKey FKey{};
   TGlProgram* FProgram = nullptr;
   TGlUniforms FUniforms{};

@@ -327,12 +327,34 @@ GLuint Compile(GLenum Type, const std::string& Source, std::string& Error) {
   return sh;
 }
 
+// The effect's parameters keep the values their file gives them: members of uParameters.
+void SetParameters(GLuint Program, const std::vector<TEffectParameter>& Parameters) {
+  for (const TEffectParameter& P : Parameters) {
+    const GLint loc = glGetUniformLocation(Program, ("uParameters." + P.Name).c_str());
+    if (loc < 0 || P.Values.empty()) continue;
+    const GLsizei n = static_cast<GLsizei>(P.Values.size());
+    const float* v = P.Values.data();
+    // HLSL lists a matrix row by row.
+    if (n == 16) glUniformMatrix4fv(loc, 1, GL_TRUE, v);
+    else if (n == 4) glUniform4fv(loc, 1, v);
+    else if (n == 3) glUniform3fv(loc, 1, v);
+    else if (n == 2) glUniform2fv(loc, 1, v);
+    else glUniform1fv(loc, 1, v);
+  }
+}
+
 }  // namespace
 
-GLuint BuildProgram(const TProgramKey& Key, std::string& Error, GLint& Location) {
+bool CompilesAsFragmentShader(const std::string& Glsl, std::string& Error) {
+  const GLuint fs = Compile(GL_FRAGMENT_SHADER, Glsl, Error);
+  if (fs) glDeleteShader(fs);
+  return fs != 0;
+}
+
+GLuint BuildProgram(const TProgramKey& Key, std::string& Error, GLint& Location, const TGlPixelShader* Pixel) {
   const GLuint vs = Compile(GL_VERTEX_SHADER, VertexShaderSource(Key), Error);
   if (!vs) return 0;
-  const GLuint fs = Compile(GL_FRAGMENT_SHADER, FragmentShaderSource(Key), Error);
+  const GLuint fs = Compile(GL_FRAGMENT_SHADER, Pixel ? Pixel->Glsl : FragmentShaderSource(Key), Error);
   if (!fs) {
     glDeleteShader(vs);
     return 0;
@@ -358,6 +380,7 @@ GLuint BuildProgram(const TProgramKey& Key, std::string& Error, GLint& Location)
     const GLint loc = glGetUniformLocation(prog, ("uTex" + Num(i)).c_str());
     if (loc >= 0) glUniform1i(loc, i);
   }
+  if (Pixel) SetParameters(prog, Pixel->Parameters);
   return prog;
 }
 

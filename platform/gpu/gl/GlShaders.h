@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/gpu/Gpu.h"
 
 namespace zelvo::gpu {
 
@@ -36,6 +39,7 @@ struct TProgramKey {
   uint8_t Flat;
   uint8_t StageCount;
   TStageKey Stages[kMaxStages];
+  uint8_t PixelShader[4];  // number of the effect pixel shader in place of the stages; 0 for none
 };
 
 bool operator==(const TProgramKey& a, const TProgramKey& b);
@@ -75,11 +79,21 @@ constexpr int kConstantsEnd = kUniformVectors;
 // Vertex attribute locations.
 enum TAttribute : GLuint { attrPosition = 0, attrNormal = 1, attrDiffuse = 2, attrSpecular = 3, attrTex0 = 4 };
 
+// An effect's pixel shader: its GLSL and the parameter values it starts with.
+struct TGlPixelShader : TPixelShader {
+  uint32_t Number = 0;
+  std::string Glsl;
+  std::vector<TEffectParameter> Parameters;
+};
+
 // The vertex and fragment shader sources for a key.
 std::string VertexShaderSource(const TProgramKey& Key);
 std::string FragmentShaderSource(const TProgramKey& Key);
 // Compiles and links a program for a key; 0 on failure, with the compiler's text in Error. Location
 // receives the place of the uniform array.
-GLuint BuildProgram(const TProgramKey& Key, std::string& Error, GLint& Location);
+// Pixel, when given, is the fragment shader in place of the stages' one.
+GLuint BuildProgram(const TProgramKey& Key, std::string& Error, GLint& Location, const TGlPixelShader* Pixel = nullptr);
+// Whether GLSL compiles as a fragment shader; the compiler's text in Error when not.
+bool CompilesAsFragmentShader(const std::string& Glsl, std::string& Error);
 
 }  // namespace zelvo::gpu

@@ -91,6 +91,7 @@ bool ReadsTextureItself(uint32_t op) {
 void TGlDevice::SetDefaultStates() {
   auto& r = FRenderStates;
   std::fill(std::begin(r), std::end(r), 0u);
+  FPixelShader.reset();  // the stages draw again
   r[Idx(RS::ZEnable)] = zbTrue;
   r[Idx(RS::FillMode)] = fillSolid;
   r[Idx(RS::ShadeMode)] = shadeGouraud;
@@ -378,7 +379,45 @@ TProgramKey TGlDevice::BuildKey() const {
   k.AlphaFunc = static_cast<uint8_t>(r[Idx(RS::AlphaTestEnable)] && func >= cmpNever && func < cmpAlways ? func : 0);
   k.Flat = r[Idx(RS::ShadeMode)] == shadeFlat;
   BuildStageKeys(k);
+  if (FPixelShader) PixelShaderStages(k);
   return k;
+}
+
+void TGlDevice::PixelShaderStages(TProgramKey& k) const {
+  // The pixel shader reads every stage's coordinates and texture; the stage operations do not count.
+  const uint32_t n = FPixelShader->Number;
+  for (int i = 0; i < 4; ++i) k.PixelShader[i] = static_cast<uint8_t>(n >> (8 * i));
+  k.StageCount = kMaxStages;
+  for (int s = 0; s < kMaxStages; ++s) {
+    TStageKey& key = k.Stages[s];
+    key = TStageKey{};
+    const uint32_t tci = FStageStates[s][Idx(SS::TexCoordIndex)];
+    const uint32_t gen = tci >> 16, set = tci & tciIndexMask;
+    key.TexGen = static_cast<uint8_t>(gen <= 4 ? gen : 0);
+    key.TexSet = static_cast<uint8_t>(set < k.TexCount ? set : 0xFF);
+    key.Sampled = FTextures[s] != nullptr;
+  }
+}
+
+THResult TGlDevice::CreatePixelShader(const std::string& Glsl, const std::vector<TEffectParameter>& Parameters,
+                                      PPixelShader& Shader, std::string& Error) {
+  Shader.reset();
+  if (!MakeCurrent()) return hrInvalidCall;
+  if (!CompilesAsFragmentShader(Glsl, Error)) return hrFail;
+  auto Made = std::make_shared<TGlPixelShader>();
+  Made->Number = ++FPixelShaders;
+  Made->Glsl = Glsl;
+  Made->Parameters = Parameters;
+  Shader = Made;
+  return hrOk;
+}
+
+THResult TGlDevice::SetPixelShader(const PPixelShader& Shader) {
+  auto Pixel = std::dynamic_pointer_cast<TGlPixelShader>(Shader);
+  if (Shader && !Pixel) return hrInvalidCall;
+  if (Pixel != FPixelShader) FDirty |= dirtyKey;
+  FPixelShader = std::move(Pixel);
+  return hrOk;
 }
 
 bool TGlDevice::PrepareProgram() {
@@ -406,7 +445,7 @@ bool TGlDevice::PrepareProgram() {
       TGlProgram prog;
       std::string error;
       GLint location = -1;
-      prog.Name = BuildProgram(FKey, error, location);
+      prog.Name = BuildProgram(FKey, error, location, FPixelShader.get());
       if (!prog.Name) Log("A fixed-function program did not build: " + error);
       const int begins[4] = {kTransformsBegin, kTransformsEnd, kMaterialEnd, kLightsEnd};
       for (int g = 0; g < 4 && prog.Name; ++g)

@@ -1,16 +1,9 @@
 // The texture list: loading by name, binding with blend modes and stages, lightmaps, and render
 // targets around a device reset.
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
-
 #include <cstring>
 
 #include "engine/ostrel/OstrelVideo.h"
+#include "tests/engine/core/ImageFiles.h"
 #include "platform/os/SysUtils.h"
 #include "tests/engine/core/TextureFixture.h"
 #include "tests/platform/video/VideoTestKit.h"
@@ -20,17 +13,13 @@ namespace {
 
 using namespace gpu;
 
-void Append(void* Context, void* Data, int Size) {
-  static_cast<std::string*>(Context)->append(static_cast<const char*>(Data), static_cast<size_t>(Size));
-}
-
 // A 2x2 image file of one colour (0xAARRGGBB) in the format its extension names.
 std::string ImageFile(const std::string& Extension, uint32_t Colour) {
   const uint8_t rgba[4] = {uint8_t(Colour >> 16), uint8_t(Colour >> 8), uint8_t(Colour), uint8_t(Colour >> 24)};
   std::vector<uint8_t> pixels;
   for (int i = 0; i < 4; ++i) pixels.insert(pixels.end(), rgba, rgba + 4);
   std::string out;
-  if (Extension == ".png") stbi_write_png_to_func(Append, &out, 2, 2, 4, pixels.data(), 8);
+  if (Extension == ".png") out = PngFile(2, 2, pixels);
   if (Extension == ".bmp" || Extension == ".dib") stbi_write_bmp_to_func(Append, &out, 2, 2, 4, pixels.data());
   if (Extension == ".tga") stbi_write_tga_to_func(Append, &out, 2, 2, 4, pixels.data());
   if (Extension == ".jpg") stbi_write_jpg_to_func(Append, &out, 2, 2, 4, pixels.data(), 100);
@@ -150,7 +139,7 @@ TEST_F(TextureList, EachExtensionChoosesItsKind) {
     int Kind;
     bool Loaded;
   } cases[] = {
-      {"a.PNG", 0, true}, {"b.ztx", 1, true}, {"c.rtx", 2, false}, {"d.avi", 3, false}, {"e.MPG", 3, false},
+      {"a.PNG", 0, true}, {"b.ztx", 1, true}, {"c.rtx", 2, true}, {"d.avi", 3, false}, {"e.MPG", 3, false},
   };
   for (const auto& c : cases) {
     Folder.Write(c.File, c.Kind == 0 ? ImageFile(".png", 0xFFFFFFFF) : std::string("[Global]\n"));

@@ -1,0 +1,160 @@
+#include "platform/gpu/Effect.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/gpu/HlslCompiler.h"
+
+namespace zelvo::gpu {
+
+namespace {
+
+// The names the fixed-function vertex stage gives its outputs, by the semantics a pixel shader reads.
+const std::map<std::string, std::string>& PixelInputs() {
+  static const std::map<std::string, std::string> Inputs = [] {
+    std::map<std::string, std::string> M{{"COLOR", "vDiffuse"}, {"COLOR0", "vDiffuse"}, {"COLOR1", "vSpecular"},
+                                         {"TEXCOORD", "vTex0"}};
+    for (int I = 0; I < 8; ++I) M["TEXCOORD" + std::to_string(I)] = "vTex" + std::to_string(I);
+    return M;
+  }();
+  return Inputs;
+}
+
+// Compiles the shaders of one technique's passes; false with the messages when one does not compile
+// or cannot be drawn by this device.
+bool CompileTechnique(TDevice& Device, TEffectTechnique& Technique, const TEffectDescription& Effect,
+                      const std::string& File, std::string& Messages) {
+  for (TEffectPass& Pass : Technique.Passes) {
+    if (!Pass.VertexShader.Profile.empty()) {
+      Messages += File + "(" + std::to_string(Pass.VertexShader.Line) +
+                  "): error: vertex shaders are not drawn on this device; technique " + Technique.Name + " skipped\n";
+      return false;
+    }
+    TEffectShader& Pixel = Pass.PixelShader;
+    if (Pixel.Profile.empty()) continue;
+    if (!CompileHlsl(Effect.Source, File, true, Pixel.Entry, PixelInputs(), Pixel.Glsl, Messages)) return false;
+    std::string Error;
+    if (Failed(Device.CreatePixelShader(Pixel.Glsl, Effect.Parameters, Pass.Program, Error))) {
+      Messages += File + "(" + std::to_string(Pixel.Line) + "): error: " + Error + "\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+TEffect::TEffect(TDevice& Device, TEffectDescription Description) : FDevice(Device), FDescription(std::move(Description)) {}
+
+THResult TEffect::FindNextValidTechnique(int From, int& Technique) const {
+  for (int I = std::max(From, 0); I < static_cast<int>(FDescription.Techniques.size()); ++I)
+    if (FDescription.Techniques[static_cast<size_t>(I)].Valid) {
+      Technique = I;
+      return hrOk;
+    }
+  Technique = -1;
+  return hrFail;
+}
+
+THResult TEffect::SetTechnique(int Technique) {
+  if (Technique < 0 || Technique >= static_cast<int>(FDescription.Techniques.size()) || FInBegin) return hrInvalidCall;
+  FCurrent = Technique;
+  return hrOk;
+}
+
+uint32_t TEffect::Read(const TEffectState& S) const {
+  switch (S.Kind) {
+    case TEffectStateKind::Render: return FDevice.GetRenderState(static_cast<TRenderState>(S.State));
+    case TEffectStateKind::Stage: return FDevice.GetTextureStageState(S.Index, static_cast<TStageState>(S.State));
+    case TEffectStateKind::Sampler: return FDevice.GetSamplerState(S.Index, static_cast<TSamplerState>(S.State));
+  }
+  return 0;
+}
+
+void TEffect::Apply(const TEffectState& S) {
+  switch (S.Kind) {
+    case TEffectStateKind::Render: FDevice.SetRenderState(static_cast<TRenderState>(S.State), S.Value); break;
+    case TEffectStateKind::Stage: FDevice.SetTextureStageState(S.Index, static_cast<TStageState>(S.State), S.Value); break;
+    case TEffectStateKind::Sampler: FDevice.SetSamplerState(S.Index, static_cast<TSamplerState>(S.State), S.Value); break;
+  }
+}
+
+THResult TEffect::Begin(uint32_t& Passes) {
+  if (FCurrent < 0 || FInBegin) return hrInvalidCall;
+  const TEffectTechnique& Technique = FDescription.Techniques[static_cast<size_t>(FCurrent)];
+  // Keep every state a pass or a sampler sets, with the value it has now.
+  FSaved.clear();
+  auto Keep = [this](const TEffectState& S) {
+    for (const TEffectState& K : FSaved)
+      if (K.Kind == S.Kind && K.Index == S.Index && K.State == S.State) return;
+    TEffectState Saved = S;
+    Saved.Value = Read(S);
+    FSaved.push_back(Saved);
+  };
+  for (const TEffectPass& Pass : Technique.Passes) {
+    for (const TEffectState& S : Pass.States) Keep(S);
+    if (Pass.Program)
+      for (const TEffectSampler& Sampler : FDescription.Samplers)
+        for (const TEffectState& S : Sampler.States) Keep(S);
+  }
+  FSavedShader = FDevice.GetPixelShader();
+  FInBegin = true;
+  Passes = static_cast<uint32_t>(Technique.Passes.size());
+  return hrOk;
+}
+
+THResult TEffect::BeginPass(uint32_t Pass) {
+  if (!FInBegin || FInPass) return hrInvalidCall;
+  const TEffectTechnique& Technique = FDescription.Techniques[static_cast<size_t>(FCurrent)];
+  if (Pass >= Technique.Passes.size()) return hrInvalidCall;
+  const TEffectPass& P = Technique.Passes[Pass];
+  if (P.Program)
+    for (const TEffectSampler& Sampler : FDescription.Samplers)
+      for (const TEffectState& S : Sampler.States) Apply(S);
+  for (const TEffectState& S : P.States) Apply(S);
+  FDevice.SetPixelShader(P.Program ? P.Program : FSavedShader);
+  FInPass = true;
+  return hrOk;
+}
+
+THResult TEffect::EndPass() {
+  if (!FInPass) return hrInvalidCall;
+  FInPass = false;
+  return hrOk;
+}
+
+THResult TEffect::End() {
+  if (!FInBegin) return hrInvalidCall;
+  if (FInPass) EndPass();
+  for (const TEffectState& S : FSaved) Apply(S);
+  FDevice.SetPixelShader(FSavedShader);
+  FSaved.clear();
+  FSavedShader.reset();
+  FInBegin = false;
+  return hrOk;
+}
+
+std::unique_ptr<TEffect> CreateEffectFromFile(TDevice& Device, const std::string& Path, std::string& Messages) {
+  std::ifstream In(Path, std::ios::binary);
+  if (!In) {
+    Messages += Path + ": error: the file cannot be opened\n";
+    return nullptr;
+  }
+  const std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  TEffectDescription Description;
+  if (!ReadEffect(Text, Path, Description, Messages)) return nullptr;
+  // A technique that does not compile is kept as not valid; an effect of which none compiles is not
+  // made at all, as its source is at fault.
+  bool AnyCompiled = Description.Techniques.empty();
+  for (TEffectTechnique& Technique : Description.Techniques) {
+    Technique.Valid = CompileTechnique(Device, Technique, Description, Path, Technique.Messages);
+    AnyCompiled = AnyCompiled || Technique.Valid;
+  }
+  if (!AnyCompiled) {
+    for (const TEffectTechnique& Technique : Description.Techniques) Messages += Technique.Messages;
+    return nullptr;
+  }
+  return std::make_unique<TEffect>(Device, std::move(Description));
+}
+
+}  // namespace zelvo::gpu

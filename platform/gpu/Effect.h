@@ -1,0 +1,101 @@
+#pragma once
+// Effect files: HLSL parameters, samplers and functions with techniques of passes that set device
+// states and the pass's shaders. Read by our own reader; shader functions compile through glslang's
+// HLSL front end to SPIR-V and on to GLSL 3.3 with SPIRV-Cross.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gpu/Gpu.h"
+
+namespace zelvo::gpu {
+
+// Which list of device states an assignment sets.
+enum class TEffectStateKind : uint8_t { Render, Stage, Sampler };
+
+// One state assignment of a pass: State of kind Kind (of stage or sampler Index) := Value.
+struct TEffectState {
+  TEffectStateKind Kind = TEffectStateKind::Render;
+  uint32_t Index = 0;
+  uint32_t State = 0;
+  uint32_t Value = 0;
+};
+
+// A shader function a pass compiles: its profile and entry point, and the GLSL made from it.
+struct TEffectShader {
+  std::string Profile;  // vs_2_0, ps_2_0, ...; empty: the pass has none
+  std::string Entry;
+  int Line = 0;         // of the compile statement
+  std::string Glsl;
+};
+
+struct TEffectPass {
+  std::string Name;
+  std::vector<TEffectState> States;
+  TEffectShader VertexShader, PixelShader;
+  PPixelShader Program;  // the pixel shader on the device; none for a pass of states only
+};
+
+struct TEffectTechnique {
+  std::string Name;
+  std::vector<TEffectPass> Passes;
+  bool Valid = false;   // every pass read and compiled for this device
+  std::string Messages; // why it is not valid
+};
+
+// A sampler and the stage whose texture it reads (its register, else its place among the samplers).
+struct TEffectSampler {
+  std::string Name;
+  uint32_t Register = 0;
+  std::vector<TEffectState> States;  // sampler states of its sampler_state block
+};
+
+// What the reader makes of an effect text before anything is compiled.
+struct TEffectDescription {
+  std::vector<TEffectParameter> Parameters;
+  std::vector<TEffectSampler> Samplers;
+  std::vector<TEffectTechnique> Techniques;
+  std::string Source;  // the HLSL without techniques, annotations and effect-only syntax, lines kept
+};
+
+// Reads the effect text of File; false with "file(line): message" lines in Messages.
+bool ReadEffect(const std::string& Text, const std::string& File, TEffectDescription& Effect, std::string& Messages);
+
+// A compiled effect on a device: the current technique's passes set their states between Begin and
+// End, and End puts back what they changed.
+class TEffect {
+public:
+  TEffect(TDevice& Device, TEffectDescription Description);
+  // The first valid technique from index From on; hrFail when there is none.
+  THResult FindNextValidTechnique(int From, int& Technique) const;
+  // Makes a technique the current one; hrInvalidCall for one that does not exist.
+  THResult SetTechnique(int Technique);
+  int GetTechnique() const { return FCurrent; }
+  // Keeps the states the technique's passes set and gives the number of passes.
+  THResult Begin(uint32_t& Passes);
+  // Applies pass Pass's states.
+  THResult BeginPass(uint32_t Pass);
+  THResult EndPass();
+  // Puts back the states kept by Begin.
+  THResult End();
+  const TEffectDescription& Description() const { return FDescription; }
+
+private:
+  void Apply(const TEffectState& State);
+  uint32_t Read(const TEffectState& State) const;
+
+  TDevice& FDevice;
+  TEffectDescription FDescription;
+  int FCurrent = -1;
+  bool FInBegin = false, FInPass = false;
+  std::vector<TEffectState> FSaved;
+  PPixelShader FSavedShader;
+};
+
+// Reads and compiles the effect file at Path: an effect whenever the file reads (techniques that do
+// not compile are kept as not valid), or nullptr when it cannot be read; the compiler's messages
+// ("file(line): text" lines) go to Messages either way.
+std::unique_ptr<TEffect> CreateEffectFromFile(TDevice& Device, const std::string& Path, std::string& Messages);
+
+}  // namespace zelvo::gpu

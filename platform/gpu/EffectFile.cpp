@@ -1,0 +1,549 @@
+// The effect reader: the file's structure, the state assignments of its passes and the HLSL left for
+// the compiler.
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <map>
+
+#include "platform/gpu/Effect.h"
+
+namespace zelvo::gpu {
+
+namespace {
+
+struct TToken {
+  std::string Text;
+  int Line = 1;
+  size_t Begin = 0, End = 0;  // offsets in the text
+};
+
+std::string Lower(std::string S) {
+  std::transform(S.begin(), S.end(), S.begin(), [](unsigned char C) { return char(std::tolower(C)); });
+  return S;
+}
+
+bool IsIdentStart(char C) { return std::isalpha(static_cast<unsigned char>(C)) || C == '_'; }
+bool IsIdent(const std::string& S) { return !S.empty() && IsIdentStart(S[0]); }
+
+// Blanks comments out (keeping line breaks, so lines stay where they were) and splits the rest.
+std::vector<TToken> Tokenize(std::string& Text) {
+  std::vector<TToken> Tokens;
+  int Line = 1;
+  for (size_t I = 0; I < Text.size();) {
+    const char C = Text[I];
+    if (C == '\n') {
+      ++Line;
+      ++I;
+    } else if (std::isspace(static_cast<unsigned char>(C))) {
+      ++I;
+    } else if (C == '/' && I + 1 < Text.size() && (Text[I + 1] == '/' || Text[I + 1] == '*')) {
+      const bool Block = Text[I + 1] == '*';
+      const size_t End = Block ? Text.find("*/", I + 2) : Text.find('\n', I);
+      const size_t Stop = End == std::string::npos ? Text.size() : Block ? End + 2 : End;
+      for (size_t J = I; J < Stop; ++J)
+        if (Text[J] == '\n') ++Line;
+        else Text[J] = ' ';
+      I = Stop;
+    } else {
+      size_t J = I + 1;
+      if (IsIdentStart(C)) {
+        while (J < Text.size() && (std::isalnum(static_cast<unsigned char>(Text[J])) || Text[J] == '_')) ++J;
+      } else if (std::isdigit(static_cast<unsigned char>(C)) || (C == '.' && I + 1 < Text.size() && std::isdigit(static_cast<unsigned char>(Text[I + 1])))) {
+        while (J < Text.size() && (std::isalnum(static_cast<unsigned char>(Text[J])) || Text[J] == '.')) ++J;
+      } else if (C == '"') {
+        while (J < Text.size() && Text[J] != '"' && Text[J] != '\n') ++J;
+        if (J < Text.size() && Text[J] == '"') ++J;
+      }
+      Tokens.push_back({Text.substr(I, J - I), Line, I, J});
+      I = J;
+    }
+  }
+  return Tokens;
+}
+
+// ---- state names and values
+
+enum class TValueKind : uint8_t {
+  Bool, Int, Float, Color, Blend, Cmp, Cull, Fill, Shade, Fog, Filter, TextureOp, TextureArg, MaterialSource
+};
+
+struct TStateName {
+  const char* Name;
+  TEffectStateKind Kind;
+  uint32_t State;
+  TValueKind Value;
+};
+
+constexpr uint32_t R(TRenderState S) { return static_cast<uint32_t>(S); }
+constexpr uint32_t T(TStageState S) { return static_cast<uint32_t>(S); }
+constexpr uint32_t S(TSamplerState S) { return static_cast<uint32_t>(S); }
+constexpr auto Rs = TEffectStateKind::Render, Ts = TEffectStateKind::Stage, Ss = TEffectStateKind::Sampler;
+using V = TValueKind;
+
+// The device's lists of states (Gpu.h) under the names effect files give them.
+const TStateName StateNames[] = {
+    {"ZEnable", Rs, R(TRenderState::ZEnable), V::Bool},
+    {"ZWriteEnable", Rs, R(TRenderState::ZWriteEnable), V::Bool},
+    {"ZFunc", Rs, R(TRenderState::ZFunc), V::Cmp},
+    {"FillMode", Rs, R(TRenderState::FillMode), V::Fill},
+    {"ShadeMode", Rs, R(TRenderState::ShadeMode), V::Shade},
+    {"CullMode", Rs, R(TRenderState::CullMode), V::Cull},
+    {"DitherEnable", Rs, R(TRenderState::DitherEnable), V::Bool},
+    {"AlphaBlendEnable", Rs, R(TRenderState::AlphaBlendEnable), V::Bool},
+    {"SrcBlend", Rs, R(TRenderState::SrcBlend), V::Blend},
+    {"DestBlend", Rs, R(TRenderState::DestBlend), V::Blend},
+    {"AlphaTestEnable", Rs, R(TRenderState::AlphaTestEnable), V::Bool},
+    {"AlphaRef", Rs, R(TRenderState::AlphaRef), V::Int},
+    {"AlphaFunc", Rs, R(TRenderState::AlphaFunc), V::Cmp},
+    {"LastPixel", Rs, R(TRenderState::LastPixel), V::Bool},
+    {"Lighting", Rs, R(TRenderState::Lighting), V::Bool},
+    {"Ambient", Rs, R(TRenderState::Ambient), V::Color},
+    {"ColorVertex", Rs, R(TRenderState::ColorVertex), V::Bool},
+    {"LocalViewer", Rs, R(TRenderState::LocalViewer), V::Bool},
+    {"NormalizeNormals", Rs, R(TRenderState::NormalizeNormals), V::Bool},
+    {"SpecularEnable", Rs, R(TRenderState::SpecularEnable), V::Bool},
+    {"DiffuseMaterialSource", Rs, R(TRenderState::DiffuseMaterialSource), V::MaterialSource},
+    {"SpecularMaterialSource", Rs, R(TRenderState::SpecularMaterialSource), V::MaterialSource},
+    {"AmbientMaterialSource", Rs, R(TRenderState::AmbientMaterialSource), V::MaterialSource},
+    {"EmissiveMaterialSource", Rs, R(TRenderState::EmissiveMaterialSource), V::MaterialSource},
+    {"FogEnable", Rs, R(TRenderState::FogEnable), V::Bool},
+    {"RangeFogEnable", Rs, R(TRenderState::RangeFogEnable), V::Bool},
+    {"FogVertexMode", Rs, R(TRenderState::FogVertexMode), V::Fog},
+    {"FogColor", Rs, R(TRenderState::FogColor), V::Color},
+    {"FogStart", Rs, R(TRenderState::FogStart), V::Float},
+    {"FogEnd", Rs, R(TRenderState::FogEnd), V::Float},
+    {"FogDensity", Rs, R(TRenderState::FogDensity), V::Float},
+    {"TextureFactor", Rs, R(TRenderState::TextureFactor), V::Color},
+    {"ColorOp", Ts, T(TStageState::ColorOp), V::TextureOp},
+    {"ColorArg0", Ts, T(TStageState::ColorArg0), V::TextureArg},
+    {"ColorArg1", Ts, T(TStageState::ColorArg1), V::TextureArg},
+    {"ColorArg2", Ts, T(TStageState::ColorArg2), V::TextureArg},
+    {"AlphaOp", Ts, T(TStageState::AlphaOp), V::TextureOp},
+    {"AlphaArg0", Ts, T(TStageState::AlphaArg0), V::TextureArg},
+    {"AlphaArg1", Ts, T(TStageState::AlphaArg1), V::TextureArg},
+    {"AlphaArg2", Ts, T(TStageState::AlphaArg2), V::TextureArg},
+    {"ResultArg", Ts, T(TStageState::ResultArg), V::TextureArg},
+    {"TexCoordIndex", Ts, T(TStageState::TexCoordIndex), V::Int},
+    {"BumpEnvMat00", Ts, T(TStageState::BumpEnvMat00), V::Float},
+    {"BumpEnvMat01", Ts, T(TStageState::BumpEnvMat01), V::Float},
+    {"BumpEnvMat10", Ts, T(TStageState::BumpEnvMat10), V::Float},
+    {"BumpEnvMat11", Ts, T(TStageState::BumpEnvMat11), V::Float},
+    {"BumpEnvLScale", Ts, T(TStageState::BumpEnvLScale), V::Float},
+    {"BumpEnvLOffset", Ts, T(TStageState::BumpEnvLOffset), V::Float},
+    {"MagFilter", Ss, S(TSamplerState::MagFilter), V::Filter},
+    {"MinFilter", Ss, S(TSamplerState::MinFilter), V::Filter},
+    {"MipFilter", Ss, S(TSamplerState::MipFilter), V::Filter},
+};
+
+struct TValueName {
+  V Kind;
+  const char* Name;
+  uint32_t Value;
+};
+
+const TValueName ValueNames[] = {
+    {V::Bool, "true", 1}, {V::Bool, "false", 0},
+    {V::Blend, "zero", blendZero}, {V::Blend, "one", blendOne}, {V::Blend, "srccolor", blendSrcColor},
+    {V::Blend, "invsrccolor", blendInvSrcColor}, {V::Blend, "srcalpha", blendSrcAlpha},
+    {V::Blend, "invsrcalpha", blendInvSrcAlpha}, {V::Blend, "destalpha", blendDestAlpha},
+    {V::Blend, "invdestalpha", blendInvDestAlpha}, {V::Blend, "destcolor", blendDestColor},
+    {V::Blend, "invdestcolor", blendInvDestColor}, {V::Blend, "srcalphasat", blendSrcAlphaSat},
+    {V::Cmp, "never", cmpNever}, {V::Cmp, "less", cmpLess}, {V::Cmp, "equal", cmpEqual},
+    {V::Cmp, "lessequal", cmpLessEqual}, {V::Cmp, "greater", cmpGreater}, {V::Cmp, "notequal", cmpNotEqual},
+    {V::Cmp, "greaterequal", cmpGreaterEqual}, {V::Cmp, "always", cmpAlways},
+    {V::Cull, "none", cullNone}, {V::Cull, "cw", cullCW}, {V::Cull, "ccw", cullCCW},
+    {V::Fill, "point", fillPoint}, {V::Fill, "wireframe", fillWireframe}, {V::Fill, "solid", fillSolid},
+    {V::Shade, "flat", shadeFlat}, {V::Shade, "gouraud", shadeGouraud},
+    {V::Fog, "none", fogNone}, {V::Fog, "exp", fogExp}, {V::Fog, "exp2", fogExp2}, {V::Fog, "linear", fogLinear},
+    {V::Filter, "none", texfNone}, {V::Filter, "point", texfPoint}, {V::Filter, "linear", texfLinear},
+    {V::Filter, "anisotropic", texfAnisotropic},
+    {V::MaterialSource, "material", mcsMaterial}, {V::MaterialSource, "color1", mcsColor1},
+    {V::MaterialSource, "color2", mcsColor2},
+    {V::TextureArg, "diffuse", taDiffuse}, {V::TextureArg, "current", taCurrent}, {V::TextureArg, "texture", taTexture},
+    {V::TextureArg, "tfactor", taTFactor}, {V::TextureArg, "specular", taSpecular}, {V::TextureArg, "temp", taTemp},
+    {V::TextureArg, "complement", taComplement}, {V::TextureArg, "alphareplicate", taAlphaReplicate},
+};
+
+const char* const TextureOpNames[] = {
+    "disable", "selectarg1", "selectarg2", "modulate", "modulate2x", "modulate4x", "add", "addsigned",
+    "addsigned2x", "subtract", "addsmooth", "blenddiffusealpha", "blendtexturealpha", "blendfactoralpha",
+    "blendtexturealphapm", "blendcurrentalpha", "premodulate", "modulatealpha_addcolor",
+    "modulatecolor_addalpha", "modulateinvalpha_addcolor", "modulateinvcolor_addalpha", "bumpenvmap",
+    "bumpenvmapluminance", "dotproduct3", "multiplyadd", "lerp"};
+
+// A value name without its "D3DXXX_" prefix, lower-cased.
+std::string BareName(const std::string& Name) {
+  std::string L = Lower(Name);
+  if (L.rfind("d3d", 0) == 0) {
+    const size_t Underscore = L.find('_');
+    if (Underscore != std::string::npos) L = L.substr(Underscore + 1);
+  }
+  return L;
+}
+
+bool ParseNumber(const std::string& Text, double& Value) {
+  std::string T = Text;
+  if (!T.empty() && (T.back() == 'f' || T.back() == 'F') && T.rfind("0x", 0) != 0) T.pop_back();
+  if (T.rfind("0x", 0) == 0 || T.rfind("0X", 0) == 0) {
+    uint64_t U = 0;
+    const auto [P, E] = std::from_chars(T.data() + 2, T.data() + T.size(), U, 16);
+    Value = static_cast<double>(U);
+    return E == std::errc() && P == T.data() + T.size() && T.size() > 2;
+  }
+  const auto [P, E] = std::from_chars(T.data(), T.data() + T.size(), Value);
+  return E == std::errc() && P == T.data() + T.size();
+}
+
+// ---- the reader
+
+class TReader {
+public:
+  TReader(const std::string& Text, const std::string& File, TEffectDescription& Effect, std::string& Messages)
+      : FText(Text), FFile(File), FEffect(Effect), FMessages(Messages) {}
+
+  bool Read() {
+    FTokens = Tokenize(FText);
+    FEffect.Source = FText;
+    for (const TToken& Tok : FTokens) {
+      if (Tok.Text == "asm" || Tok.Text == "ASM") return Error(Tok, "assembly shaders (asm blocks) are not supported");
+      if (Tok.Text == "shared") return Error(Tok, "effect pools (shared parameters) are not supported");
+    }
+    while (FPos < FTokens.size()) {
+      const bool Ok = Lower(FTokens[FPos].Text) == "technique" ? Technique() : TopLevel();
+      if (!Ok) return false;
+    }
+    ApplyReplacements();
+    return true;
+  }
+
+private:
+  bool Error(const TToken& At, const std::string& Text) {
+    FMessages += FFile + "(" + std::to_string(At.Line) + "): error: " + Text + "\n";
+    return false;
+  }
+  bool ErrorHere(const std::string& Text) {
+    return Error(FPos < FTokens.size() ? FTokens[FPos] : FTokens.empty() ? TToken{} : FTokens.back(), Text);
+  }
+  bool At(const char* Text) const { return FPos < FTokens.size() && FTokens[FPos].Text == Text; }
+  bool Expect(const char* Text) {
+    if (At(Text)) {
+      ++FPos;
+      return true;
+    }
+    return ErrorHere(std::string("'") + Text + "' expected" +
+                     (FPos < FTokens.size() ? ", found '" + FTokens[FPos].Text + "'" : " at the end of the file"));
+  }
+  // Replaces the text from token First to token Last (inclusive) with Replacement, keeping its line
+  // breaks, so the compiler's line numbers still name the file's lines.
+  void Replace(size_t First, size_t Last, const std::string& Replacement) {
+    FReplacements.push_back({FTokens[First].Begin, FTokens[Last].End, Replacement});
+  }
+  // The replacements from the last to the first, so that the offsets of the earlier ones hold.
+  void ApplyReplacements() {
+    std::string& Source = FEffect.Source;
+    for (auto R = FReplacements.rbegin(); R != FReplacements.rend(); ++R) {
+      const std::string Span = Source.substr(R->Begin, R->End - R->Begin);
+      Source.replace(R->Begin, R->End - R->Begin, R->Text + std::string(static_cast<size_t>(std::count(Span.begin(), Span.end(), '\n')), '\n'));
+    }
+  }
+  // Skips "< ... >" annotations.
+  bool Annotations() {
+    if (!At("<")) return true;
+    while (FPos < FTokens.size() && !At(">")) ++FPos;
+    return Expect(">");
+  }
+  // The index of the token that closes the bracket at FPos.
+  size_t Matching(size_t From) const {
+    int Depth = 0;
+    for (size_t I = From; I < FTokens.size(); ++I) {
+      const std::string& T = FTokens[I].Text;
+      if (T == "{" || T == "(" || T == "[") ++Depth;
+      else if ((T == "}" || T == ")" || T == "]") && --Depth == 0) return I;
+    }
+    return FTokens.size();
+  }
+
+  bool Technique() {
+    const size_t First = FPos++;
+    TEffectTechnique Tech;
+    if (FPos < FTokens.size() && IsIdent(FTokens[FPos].Text)) Tech.Name = FTokens[FPos++].Text;
+    if (!Annotations() || !Expect("{")) return false;
+    while (!At("}")) {
+      if (FPos >= FTokens.size() || Lower(FTokens[FPos].Text) != "pass") return ErrorHere("'pass' expected");
+      ++FPos;
+      TEffectPass Pass;
+      if (FPos < FTokens.size() && IsIdent(FTokens[FPos].Text)) Pass.Name = FTokens[FPos++].Text;
+      if (!Annotations() || !Expect("{")) return false;
+      while (!At("}"))
+        if (!Assignment(Pass)) return false;
+      ++FPos;
+      Tech.Passes.push_back(std::move(Pass));
+    }
+    Replace(First, FPos, "");
+    ++FPos;
+    FEffect.Techniques.push_back(std::move(Tech));
+    return true;
+  }
+
+  bool Assignment(TEffectPass& Pass) {
+    if (FPos >= FTokens.size() || !IsIdent(FTokens[FPos].Text)) return ErrorHere("state name expected");
+    const TToken& NameTok = FTokens[FPos++];
+    uint32_t Index = 0;
+    bool Indexed = false;
+    if (At("[")) {
+      ++FPos;
+      double N = 0;
+      if (FPos >= FTokens.size() || !ParseNumber(FTokens[FPos].Text, N) || N < 0 || N > 7)
+        return ErrorHere("stage or sampler number 0 to 7 expected");
+      Index = static_cast<uint32_t>(N);
+      Indexed = true;
+      ++FPos;
+      if (!Expect("]")) return false;
+    }
+    if (!Expect("=")) return false;
+    const std::string Name = Lower(NameTok.Text);
+    if (Name == "vertexshader" || Name == "pixelshader") {
+      TEffectShader& Shader = Name == "vertexshader" ? Pass.VertexShader : Pass.PixelShader;
+      return CompileStatement(Shader, Name == "pixelshader" ? "ps_" : "vs_");
+    }
+    const TStateName* State = nullptr;
+    for (const TStateName& N : StateNames)
+      if (Lower(N.Name) == Name) State = &N;
+    if (!State) return Error(NameTok, "unknown state '" + NameTok.Text + "'");
+    if (State->Kind == TEffectStateKind::Render && Indexed) return Error(NameTok, "'" + NameTok.Text + "' takes no index");
+    uint32_t Value = 0;
+    if (!StateValue(*State, Value)) return false;
+    Pass.States.push_back({State->Kind, Index, State->State, Value});
+    return Expect(";");
+  }
+
+  // "compile profile Entry()" or NULL.
+  bool CompileStatement(TEffectShader& Shader, const char* Prefix) {
+    if (At("NULL") || At("null")) {
+      ++FPos;
+      Shader = {};
+      return Expect(";");
+    }
+    if (!At("compile")) return ErrorHere("'compile' or NULL expected");
+    Shader.Line = FTokens[FPos++].Line;
+    if (FPos >= FTokens.size() || Lower(FTokens[FPos].Text).rfind(Prefix, 0) != 0)
+      return ErrorHere(std::string("a ") + Prefix + "x_y profile expected");
+    Shader.Profile = Lower(FTokens[FPos++].Text);
+    if (FPos >= FTokens.size() || !IsIdent(FTokens[FPos].Text)) return ErrorHere("shader function expected");
+    Shader.Entry = FTokens[FPos++].Text;
+    if (!Expect("(")) return false;
+    if (!At(")")) return ErrorHere("arguments to a compiled shader function are not supported");
+    ++FPos;
+    return Expect(";");
+  }
+
+  bool StateValue(const TStateName& State, uint32_t& Value) {
+    if (FPos >= FTokens.size()) return ErrorHere("value expected");
+    const TToken& Tok = FTokens[FPos];
+    double N = 0;
+    if (ParseNumber(Tok.Text, N) || ((Tok.Text == "-") && FPos + 1 < FTokens.size() && ParseNumber(FTokens[FPos + 1].Text, N))) {
+      if (Tok.Text == "-") {
+        ++FPos;
+        N = -N;
+      }
+      ++FPos;
+      Value = State.Value == V::Float ? FloatBits(static_cast<float>(N)) : static_cast<uint32_t>(static_cast<int64_t>(N));
+      return true;
+    }
+    if (State.Value == V::TextureOp) {
+      const std::string Bare = BareName(Tok.Text);
+      for (uint32_t I = 0; I < std::size(TextureOpNames); ++I)
+        if (Bare == TextureOpNames[I]) {
+          ++FPos;
+          Value = topDisable + I;
+          return true;
+        }
+      return Error(Tok, "'" + Tok.Text + "' is no value of " + State.Name);
+    }
+    // Names, or'ed together for texture arguments.
+    Value = 0;
+    for (;;) {
+      if (FPos >= FTokens.size()) return ErrorHere("value expected");
+      const TToken& Part = FTokens[FPos];
+      const std::string Bare = BareName(Part.Text);
+      const TValueName* Found = nullptr;
+      for (const TValueName& VN : ValueNames)
+        if (VN.Kind == State.Value && Bare == VN.Name) Found = &VN;
+      if (!Found) return Error(Part, "'" + Part.Text + "' is no value of " + State.Name);
+      Value |= Found->Value;
+      ++FPos;
+      if (State.Value != V::TextureArg || !At("|")) return true;
+      ++FPos;
+    }
+  }
+
+  // A declaration or function outside the techniques: parameters and samplers are noted and their
+  // effect-only syntax removed; functions stay as written.
+  bool TopLevel() {
+    const size_t First = FPos;
+    // A function: a "(" before any ":", "=", ";" or "{" at this level (": register(...)" is none).
+    size_t I = FPos;
+    while (I < FTokens.size() && FTokens[I].Text != "(" && FTokens[I].Text != ":" && FTokens[I].Text != "=" &&
+           FTokens[I].Text != ";" && FTokens[I].Text != "{" && FTokens[I].Text != "<")
+      ++I;
+    if (I < FTokens.size() && FTokens[I].Text == "(") {
+      size_t Close = Matching(I);
+      size_t Body = Close + 1;
+      while (Body < FTokens.size() && FTokens[Body].Text != "{" && FTokens[Body].Text != ";") ++Body;
+      if (Body >= FTokens.size()) return Error(FTokens[First], "function without a body");
+      FPos = FTokens[Body].Text == "{" ? Matching(Body) + 1 : Body + 1;
+      if (FPos > FTokens.size()) return Error(FTokens[First], "'}' expected at the end of the file");
+      return true;
+    }
+    if (At("struct")) {
+      // A structure: up to the ";" after its body.
+      while (FPos < FTokens.size() && !At("{")) ++FPos;
+      FPos = Matching(FPos) + 1;
+      if (FPos > FTokens.size()) return Error(FTokens[First], "'}' expected at the end of the file");
+      return Expect(";");
+    }
+    return Declaration(First);
+  }
+
+  bool Declaration(size_t First) {
+    std::vector<std::string> Words;  // storage keywords, type and name
+    bool Static = false;
+    while (FPos < FTokens.size() && IsIdent(FTokens[FPos].Text)) {
+      const std::string& W = FTokens[FPos].Text;
+      if (W == "static" || W == "const") Static = true;
+      if (W != "uniform" && W != "extern" && W != "volatile") Words.push_back(W);
+      ++FPos;
+      if (At("<") && Words.size() == 1) {  // vector<float, 4> and the like
+        while (FPos < FTokens.size() && !At(">")) Words.back() += FTokens[FPos++].Text;
+        if (!Expect(">")) return false;
+        Words.back() += ">";
+      }
+    }
+    if (Words.size() < 2) return ErrorHere(FPos < FTokens.size() ? "unexpected '" + FTokens[FPos].Text + "'" : "unexpected end of the file");
+    const std::string Name = Words.back();
+    Words.pop_back();
+    std::string Type = Words.back(), Array, Semantic, Register;
+    if (At("[")) {
+      const size_t Close = Matching(FPos);
+      for (size_t I = FPos; I <= Close && I < FTokens.size(); ++I) Array += FTokens[I].Text;
+      FPos = Close + 1;
+    }
+    while (At(":")) {
+      ++FPos;
+      if (FPos >= FTokens.size()) return ErrorHere("semantic expected");
+      if (FTokens[FPos].Text == "register") {
+        const size_t Close = Matching(FPos + 1);
+        for (size_t I = FPos; I <= Close && I < FTokens.size(); ++I) Register += FTokens[I].Text;
+        FPos = Close + 1;
+      } else {
+        Semantic = FTokens[FPos++].Text;
+      }
+    }
+    if (!Annotations()) return false;
+    const std::string LowerType = Lower(Type);
+    const bool IsTexture = LowerType.rfind("texture", 0) == 0;
+    const bool IsSampler = LowerType.rfind("sampler", 0) == 0;
+    std::vector<float> Values;
+    std::vector<TEffectState> SamplerStates;
+    const size_t InitFirst = FPos;
+    if (At("=")) {
+      ++FPos;
+      if (IsSampler) {
+        if (!SamplerState(SamplerStates)) return false;
+      } else {
+        int Depth = 0;
+        while (FPos < FTokens.size() && (Depth > 0 || !At(";"))) {
+          const std::string& T = FTokens[FPos].Text;
+          if (T == "{" || T == "(") ++Depth;
+          else if (T == "}" || T == ")") --Depth;
+          double N = 0;
+          if (ParseNumber(T, N)) {
+            const bool Negative = FPos > InitFirst && FTokens[FPos - 1].Text == "-";
+            Values.push_back(static_cast<float>(Negative ? -N : N));
+          } else if (T == "true" || T == "false") {
+            Values.push_back(T == "true" ? 1.0f : 0.0f);
+          }
+          ++FPos;
+        }
+      }
+    }
+    if (!Expect(";")) return false;
+    const size_t Last = FPos - 1;
+    if (IsTexture) {
+      Replace(First, Last, "");
+    } else if (IsSampler) {
+      TEffectSampler Sampler{Name, static_cast<uint32_t>(FEffect.Samplers.size()), std::move(SamplerStates)};
+      if (!Register.empty()) {
+        // register(sN)
+        const size_t Digit = Register.find_first_of("0123456789");
+        if (Digit != std::string::npos) Sampler.Register = static_cast<uint32_t>(std::stoul(Register.substr(Digit)));
+      }
+      if (Sampler.Register > 7) return Error(FTokens[First], "sampler register above s7");
+      for (TEffectState& State : Sampler.States) State.Index = Sampler.Register;
+      Replace(First, Last, "sampler2D " + Name + " : register(s" + std::to_string(Sampler.Register) + ");");
+      FEffect.Samplers.push_back(std::move(Sampler));
+    } else if (Static) {
+      // Constants keep their initialisers; only annotations go.
+      if (InitFirst > First && FTokens[InitFirst - 1].Text == ">") {
+        size_t Open = InitFirst - 1;
+        while (Open > First && FTokens[Open].Text != "<") --Open;
+        Replace(Open, InitFirst - 1, "");
+      }
+    } else {
+      FEffect.Parameters.push_back({Type, Name, Semantic, std::move(Values)});
+      Replace(First, Last, Type + " " + Name + Array + ";");
+    }
+    return true;
+  }
+
+  // "sampler_state { Texture = <Name>; MinFilter = Linear; ... }"
+  bool SamplerState(std::vector<TEffectState>& States) {
+    if (!At("sampler_state")) return ErrorHere("'sampler_state' expected");
+    ++FPos;
+    if (!Expect("{")) return false;
+    while (!At("}")) {
+      if (FPos >= FTokens.size()) return ErrorHere("'}' expected");
+      const TToken& NameTok = FTokens[FPos++];
+      if (!Expect("=")) return false;
+      const std::string Name = Lower(NameTok.Text);
+      if (Name == "texture") {
+        // The stage's bound texture is what the sampler reads.
+        while (FPos < FTokens.size() && !At(";")) ++FPos;
+        if (!Expect(";")) return false;
+        continue;
+      }
+      const TStateName* State = nullptr;
+      for (const TStateName& N : StateNames)
+        if (N.Kind == TEffectStateKind::Sampler && Lower(N.Name) == Name) State = &N;
+      if (!State) return Error(NameTok, "unknown sampler state '" + NameTok.Text + "'");
+      uint32_t Value = 0;
+      if (!StateValue(*State, Value)) return false;
+      States.push_back({State->Kind, 0, State->State, Value});
+      if (!Expect(";")) return false;
+    }
+    ++FPos;
+    return true;
+  }
+
+  std::string FText;
+  const std::string& FFile;
+  TEffectDescription& FEffect;
+  std::string& FMessages;
+  std::vector<TToken> FTokens;
+  size_t FPos = 0;
+  struct TReplacement {
+    size_t Begin, End;
+    std::string Text;
+  };
+  std::vector<TReplacement> FReplacements;
+};
+
+}  // namespace
+
+bool ReadEffect(const std::string& Text, const std::string& File, TEffectDescription& Effect, std::string& Messages) {
+  Effect = {};
+  return TReader(Text, File, Effect, Messages).Read();
+}
+
+}  // namespace zelvo::gpu

@@ -1,0 +1,167 @@
+// Effect files named by multi textures: one entry per file, the log lines and box of a file that
+// does not compile, and drawing through the first valid technique's passes.
+#include <gtest/gtest.h>
+
+#include "ImageFiles.h"
+#include "RenderFixture.h"
+#include "TempFolder.h"
+#include "engine/core/Zelvo3DShader.h"
+#include "engine/core/Zelvo3DTexture.h"
+#include "engine/core/Zelvo3DTextures.h"
+#include "engine/services/Zelvo3DGUI.h"
+
+namespace zelvo::test {
+namespace {
+
+using gpu::TRenderState;
+using gpu::TStageState;
+
+// A 2 x 2 opaque PNG of one colour.
+std::string Plain(uint8_t R, uint8_t G, uint8_t B) {
+  std::vector<uint8_t> Pixels;
+  for (int I = 0; I < 4; ++I) Pixels.insert(Pixels.end(), {R, G, B, 255});
+  return PngFile(2, 2, Pixels);
+}
+
+// A multi texture showing Texture on stage 0 as it is, drawn with the effect Shader.
+std::string Ztx(const std::string& Shader, const std::string& Texture = "Plain.png") {
+  return "[Global]\r\nShader=" + Shader + "\r\n[Stage0]\r\nEnabled=1\r\nTexture=" + Texture + "\r\nBlendMode=0\r\n";
+}
+
+const char* const TwoPasses =
+    "technique Twice\n"
+    "{\n"
+    "  pass Add < string Note = \"additive\"; >\n"
+    "  {\n"
+    "    AlphaBlendEnable = TRUE; SrcBlend = One; DestBlend = ONE;\n"
+    "  }\n"
+    "  pass Again { ColorOp[0] = SelectArg1; ColorArg1[0] = Texture; TextureFactor = 0x12345678; }\n"
+    "}\n";
+
+const char* const RedChannel =
+    "sampler2D Base : register(s0) = sampler_state { MinFilter = Point; MagFilter = Point; };\n"
+    "float4 Tint < string UIName = \"Tint\"; > = {0.5, 1, 1, 1};\n"
+    "float4 RedOnly(float2 uv : TEXCOORD0) : COLOR\n"
+    "{\n"
+    "  return float4(tex2D(Base, uv).r * Tint.r, 0, 0, 1);\n"
+    "}\n"
+    "technique NeedsAMissingFunction { pass P { PixelShader = compile ps_2_0 Missing(); } }\n"
+    "technique Red { pass P { PixelShader = compile ps_2_0 RedOnly(); } }\n";
+
+class Shaders : public RenderTest {
+protected:
+  TZelvo3D_Engine& Running() {
+    Log.DebugEnabled = true;
+    TZelvo3D_Engine& E = Make(Folder.Path + "/");
+    E.InitDevice(Window->WindowID(), W, H, 32);
+    Folder.Write("Plain.png", Plain(60, 0, 0));
+    return E;
+  }
+  int Count(const std::string& Prefix) const { return static_cast<int>(LinesStartingWith(Prefix).size()); }
+  // The multi texture Name after loading.
+  TZelvo3D_MultiTexture& Multi(TZelvo3D_Engine& E, const std::string& Name) {
+    const int Index = E.Textures->LoadTexture(Name);
+    EXPECT_GE(Index, 0) << Name;
+    return *dynamic_cast<TZelvo3D_MultiTexture*>(E.Textures->Textures.at(static_cast<size_t>(Index)).get());
+  }
+  // The frame with the texture Name drawn over the whole back buffer.
+  static TPicture Drawn(TZelvo3D_Engine& E, const std::string& Name) {
+    Frame(E);  // leaves the states screen quads are drawn in
+    return Frame(E, [&] {
+      E.GUI->ApplyCamera();
+      E.Textures->SetTexture(-1);
+      E.Textures->SetTexture(E.Textures->LoadTexture(Name));
+      E.GUI->TZelvo3D_GUI::DrawScreenQuad(0.01f, 0.01f, 100.02f, 100.02f);
+    });
+  }
+
+  TTempFolder Folder;
+};
+
+TEST_F(Shaders, NamesInAnyCaseShareOneEntry) {
+  TZelvo3D_Engine& E = Running();
+  Folder.Write("Effects/TwoPass.fx", TwoPasses);
+  Folder.Write("A.ztx", Ztx("Effects\\TwoPass.fx"));
+  Folder.Write("B.ztx", Ztx("effects\\TWOPASS.FX"));
+  EXPECT_EQ(Multi(E, "A.ztx").ShaderIndex, 0);
+  EXPECT_EQ(Multi(E, "B.ztx").ShaderIndex, 0);
+  EXPECT_EQ(E.Shaders->Count(), 1);
+  EXPECT_TRUE(E.Shaders->Shaders[0]->Ready);
+  EXPECT_EQ(Count("DEBUG> Shader loaded with valid technique: " + Folder.Path + "/Effects\\TwoPass.fx"), 1);
+}
+
+TEST_F(Shaders, AMissingFileAddsNothingAndIsTriedAgain) {
+  TZelvo3D_Engine& E = Running();
+  Folder.Write("A.ztx", Ztx("Later.fx"));
+  EXPECT_EQ(Multi(E, "A.ztx").ShaderIndex, -1);
+  EXPECT_EQ(E.Shaders->Count(), 0);
+  EXPECT_EQ(Count("LOG> Effect file not exists: Later.fx"), 1);
+  Folder.Write("Later.fx", TwoPasses);
+  EXPECT_EQ(E.Shaders->LoadShader("Later.fx"), 0);
+  EXPECT_TRUE(E.Shaders->Shaders[0]->IsReady());
+}
+
+TEST_F(Shaders, AnEffectThatDoesNotCompileIsReportedOnceAndNeverReady) {
+  const struct {
+    const char* Text;
+    const char* Where;  // the line the message names
+  } Cases[] = {
+      {"float4 PS() : COLOR\n{\n  return 1\n}\ntechnique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n", "(4)"},
+      {"technique T\n{\n  pass P { NoSuchState = 1; }\n}\n", "(3)"},
+      {"technique T { pass P { PixelShader = asm { ps_2_0 mov oC0, c0 }; } }\n", "(1)"},
+      {"shared float4 Colour;\ntechnique T { pass P { } }\n", "(1)"},
+  };
+  int N = 0;
+  for (const auto& C : Cases) {
+    TZelvo3D_Engine& E = Running();
+    Boxes.clear();
+    const std::string Name = "Bad" + std::to_string(N++) + ".fx";
+    Folder.Write(Name, C.Text);
+    Folder.Write("A.ztx", Ztx(Name));
+    Folder.Write("B.ztx", Ztx(Name));
+    EXPECT_EQ(Multi(E, "A.ztx").ShaderIndex, 0) << C.Text;
+    EXPECT_EQ(Multi(E, "B.ztx").ShaderIndex, 0) << C.Text;
+    ASSERT_EQ(E.Shaders->Count(), 1) << C.Text;
+    EXPECT_FALSE(E.Shaders->Shaders[0]->IsReady()) << C.Text;
+    ASSERT_EQ(Boxes.size(), 1u) << C.Text;
+    EXPECT_NE(Boxes[0].Text.find(Name + C.Where), std::string::npos) << Boxes[0].Text;
+    EXPECT_EQ(Count("LOG> Effectt File Error! Message: " + Boxes[0].Text), 1) << C.Text;
+  }
+}
+
+TEST_F(Shaders, TwoPassesDrawTwiceAndLeaveTheStatesAsTheyWere) {
+  TZelvo3D_Engine& E = Running();
+  Folder.Write("TwoPass.fx", TwoPasses);
+  Folder.Write("Plain.ztx", Ztx(""));
+  Folder.Write("Effect.ztx", Ztx("TwoPass.fx"));
+  EXPECT_TRUE(Near(Drawn(E, "Plain.ztx").At(80, 60), {60, 0, 0}));
+  gpu::TDevice& D = *E.Screen->Device();
+  const uint32_t Before[] = {D.GetRenderState(TRenderState::SrcBlend), D.GetRenderState(TRenderState::DestBlend),
+                             D.GetRenderState(TRenderState::TextureFactor),
+                             D.GetTextureStageState(0, TStageState::ColorOp)};
+  // Added onto black twice.
+  EXPECT_TRUE(Near(Drawn(E, "Effect.ztx").At(80, 60), {120, 0, 0}));
+  const uint32_t After[] = {D.GetRenderState(TRenderState::SrcBlend), D.GetRenderState(TRenderState::DestBlend),
+                            D.GetRenderState(TRenderState::TextureFactor),
+                            D.GetTextureStageState(0, TStageState::ColorOp)};
+  for (int I = 0; I < 4; ++I) EXPECT_EQ(After[I], Before[I]) << "state " << I;
+  EXPECT_EQ(D.GetRenderState(TRenderState::SrcBlend), uint32_t(gpu::blendSrcAlpha));
+}
+
+TEST_F(Shaders, APixelShaderDrawsThroughTheFirstTechniqueThatCompiles) {
+  TZelvo3D_Engine& E = Running();
+  Folder.Write("Colour.png", Plain(200, 100, 50));
+  Folder.Write("Red.fx", RedChannel);
+  Folder.Write("Red.ztx", Ztx("Red.fx", "Colour.png"));
+  const TPicture P = Drawn(E, "Red.ztx");
+  ASSERT_EQ(E.Shaders->Count(), 1);
+  EXPECT_EQ(E.Shaders->Shaders[0]->Technique, 1);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
+  // The red channel only, times the parameter's initial 0.5.
+  EXPECT_TRUE(Near(P.At(80, 60), {100, 0, 0}));
+  EXPECT_TRUE(Near(P.At(5, 5), {100, 0, 0}));
+  EXPECT_EQ(E.Screen->Device()->GetPixelShader(), nullptr);
+}
+
+}  // namespace
+}  // namespace zelvo::test
