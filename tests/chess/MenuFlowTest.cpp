@@ -107,7 +107,6 @@ TEST(MenuFlow, FromTheMainMenuToAGameAndBackThroughEveryScreen) {
       .Click(Buttons::Quit);
   EXPECT_EQ(Player.Run(), 0);
   EXPECT_EQ(Player.MovesSeen, 2);
-  std::printf("%ld frames\n", Player.Frames);
 }
 
 }  // namespace

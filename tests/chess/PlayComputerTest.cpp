@@ -49,7 +49,7 @@ TEST(PlayComputer, WhiteByTheKeysAgainstTheComputerAtDepthOne) {
       .PlayWhiteUntilTheEnd(60, ChooseMove)
       .Do("the end or sixty moves", [&Player] {
         EXPECT_TRUE(Game().GameEnd != TGameEnd::None || Player.MovesSeen >= 60);
-        std::printf("%d moves, game end %d\n", Player.MovesSeen, static_cast<int>(Game().GameEnd));
+        RecordProperty("moves", Player.MovesSeen);
       })
       .Tap(SDL_SCANCODE_ESCAPE)
       // Over a game-over window too; the window added last takes the click.
@@ -58,7 +58,6 @@ TEST(PlayComputer, WhiteByTheKeysAgainstTheComputerAtDepthOne) {
       .Await("the main menu again", [] { return !Game().InGame && WindowShown("MainMenu"); })
       .Click(Buttons::Quit);
   EXPECT_EQ(Player.Run(), 0);
-  std::printf("%ld frames\n", Player.Frames);
 }
 
 }  // namespace

@@ -17,7 +17,6 @@ std::string ResultText() {
 
 TEST(PlayComputers, TwoComputersPlayAGameToItsEnd) {
   TPlayer Player;
-  std::string Shown;
   Player.Await("the main menu", [] { return MainForm && MainForm->ChessGame && WindowShown("MainMenu"); }, 100000)
       .Click(Buttons::Game)
       .Await("the new-game screen", [] { return WindowShown("OptionsMenu"); })
@@ -32,9 +31,8 @@ TEST(PlayComputers, TwoComputersPlayAGameToItsEnd) {
       .Await("the game", [] { return Game().InGame; })
       .Await("the end of the game", [] { return Game().GameEnd != TGameEnd::None; }, 8000)
       .Await("the game-over window", [] { return GuiText("IngameWindow", "Label").has_value(); }, 10)
-      .Do("its text", [&] {
-        Shown = *GuiText("IngameWindow", "Label");
-        EXPECT_EQ(Shown, ResultText());
+      .Do("its text", [] {
+        EXPECT_EQ(GuiText("IngameWindow", "Label"), ResultText());
         EXPECT_FALSE(Board().ComputerPlaysWhite());
         EXPECT_FALSE(Board().ComputerPlaysBlack());
       })
@@ -42,7 +40,7 @@ TEST(PlayComputers, TwoComputersPlayAGameToItsEnd) {
       .Await("the main menu again", [] { return !Game().InGame && WindowShown("MainMenu"); })
       .Click(Buttons::Quit);
   EXPECT_EQ(Player.Run(), 0);
-  std::printf("%d moves, \"%s\", %ld frames\n", Player.MovesSeen, Shown.c_str(), Player.Frames);
+  EXPECT_GT(Player.MovesSeen, 0);
 }
 
 }  // namespace

@@ -25,7 +25,6 @@ TEST(PlayScholarsMate, WhiteWinsAndTheProgramEndsThroughItsMenus) {
       .Click(Buttons::Quit);
   EXPECT_EQ(Player.Run(), 0);
   EXPECT_EQ(Player.MovesSeen, 7);
-  std::printf("%ld frames\n", Player.Frames);
 }
 
 }  // namespace
