@@ -63,16 +63,6 @@ std::string PositionNow() { return Board().Position() + (Board().WhiteToMove() ?
 
 }  // namespace
 
-std::optional<std::string> GuiText(std::string_view Window, std::string_view Component) {
-  uint8_t Buffer[256];
-  Buffer[0] = 0xEE;
-  Zelvo3DGUIGetText(TShortText(Window), TShortText(Component), Buffer, 255);
-  if (Buffer[0] == 0xEE) return std::nullopt;
-  return ShortTextToString(Buffer);
-}
-
-bool WindowShown(std::string_view Window) { return GuiText(Window, "").has_value(); }
-
 void PushFocus() {
   SDL_Event E{};
   E.type = SDL_WINDOWEVENT;

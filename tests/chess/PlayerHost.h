@@ -12,12 +12,10 @@
 #include <vector>
 
 #include "tests/chess/GameHost.h"
+#include "tests/chess/GuiReadBack.h"
 
 namespace zelvo::test {
 
-// A component's text; nullopt when the engine wrote nothing (no such window).
-std::optional<std::string> GuiText(std::string_view Window, std::string_view Component);
-bool WindowShown(std::string_view Window);
 // The engine window gains the keyboard, as when the player clicks into it.
 void PushFocus();
 
