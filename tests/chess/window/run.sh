@@ -75,13 +75,27 @@ key() {
   sleep 0.2
 }
 
-# The main menu once the engine's start-up time is over and the menu map is up.
+# The main menu once the engine's start-up time is over and the menu map is up: it is there when
+# "Game" opens the new-game screen, whose window reaches lower than the menu's.
 for _ in $(seq 100); do xdotool search --name '^Chess' >/dev/null 2>&1 && break; alive; sleep 0.2; done
-sleep 7
-shot menu
+sleep 6
+opened=
+for i in $(seq 30); do
+  xdotool mousemove 10 590
+  sleep 0.5
+  shot before
+  click 50 47.5 # "Game"
+  shot after
+  for f in before after; do convert "$shots/$f.png" -crop 320x50+240+430 +repage "$shots/$f-low.png"; done
+  d=$(differ before-low after-low)
+  if awk -v d="$d" 'BEGIN { exit !(d > 0.03) }'; then opened=$i; break; fi
+done
+[ -n "$opened" ] || { echo "no main menu"; exit 1; }
+cp "$shots/before.png" "$shots/menu.png"
 echo "main menu after $(($(date +%s) - start)) s"
 
 # The glow off, as a player on a slow machine would: frames come faster.
+click 57.5 75.5 # "Back"
 click 50 53.5   # "Options"
 click 34.5 42.5 # the glow's box
 click 50 65.5   # "Back"
@@ -158,9 +172,13 @@ shot gameover
 echo "mate after $(($(date +%s) - start)) s"
 
 click 50 52.5   # the game-over window's "Quit"
-sleep 3
-click 50 65.5   # the main menu's "Quit"
-for _ in $(seq 300); do kill -0 "$chess_pid" 2>/dev/null || break; sleep 0.1; done
+# The main menu's "Quit", once the menu is back.
+for _ in $(seq 30); do
+  sleep 2
+  kill -0 "$chess_pid" 2>/dev/null || break
+  xdotool mousemove 400 393 click 1
+done
+for _ in $(seq 100); do kill -0 "$chess_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$chess_pid" 2>/dev/null; then echo "Chess did not quit"; exit 1; fi
 set +e
 wait "$chess_pid"
