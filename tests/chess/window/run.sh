@@ -66,13 +66,14 @@ click() {
   xdotool click 1
   sleep 1
 }
-# A key held long enough for the engine's poll of the next frame.
+# A key held over at least one of the engine's polls and let go over another: a key counts once
+# however long it is held, and a slow frame must not miss it.
 key() {
   alive
   xdotool keydown "$1"
-  sleep 0.25
+  sleep 0.4
   xdotool keyup "$1"
-  sleep 0.2
+  sleep 0.3
 }
 
 # The main menu once the engine's start-up time is over and the menu map is up: it is there when
