@@ -244,6 +244,7 @@ int TPlayer::Run(const std::string& Folder, double LimitMs) {
   const int Code = Program.Run(Folder);
   EXPECT_TRUE(Steps.empty() || Failed) << "the program ended at step \"" << Steps.front().What << "\"";
   EXPECT_TRUE(Program.Boxes.empty()) << Program.Boxes.front().Text;
+  EXPECT_FALSE(EngineLog().empty()) << "the engine's log did not reach the player";
   for (const std::string& Line : EngineLog()) EXPECT_NE(Line.rfind("ERROR> ", 0), 0u) << Line;
   return Code;
 }
