@@ -1,5 +1,7 @@
 #include "engine/core/Zelvo3DLog.h"
 
+#include <SDL2/SDL.h>
+
 #include "engine/core/Zelvo3DLogWindow.h"
 #include "platform/os/Dialogs.h"
 #include "platform/os/Forms.h"
@@ -70,6 +72,8 @@ void TZelvo3DLogForm::Clear() {
 void TZelvo3DLogForm::AddLine(const std::string& Line) {
   Label1 = "Last log: " + Line;
   Memo1.push_back(Line);
+  // SDL prints no verbose line unless asked to; a host in the same process reads the log there.
+  SDL_LogVerbose(SDL_LOG_CATEGORY_CUSTOM, "%s", Line.c_str());
   Changed();
 }
 

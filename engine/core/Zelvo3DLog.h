@@ -38,7 +38,8 @@ public:
   void Critical(const std::string& Text);
   // Empties the memo.
   void Clear();
-  // Sets the label to "Last log: " + Line and appends Line to the memo.
+  // Sets the label to "Last log: " + Line and appends Line to the memo and to SDL's log (first custom
+  // category, verbose).
   void AddLine(const std::string& Line);
 
   // Makes the console (the engine constructor calls it).

@@ -12,6 +12,7 @@
 #include "chess/ChessMenu.h"
 #include "chess/Game.h"
 #include "engine/api/EngineGUI.h"
+#include "tests/chess/GuiReadBack.h"
 #include "tests/chess/ProgramHost.h"
 #include "tests/support/DesktopEvents.h"
 
@@ -27,8 +28,6 @@ template <class TFunction>
 TFunction* Real(const char* Name) {
   return reinterpret_cast<TFunction*>(dlsym(RTLD_NEXT, Name));
 }
-
-bool WindowExists(std::string_view Window);
 
 }  // namespace zelvo::test
 
@@ -46,7 +45,7 @@ void Zelvo3DGUIAddLabel(TZelvo3DShortText Name, TZelvo3DShortText Window, TZelvo
 
 void Zelvo3DRender(float FrameTime) {
   static auto* Library = test::Real<decltype(Zelvo3DRender)>("Zelvo3DRender");
-  if (test::RenderDepth > 0) test::NestedRenders.emplace_back(FrameTime, test::WindowExists("LoadingWindow"));
+  if (test::RenderDepth > 0) test::NestedRenders.emplace_back(FrameTime, test::WindowShown("LoadingWindow"));
   test::Renders.push_back(FrameTime);
   ++test::RenderDepth;
   Library(FrameTime);
@@ -61,17 +60,6 @@ namespace zelvo::test {
 namespace fs = std::filesystem;
 
 const std::string GameFont = "Font\\Chess.zft";
-
-// The text out of Zelvo3DGUIGetText; nullopt when nothing was written (no such window).
-std::optional<std::string> GetText(std::string_view Window, std::string_view Component) {
-  uint8_t Buffer[256];
-  Buffer[0] = 0xEE;
-  Zelvo3DGUIGetText(TShortText(Window), TShortText(Component), Buffer, 255);
-  if (Buffer[0] == 0xEE) return std::nullopt;
-  return ShortTextToString(Buffer);
-}
-
-bool WindowExists(std::string_view Window) { return GetText(Window, "").has_value(); }
 
 struct TFont {
   std::string Name = "untouched";
@@ -99,7 +87,7 @@ uint8_t Visible(std::string_view Window, std::string_view Component) {
 }
 
 std::string Text(std::string_view Window, std::string_view Component) {
-  return GetText(Window, Component).value_or("no window");
+  return GuiText(Window, Component).value_or("no window");
 }
 
 // One component as the screen must show it; Window "" is the desktop.
@@ -116,8 +104,8 @@ struct TShown {
 void ExpectScreen(const char* Screen, std::initializer_list<const char*> Windows, std::initializer_list<TShown> Shown,
                   std::initializer_list<const char*> Gone = {}) {
   SCOPED_TRACE(Screen);
-  for (const char* W : Windows) EXPECT_TRUE(WindowExists(W)) << W;
-  for (const char* W : Gone) EXPECT_FALSE(WindowExists(W)) << W;
+  for (const char* W : Windows) EXPECT_TRUE(WindowShown(W)) << W;
+  for (const char* W : Gone) EXPECT_FALSE(WindowShown(W)) << W;
   for (const TShown& S : Shown) {
     SCOPED_TRACE(std::string(S.Window) + " / " + S.Name);
     const TFont F = GetFont(S.Window, S.Name);
@@ -252,7 +240,7 @@ void ExpectTheScreens() {
   Zelvo3DGUIClear();
   const size_t RendersBefore = Renders.size();
   Menu().ShowLoading();
-  EXPECT_TRUE(WindowExists("LoadingWindow"));
+  EXPECT_TRUE(WindowShown("LoadingWindow"));
   ASSERT_EQ(Renders.size(), RendersBefore + 1) << "one frame";
   EXPECT_EQ(Renders.back(), 0.0f);
 }
@@ -304,8 +292,8 @@ void ExpectTheCallbacks() {
   EXPECT_FALSE(Board().ComputerPlaysWhite());
   EXPECT_FALSE(Board().ComputerPlaysBlack());
   EXPECT_EQ(Board().SearchDepth(), 5);
-  EXPECT_TRUE(WindowExists("MainMenu"));
-  EXPECT_FALSE(WindowExists("OptionsMenu"));
+  EXPECT_TRUE(WindowShown("MainMenu"));
+  EXPECT_FALSE(WindowShown("OptionsMenu"));
 
   // "Start" takes the sides from the boxes. White moves first, so no search starts.
   Board().SetSearchDepth(1);
@@ -323,7 +311,7 @@ void ExpectTheCallbacks() {
   EXPECT_EQ(Zelvo3DGetEngineState(19), 1);
   Press(&HandleGraphicsButton, "Back");
   EXPECT_EQ(Zelvo3DGetEngineState(19), 0);
-  EXPECT_TRUE(WindowExists("MainMenu"));
+  EXPECT_TRUE(WindowShown("MainMenu"));
   Menu().ShowGraphics();
   EXPECT_FALSE(Checked("OptionsMenu", "CBGlow"));
   Zelvo3DGUISetChecked(TShortText("OptionsMenu"), TShortText("CBGlow"), 1);
@@ -332,8 +320,8 @@ void ExpectTheCallbacks() {
 
   Menu().ShowCredits();
   Press(&HandleCreditsButton, "Back");
-  EXPECT_TRUE(WindowExists("MainMenu"));
-  EXPECT_FALSE(WindowExists("Credits"));
+  EXPECT_TRUE(WindowShown("MainMenu"));
+  EXPECT_FALSE(WindowShown("Credits"));
 
   // A second "Esc" adds a second window of the name; "Continue" takes one away at a time.
   Zelvo3DGUIClear();
@@ -341,12 +329,12 @@ void ExpectTheCallbacks() {
   Menu().ShowInGameMenu();
   Press(&HandleInGameMenuButton, "continue");
   Press(&HandleInGameMenuButton, "Continue");
-  EXPECT_TRUE(WindowExists("IngameWindow"));
+  EXPECT_TRUE(WindowShown("IngameWindow"));
   Press(&HandleInGameMenuButton, "Continue");
-  EXPECT_FALSE(WindowExists("IngameWindow"));
+  EXPECT_FALSE(WindowShown("IngameWindow"));
   Menu().ShowInGameMenu();
   Press(&HandleInGameMenuButton, "Help");
-  EXPECT_FALSE(WindowExists("IngameWindow"));
+  EXPECT_FALSE(WindowShown("IngameWindow"));
   EXPECT_EQ(Text("HelpWindow", "HelpTxt1"), "Moves of a pawn");
 
   // Each rule button shows its picture alone; any other name hides them all.
@@ -368,7 +356,7 @@ void ExpectTheCallbacks() {
     EXPECT_EQ(Text("HelpWindow", "HelpTxt1"), C.Caption) << C.Name;
   }
   Press(&HandleHelpButton, "Close");
-  EXPECT_FALSE(WindowExists("HelpWindow"));
+  EXPECT_FALSE(WindowShown("HelpWindow"));
 }
 
 void ExpectTheMapList(const fs::path& Root) {
@@ -456,7 +444,7 @@ TEST(ChessMenu, ScreensCallbacksMapListAndDebugOverlayInTheRunningProgram) {
         break;
       }
       case Clicked:
-        if (!WindowExists("OptionsMenu") && Ticks < 100) return;
+        if (!WindowShown("OptionsMenu") && Ticks < 100) return;
         EXPECT_NE(GetFont("OptionsMenu", "CBGlow").Size, -7) << "the graphics screen";
         // "Start" clicked: the loading frame is rendered from inside the engine's click handling.
         fs::copy_file(fs::path(ZELVO_BIN_DIR) / "Maps" / "Study.map", Data.Root / "Maps" / "A.map");

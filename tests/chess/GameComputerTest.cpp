@@ -91,16 +91,8 @@ void ExpectTheMenuScene() {
 
 // The first legal move of the side to move, as "e7e5".
 std::string AnyLegalMove() {
-  for (int F = 1; F <= 64; ++F)
-    for (int T = 1; T <= 64; ++T)
-      if (Board().IsLegalMove(ToSquare(F), ToSquare(T))) {
-        auto Name = [](int S) {
-          const Square Q = ToSquare(S);
-          return std::string{char('a' + TChessBrd::FileOf(Q) - 1), char('0' + TChessBrd::RankOf(Q))};
-        };
-        return Name(F) + Name(T);
-      }
-  return {};
+  const std::vector<std::string> Moves = LegalMoves();
+  return Moves.empty() ? std::string() : Moves.front();
 }
 
 void ExpectTheComputersFirstMoveDuringTheMapLoad() {

@@ -97,6 +97,18 @@ void CursorTo(TCell Cell) {
 
 Square Sq(const std::string& Name) { return TChessBrd::MakeSquare(Name[0] - 'a' + 1, Name[1] - '0'); }
 
+std::vector<std::string> LegalMoves() {
+  auto Name = [](int S) {
+    const Square Q = ToSquare(S);
+    return std::string{char('a' + TChessBrd::FileOf(Q) - 1), char('0' + TChessBrd::RankOf(Q))};
+  };
+  std::vector<std::string> Moves;
+  for (int F = 1; F <= 64; ++F)
+    for (int T = 1; T <= 64; ++T)
+      if (Board().IsLegalMove(ToSquare(F), ToSquare(T))) Moves.push_back(Name(F) + Name(T));
+  return Moves;
+}
+
 void PlayByKeys(const std::string& Move) {
   SCOPED_TRACE(Move);
   CursorTo(SquareToCell(Sq(Move.substr(0, 2))));

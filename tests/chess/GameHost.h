@@ -56,6 +56,8 @@ void PlayByKeys(const std::string& Move);
 // Plays "e2e4" on the board directly.
 void Play(const std::string& Move);
 Square Sq(const std::string& Name);
+// The legal moves of the side to move as "e2e4", from square 1 on.
+std::vector<std::string> LegalMoves();
 // Every piece of the board shown once, on its cell with its letter, each with its own mesh.
 void ExpectSceneIsTheBoard(const std::string& When);
 // The engine's mesh instances, from the last to the first.

@@ -15,3 +15,14 @@ function(dynamic_symbols Library Which Out)
   endforeach()
   set(${Out} ${Names} PARENT_SCOPE)
 endfunction()
+
+# compare_names(FOUND WANTED EXTRA MISSING): the names of list FOUND not in WANTED, and those of
+# WANTED not in FOUND.
+function(compare_names _Found _Wanted _Extra _Missing)
+  set(E ${${_Found}})
+  list(REMOVE_ITEM E ${${_Wanted}})
+  set(M ${${_Wanted}})
+  list(REMOVE_ITEM M ${${_Found}})
+  set(${_Extra} ${E} PARENT_SCOPE)
+  set(${_Missing} ${M} PARENT_SCOPE)
+endfunction()
