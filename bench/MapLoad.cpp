@@ -45,8 +45,10 @@ std::string ManyBlocks(int Repeats, int Detail) {
   return Map;
 }
 
+// A valid object: its positions first, so that the load reads triangles rather than reporting broken ones.
 std::string OneBlock(int Lines) {
-  std::string Map = "Zelvo3D v0.9 (DX9.2006)\r\n{?OBJECT\r\nObject=Big\r\n";
+  std::string Map = "Zelvo3D v0.9 (DX9.2006)\r\n{?OBJECT\r\nObject=Big\r\n"
+                    "Vector=V0(0,0,0);V1(-500000,0,500000);V2(500000,0,500000);V3(500000,0,1500000);V4(-500000,0,1500000);\r\n";
   for (int I = 0; I < Lines; ++I) Map += "Vertex=V1(011038,088962);V3(011038,088962);V4(088962,088962);\r\n";
   return Map + "END}\r\n";
 }

@@ -642,6 +642,8 @@ void TZelvo3D_Engine::ReadBlocks(const std::vector<std::string_view>& Lines, siz
 }
 
 void TZelvo3D_Engine::HandBlock(uint8_t Kind, const std::string& Block) {
+  // No message is served while a block is read, so its lines may share the folder listings.
+  const TFolderListingScope Listings;
   switch (Kind) {
     case 0: MapProperties->LoadMapBlock(Block); break;
     case 2: Geometry->LoadMapBlock(Block); break;

@@ -102,9 +102,10 @@ void TZelvo3D_MeshList::DeleteMeshInfo(int Index) {
 }
 
 void TZelvo3D_MeshList::LoadMapBlock(const std::string& Text) {
-  const std::vector<std::string> Lines = SplitTextLines(Text);
+  const std::vector<std::string_view> Lines = SplitLines(Text);
+  std::string Line;  // one buffer for every line
   for (size_t I = 1; I + 1 < Lines.size(); ++I)
-    if (!Lines[I].empty()) AddMeshInfoFromLine(Lines[I]);
+    if (!Lines[I].empty()) AddMeshInfoFromLine(Line.assign(Lines[I]));
 }
 
 void TZelvo3D_MeshList::Clear() {

@@ -86,14 +86,18 @@ void TZelvo3D_Object::ApplyKey(const std::string& Key, std::string_view Value) {
 }
 
 void TZelvo3D_Object::ReadCorners(std::string_view Value, bool Lightmap) {
-  const std::vector<std::string_view> Items = SplitItems(Value);
+  // The first three items are all that is read; the others are only counted.
+  std::string_view Items[3];
+  size_t Count = 0;
+  for (size_t End; (End = Value.find(';')) != std::string_view::npos; Value.remove_prefix(End + 1), ++Count)
+    if (Count < 3) Items[Count] = Value.substr(0, End);
   if (Lightmap && Triangles.empty()) return;
-  if (Items.size() < 3)
+  if (Count < 3)
     LogError("Object " + Name + ": a " + (Lightmap ? "lightmap coordinate" : "vertex") + " line with " +
-             IntToStr(static_cast<int64_t>(Items.size())) + " of three corners");
+             IntToStr(static_cast<int64_t>(Count)) + " of three corners");
   // Read into a copy, so that a corner that does not convert leaves the lists as they were.
   TZelvo3D_Triangle T = Lightmap ? Triangles.back() : TZelvo3D_Triangle{};
-  for (size_t K = 0; K < 3 && K < Items.size(); ++K) {
+  for (size_t K = 0; K < 3 && K < Count; ++K) {
     TZelvo3D_TriangleCorner& Corner = T.Corners[K];
     if (Lightmap) {
       int Unused = 0;
@@ -108,7 +112,7 @@ void TZelvo3D_Object::ReadCorners(std::string_view Value, bool Lightmap) {
   }
   // Missing corners repeat the last one given: the triangle stays in step with its lightmap line
   // but is degenerate, so it draws nothing and adds nothing to the normals.
-  for (size_t K = std::max<size_t>(Items.size(), 1); K < 3; ++K) T.Corners[K] = T.Corners[K - 1];
+  for (size_t K = std::max<size_t>(Count, 1); K < 3; ++K) T.Corners[K] = T.Corners[K - 1];
   Triangles.push_back(T);
 }
 

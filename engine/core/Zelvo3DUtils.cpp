@@ -246,13 +246,15 @@ std::vector<std::string> BlockLines(const std::string& Text) {
 bool ReadActorBlock(const std::string& Text, const std::string& Header,
                     const std::function<void(const std::string& Line)>& ReadLine) {
   bool Reading = false, Result = false;
-  for (const std::string& Line : BlockLines(Text)) {
+  std::string Copy;  // one buffer for every line handed on
+  for (const std::string_view Line : SplitLines(Text)) {
     if (Reading && !Line.empty()) {
-      if (Line.find('=') == std::string::npos) {
+      if (Line.find('=') == std::string_view::npos) {
         Reading = false;
         Result = false;
       } else {
-        ReadLine(Line);
+        Copy = Line;
+        ReadLine(Copy);
       }
     }
     if (Line == "END}") {
@@ -309,30 +311,40 @@ void TZelvo3D_IDSet::Add(int32_t ID) {
   }
   const auto Word = static_cast<size_t>(ID) / 64;
   if (Word >= FBits.size()) FBits.resize(Word + 1);
+  if (Word / 64 >= FWordsInUse.size()) FWordsInUse.resize(Word / 64 + 1);
   FBits[Word] |= uint64_t{1} << (ID % 64);
+  FWordsInUse[Word / 64] |= uint64_t{1} << (Word % 64);
 }
 
 void TZelvo3D_IDSet::Remove(int32_t ID) {
   if (const auto Found = FMore.find(ID); Found != FMore.end()) {
     if (--Found->second == 0) FMore.erase(Found);
   } else if (Contains(ID)) {
-    FBits[static_cast<size_t>(ID) / 64] &= ~(uint64_t{1} << (ID % 64));
+    const auto Word = static_cast<size_t>(ID) / 64;
+    FBits[Word] &= ~(uint64_t{1} << (ID % 64));
+    if (FBits[Word] == 0) FWordsInUse[Word / 64] &= ~(uint64_t{1} << (Word % 64));
   }
 }
 
 bool TZelvo3D_IDSet::Contains(int32_t ID) const {
   if (!InBits(ID)) return FMore.contains(ID);
   const auto Word = static_cast<size_t>(ID) / 64;
-  return Word < FBits.size() && (FBits[Word] >> (ID % 64) & 1) != 0;
+  if (Word >= FBits.size() || (FWordsInUse[Word / 64] >> (Word % 64) & 1) == 0) return false;
+  return (FBits[Word] >> (ID % 64) & 1) != 0;
 }
 
 void TZelvo3D_IDSet::Clear() {
   FBits.clear();
+  FWordsInUse.clear();
   FMore.clear();
 }
 
 int32_t TZelvo3D_IDSet::DrawFree(int32_t Limit) const {
-  return DrawFreeID([this](int32_t ID) { return Contains(ID); }, Limit);
+  // DrawFreeID's draws, without a call through a function object for each.
+  int32_t ID;
+  do ID = Random(Limit);
+  while (Contains(ID));
+  return ID;
 }
 
 bool SegmentHitsPolygon(const std::vector<TZelvo3D_Vector>& Polygon, const TZelvo3D_Vector Segment[2], int Count) {

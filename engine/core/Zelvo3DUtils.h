@@ -110,6 +110,9 @@ private:
   static constexpr int32_t BitCount = 1 << 24;
   static bool InBits(int32_t ID) { return ID >= 0 && ID < BitCount; }
   std::vector<uint64_t> FBits;
+  // A bit for each word of FBits that holds any: most draws miss, and this small list says so
+  // without reaching into the large one.
+  std::vector<uint64_t> FWordsInUse;
   std::unordered_map<int32_t, int32_t> FMore;
 };
 // The last index of a list of actors whose ID matches, -1 when none.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_map>
 #include <system_error>
 
 #include "platform/os/SysUtils.h"
@@ -12,10 +13,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Exists(const std::string& Path) {
+fs::file_type TypeOf(const std::string& Path) {
   std::error_code Error;
-  return fs::exists(Path.empty() ? "." : Path, Error);
+  return fs::status(Path.empty() ? "." : Path, Error).type();
 }
+
+bool Exists(fs::file_type Type) { return Type != fs::file_type::not_found && Type != fs::file_type::none; }
 
 std::string Join(const std::string& Base, const std::string& Name) {
   if (Base.empty()) return Name;
@@ -28,19 +31,48 @@ bool NameLess(const std::string& A, const std::string& B) {
   return LA != LB ? LA < LB : A < B;
 }
 
-// The entry of Folder whose name equals Name without regard to case, the first by name.
-bool FindCaseless(const std::string& Folder, const std::string& Name, std::string& Found) {
+// A folder's entries by lower-cased name, each the first by name of those that share it.
+using TListing = std::unordered_map<std::string, std::string>;
+
+TListing ListFolder(const std::string& Folder) {
+  TListing Listing;
   std::error_code Error;
   fs::directory_iterator It(Folder.empty() ? "." : Folder, Error), End;
-  bool Any = false;
   for (; !Error && It != End; It.increment(Error)) {
-    const std::string Entry = It->path().filename().string();
-    if (SameText(Entry, Name) && (!Any || NameLess(Entry, Found))) {
-      Found = Entry;
-      Any = true;
-    }
+    std::string Entry = It->path().filename().string();
+    const auto [At, Added] = Listing.try_emplace(LowerCase(Entry), Entry);
+    if (!Added && NameLess(Entry, At->second)) At->second = std::move(Entry);
   }
-  return Any;
+  return Listing;
+}
+
+// The listings kept while a TFolderListingScope lives on this thread.
+struct TKeptListings {
+  int Depth = 0;
+  std::unordered_map<std::string, TListing> ByFolder;
+};
+
+TKeptListings& KeptListings() {
+  thread_local TKeptListings Kept;
+  return Kept;
+}
+
+// The entry of Folder whose name equals Name without regard to case, the first by name.
+bool FindCaseless(const std::string& Folder, const std::string& Name, std::string& Found) {
+  TKeptListings& Kept = KeptListings();
+  TListing Fresh;
+  const TListing* Listing = &Fresh;
+  if (Kept.Depth > 0) {
+    auto At = Kept.ByFolder.find(Folder);
+    if (At == Kept.ByFolder.end()) At = Kept.ByFolder.emplace(Folder, ListFolder(Folder)).first;
+    Listing = &At->second;
+  } else {
+    Fresh = ListFolder(Folder);
+  }
+  const auto Entry = Listing->find(LowerCase(Name));
+  if (Entry == Listing->end()) return false;
+  Found = Entry->second;
+  return true;
 }
 
 std::vector<std::string> Split(const std::string& Path) {
@@ -84,7 +116,50 @@ bool StaysInside(const std::string& Slashed) {
   return true;
 }
 
+// ResolvePath, with the type of what the result names where the walk learnt it (none: not known).
+std::string Resolve(const std::string& Path, fs::file_type& Type) {
+  std::string Slashed(Path);
+  std::replace(Slashed.begin(), Slashed.end(), '\\', '/');
+  Type = fs::file_type::none;
+  if (Slashed.empty()) return Slashed;
+  if (Type = TypeOf(Slashed); Exists(Type)) return Slashed;
+  std::string Resolved = Slashed[0] == '/' ? "/" : "";
+  const std::vector<std::string> Parts = Split(Slashed);
+  for (size_t I = 0; I < Parts.size(); ++I) {
+    const std::string Exact = Join(Resolved, Parts[I]);
+    std::string Found;
+    // The whole path was looked at above.
+    if (Type = Exact == Slashed ? fs::file_type::not_found : TypeOf(Exact); Exists(Type)) {
+      Resolved = Exact;
+    } else if (FindCaseless(Resolved, Parts[I], Found)) {
+      Resolved = Join(Resolved, Found);
+      Type = fs::file_type::none;
+    } else {
+      for (; I < Parts.size(); ++I) Resolved = Join(Resolved, Parts[I]);
+      Type = fs::file_type::not_found;
+      break;
+    }
+  }
+  if (Slashed.back() == '/' && Resolved.back() != '/') {
+    Resolved += '/';
+    if (Type != fs::file_type::directory && Exists(Type)) Type = fs::file_type::none;  // "x/" is no file "x"
+  }
+  return Resolved;
+}
+
+fs::file_type ResolvedType(const std::string& Path) {
+  fs::file_type Type;
+  const std::string Resolved = Resolve(Path, Type);
+  return Type == fs::file_type::none ? TypeOf(Resolved) : Type;
+}
+
 }  // namespace
+
+TFolderListingScope::TFolderListingScope() { ++KeptListings().Depth; }
+
+TFolderListingScope::~TFolderListingScope() {
+  if (--KeptListings().Depth == 0) KeptListings().ByFolder.clear();
+}
 
 std::string DataFilePath(const std::string& Folder, const std::string& Name) {
   std::string Slashed(Name);
@@ -95,36 +170,17 @@ std::string DataFilePath(const std::string& Folder, const std::string& Name) {
 }
 
 std::string ResolvePath(const std::string& Path) {
-  std::string Slashed(Path);
-  std::replace(Slashed.begin(), Slashed.end(), '\\', '/');
-  if (Slashed.empty() || Exists(Slashed)) return Slashed;
-  std::string Resolved = Slashed[0] == '/' ? "/" : "";
-  const std::vector<std::string> Parts = Split(Slashed);
-  for (size_t I = 0; I < Parts.size(); ++I) {
-    const std::string Exact = Join(Resolved, Parts[I]);
-    std::string Found;
-    if (Exists(Exact)) {
-      Resolved = Exact;
-    } else if (FindCaseless(Resolved, Parts[I], Found)) {
-      Resolved = Join(Resolved, Found);
-    } else {
-      for (; I < Parts.size(); ++I) Resolved = Join(Resolved, Parts[I]);
-      break;
-    }
-  }
-  if (Slashed.back() == '/' && Resolved.back() != '/') Resolved += '/';
-  return Resolved;
+  fs::file_type Type;
+  return Resolve(Path, Type);
 }
 
 bool FileExists(const std::string& Path) {
-  std::error_code Error;
-  return !Path.empty() && fs::is_regular_file(ResolvePath(Path), Error);
+  // A name that ends in a separator names a folder if anything.
+  if (Path.empty() || Path.back() == '/' || Path.back() == '\\') return false;
+  return ResolvedType(Path) == fs::file_type::regular;
 }
 
-bool DirectoryExists(const std::string& Path) {
-  std::error_code Error;
-  return !Path.empty() && fs::is_directory(ResolvePath(Path), Error);
-}
+bool DirectoryExists(const std::string& Path) { return !Path.empty() && ResolvedType(Path) == fs::file_type::directory; }
 
 bool MatchesMask(const std::string& Name, const std::string& Mask) {
   if (MaskAt(Name, 0, Mask, 0)) return true;

@@ -27,6 +27,16 @@ struct TSearchRec {
 // entry of its folder that matches it without regard to case (the first by name); from the first
 // component that matches nothing on, the rest stays as given.
 std::string ResolvePath(const std::string& Path);
+// While one lives on a thread, the folder listings that matching without regard to case reads there
+// are read once and kept, for a run of look-ups that nothing else may change the folders under (the
+// blocks of a map): names that exist exactly are still looked up afresh every time.
+class TFolderListingScope {
+public:
+  TFolderListingScope();
+  TFolderListingScope(const TFolderListingScope&) = delete;
+  TFolderListingScope& operator=(const TFolderListingScope&) = delete;
+  ~TFolderListingScope();
+};
 // Folder + Name for a name that a data file, a script or the host gives relative to a data folder;
 // empty, so that no file is found, when Name is absolute ("\x", "/x", "C:x") or its ".." climb
 // above Folder at any point.

@@ -38,7 +38,8 @@ bool ParseInteger(const std::string& S, int64_t Low, int64_t High, int Bits, int
   const uint64_t Base = Hex ? 16 : 10;
   const uint64_t Limit = Hex ? HexLimit : DecLimit;
   // Magnitude * Base + Digit must stay within Limit; the bounds are divided out once, not per digit.
-  const uint64_t Most = Limit / Base, LastDigit = Limit % Base;
+  // By constants, which compile to multiplications: a division by a variable costs as much as the digits.
+  const uint64_t Most = Hex ? Limit / 16 : Limit / 10, LastDigit = Hex ? Limit % 16 : Limit % 10;
   for (; I < S.size(); ++I) {
     const int Digit = Hex ? HexValue(S[I]) : (IsDigit(S[I]) ? S[I] - '0' : -1);
     if (Digit < 0) return false;

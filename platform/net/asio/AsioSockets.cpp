@@ -49,7 +49,10 @@ void ProcessEvents() {
     TServing() { Serving = true; }
     ~TServing() { Serving = false; }
   } Scope;
-  asio::io_context& Io = SharedContext()->Io;
+  static const std::shared_ptr<TContext> Context = SharedContext();
+  asio::io_context& Io = Context->Io;
+  // A poll that found no work stopped the context; work started since must be served.
+  Io.restart();
   for (int I = 0; I < kMaxHandlersPerCall && Io.poll_one() > 0; ++I) {
   }
 }

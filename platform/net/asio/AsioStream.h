@@ -12,9 +12,9 @@
 namespace zelvo::net {
 
 // The module's one context; the work guard keeps polls from stopping it when it runs dry.
+// No work guard: with nothing pending a poll returns at once instead of asking the system.
 struct TContext {
   asio::io_context Io;
-  asio::executor_work_guard<asio::io_context::executor_type> Guard{Io.get_executor()};
 };
 
 // The context that every socket and timer of this module waits on.

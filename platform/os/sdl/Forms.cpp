@@ -224,6 +224,10 @@ void TApplication::Idle() {
 }
 
 void TApplication::ProcessMessages() {
+  // The queue is mostly empty (a map load pumps after every line): pumping and looking costs less
+  // than a poll, which also posts and takes back a sentinel event.
+  SDL_PumpEvents();
+  if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
   bool TookQuit = false;
   SDL_Event Event;
   while (SDL_PollEvent(&Event)) {

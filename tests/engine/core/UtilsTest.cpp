@@ -255,6 +255,22 @@ TEST(RandomNumbers, AnIdentitySetCountsItsHoldersAndAFreedIdentityIsDrawnAgain) 
   EXPECT_FALSE(Set.Contains(1));
 }
 
+TEST(RandomNumbers, IdentitiesThatShareAWordOfTheSetStayApart) {
+  TZelvo3D_IDSet Set;
+  const int32_t Far = 64 * 64 * 3 + 1;
+  for (const int32_t ID : {3, 5, Far}) Set.Add(ID);
+  Set.Remove(3);
+  EXPECT_FALSE(Set.Contains(3));
+  EXPECT_TRUE(Set.Contains(5));
+  EXPECT_TRUE(Set.Contains(Far));
+  EXPECT_FALSE(Set.Contains(Far - 1));
+  Set.Remove(5);
+  EXPECT_FALSE(Set.Contains(5));
+  Set.Add(5);
+  EXPECT_TRUE(Set.Contains(5));
+  for (int I = 0; I < 20; ++I) EXPECT_NE(Set.DrawFree(6), 5);
+}
+
 TEST(RandomNumbers, FreshIdentitiesSkipTakenOnes) {
   // With every identity below 10 but 7 taken, the draw can only end at 7.
   for (int I = 0; I < 50; ++I) EXPECT_EQ(DrawFreeID([](int32_t ID) { return ID != 7; }, 10), 7);

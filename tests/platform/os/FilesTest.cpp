@@ -53,6 +53,27 @@ TEST_F(FilesTest, OnlyRegularFilesExistAsFiles) {
   EXPECT_FALSE(DirectoryExists(Temp.Path + "\\Maps\\menu.map"));
 }
 
+TEST_F(FilesTest, KeptListingsLastOnlyAsLongAsTheirScope) {
+  const std::string Root = Temp.Path + "/";
+  Temp.Write("Maps/MENU.map");
+  {
+    const TFolderListingScope Outer;
+    {
+      const TFolderListingScope Inner;
+      // Of two names that differ in case only, the first by name.
+      EXPECT_EQ(ResolvePath(Root + "maps\\Menu.map"), Root + "Maps/MENU.map");
+    }
+    Temp.Write("Maps/Late.map");
+    // Exact names are looked up afresh inside a scope too.
+    EXPECT_TRUE(FileExists(Root + "Maps\\Late.map"));
+    EXPECT_EQ(ResolvePath(Root + "MAPS\\menu.MAP"), Root + "Maps/MENU.map");
+  }
+  // The listings read in the scope are gone with it.
+  EXPECT_EQ(ResolvePath(Root + "maps\\Menu.map"), Root + "Maps/MENU.map");
+  EXPECT_TRUE(FileExists(Root + "maps\\LATE.map"));
+  EXPECT_EQ(ResolvePath(Root + "maps\\late.MAP"), Root + "Maps/Late.map");
+}
+
 TEST_F(FilesTest, SearchListsDotsFirstThenNamesWithoutRegardToCase) {
   Temp.Write("Maps/apple.map");
   Temp.Write("Maps/Zebra.txt");
