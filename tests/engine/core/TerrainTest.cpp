@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "RenderFixture.h"
+#include "tests/support/RenderFixture.h"
 #include "engine/core/Zelvo3DLight.h"
 #include "engine/core/Zelvo3DTerrain.h"
 #include "engine/core/Zelvo3DTextures.h"

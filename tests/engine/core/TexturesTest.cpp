@@ -1,12 +1,6 @@
 // The texture list: loading by name, binding with blend modes and stages, lightmaps, and render
 // targets around a device reset.
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
+#include "tests/support/ImageWriter.h"
 
 #include <cstring>
 

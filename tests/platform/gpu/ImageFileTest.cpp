@@ -1,12 +1,6 @@
 // Textures from image files: each format's texels, orientation, alpha and levels, and the files that
 // cannot become a texture.
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
+#include "tests/support/ImageWriter.h"
 
 #include <cstdio>
 #include <filesystem>

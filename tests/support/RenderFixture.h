@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "EngineFixture.h"
+#include "tests/support/EngineFixture.h"
 #include "engine/core/Zelvo3DCamera.h"
 #include "engine/core/Zelvo3DEngine.h"
 #include "engine/ostrel/OstrelScreen.h"
