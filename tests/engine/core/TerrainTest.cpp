@@ -18,7 +18,7 @@ const std::string MissingHeight = "LOG> Error while loading terrain: More height
 // A height-map value of Count numbers, number i being the text number of height i.
 std::string HeightMap(int Count) {
   std::string Value = "HeightMap=";
-  for (int I = 0; I < Count; ++I) Value += "," + std::to_string(I * 100000);
+  for (int I = 0; I < Count; ++I) Value += std::string(",") + std::to_string(I * 100000);
   return Value + ";";
 }
 
