@@ -22,14 +22,14 @@ constexpr int Width = 640, Height = 480;
 std::string TerrainBlock(int Cells) {
   std::string Block = "{?TERRAIN\r\nName=Ground\r\nTotalX=" + std::to_string(Cells) + "\r\nTotalY=" +
                       std::to_string(Cells) + "\r\nWidth=102400000\r\nLength=102400000\r\nHeightMap=";
-  for (int I = 0; I < (Cells + 1) * (Cells + 1); ++I) Block += "," + std::to_string(I % 97 * 10000);
+  for (int I = 0; I < (Cells + 1) * (Cells + 1); ++I) Block.append(",").append(std::to_string(I % 97 * 10000));
   return Block + ";\r\nEND}\r\n";
 }
 
 void AddLights(TZelvo3D_Engine& Engine, int Count) {
   Engine.Lights->Clear();
   for (int I = 0; I < Count; ++I) {
-    TZelvo3D_Light& L = *Engine.Lights->Items(Engine.Lights->Add("L" + std::to_string(I), false));
+    TZelvo3D_Light& L = *Engine.Lights->Items(Engine.Lights->Add(std::string("L").append(std::to_string(I)), false));
     L.Position = {float(I % 8) * 128, 20, float(I / 8) * 128};
     L.Radius = 400;
   }

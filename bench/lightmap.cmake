@@ -1,3 +1,1 @@
-if(TARGET ZelvoEngineCore)
-  zelvo_bench(lightmap SOURCES ${CMAKE_CURRENT_LIST_DIR}/LightmapBake.cpp LIBS ZelvoEngineCore)
-endif()
+zelvo_bench(lightmap SOURCES ${CMAKE_CURRENT_LIST_DIR}/LightmapBake.cpp LIBS ZelvoEngineCore)

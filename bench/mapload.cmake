@@ -1,3 +1,1 @@
-if(TARGET ZelvoEngineCore)
-  zelvo_bench(mapload SOURCES ${CMAKE_CURRENT_LIST_DIR}/MapLoad.cpp LIBS ZelvoEngineCore)
-endif()
+zelvo_bench(mapload SOURCES ${CMAKE_CURRENT_LIST_DIR}/MapLoad.cpp LIBS ZelvoEngineCore)

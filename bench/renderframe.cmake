@@ -1,3 +1,1 @@
-if(TARGET ZelvoEngineCore)
-  zelvo_bench(renderframe SOURCES ${CMAKE_CURRENT_LIST_DIR}/RenderFrame.cpp LIBS ZelvoEngineCore)
-endif()
+zelvo_bench(renderframe SOURCES ${CMAKE_CURRENT_LIST_DIR}/RenderFrame.cpp LIBS ZelvoEngineCore)

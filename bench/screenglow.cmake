@@ -1,4 +1,2 @@
 # The screen copy and glow at 800x600 with the game's pass counts, beside a yardstick of as many quads.
-if(TARGET ZelvoEngineCore)
-  zelvo_bench(screenglow SOURCES ${CMAKE_CURRENT_LIST_DIR}/ScreenGlow.cpp LIBS ZelvoEngineCore)
-endif()
+zelvo_bench(screenglow SOURCES ${CMAKE_CURRENT_LIST_DIR}/ScreenGlow.cpp LIBS ZelvoEngineCore)

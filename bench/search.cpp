@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "bench/Fen.h"
+#include "chess/tools/Fen.h"
 #include "chess/ChessSearch.h"
 
 namespace {
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: search FEN DEPTH\n");
     return 2;
   }
-  const auto Position = zelvo::bench::ParseFen(argv[1]);
+  const auto Position = zelvo::tools::ParseFen(argv[1]);
   const int Depth = std::atoi(argv[2]);
   if (!Position) {
     std::fprintf(stderr, "search: cannot read the FEN \"%s\"\n", argv[1]);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/Fen.h"
+#include "chess/tools/Fen.h"
 #include "bench/yardstick/Search.h"
 #include "chess/ChessSearch.h"
 
@@ -39,7 +39,7 @@ struct TRun {
 };
 
 template <class TSearch>
-TRun Run(const zelvo::bench::FenPosition& P, int Depth) {
+TRun Run(const zelvo::tools::FenPosition& P, int Depth) {
   std::atomic<bool> Stop{false};
   auto S = std::make_unique<TSearch>(Stop);
   S->SetUp(P.Placement.c_str(), P.WhiteToMove, P.Castling, P.EnPassant);
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   double Worst = 0;
   for (int Depth : Depths)
     for (const char* Fen : kPositions) {
-      const auto P = zelvo::bench::ParseFen(Fen);
+      const auto P = zelvo::tools::ParseFen(Fen);
       TRun Old = Run<zelvo::yardstick::TChessSearch>(*P, Depth);
       TRun New = Run<zelvo::TChessSearch>(*P, Depth);
       for (int r = 1; r < Rounds; ++r) {

@@ -1,3 +1,1 @@
-if(TARGET ZelvoEngineCore)
-  zelvo_bench(terrain SOURCES ${CMAKE_CURRENT_LIST_DIR}/TerrainBuild.cpp LIBS ZelvoEngineCore)
-endif()
+zelvo_bench(terrain SOURCES ${CMAKE_CURRENT_LIST_DIR}/TerrainBuild.cpp LIBS ZelvoEngineCore)

@@ -1,9 +1,9 @@
 #include "chess/ChessBrd.h"
 
 #include "chess/ChessThread.h"
+#include "platform/os/SysUtils.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 namespace zelvo {
@@ -22,13 +22,11 @@ constexpr char InitialPosition[] =
 
 constexpr char PlaceableCharacters[] = " PNBRQKpnbrqk";
 
-char ToUpper(char C) { return static_cast<char>(std::toupper(static_cast<unsigned char>(C))); }
-
 bool IsPromotionLetter(char C) { return C != 0 && std::strchr("nbrqNBRQ", C) != nullptr; }
 
 // Material of one side for the mating-material rule.
 int MaterialValue(char C) {
-  switch (ToUpper(C)) {
+  switch (UpCase(C)) {
     case 'B': return 3;
     case 'N': return 2;
     case 'P': case 'R': case 'Q': return 5;
@@ -244,7 +242,7 @@ bool TChessBrd::IsLegalMove(Square from, Square to) {
   if (PieceSide(from) != Mover) return false;
   if (PieceSide(to) == Mover) return false;
   bool Valid = true;
-  switch (ToUpper(Squares[F])) {
+  switch (UpCase(Squares[F])) {
     case 'P': Valid = ValidPawnMove(from, to); break;
     case 'N': Valid = ValidKnightMove(from, to); break;
     case 'B': Valid = ValidBishopMove(from, to); break;
@@ -377,7 +375,7 @@ bool TChessBrd::HasLegalMove() {
 // --- playing a move ----------------------------------------------------------------------------
 
 void TChessBrd::Promote(Square s) {
-  const char Upper = ToUpper(FPromotionPiece);
+  const char Upper = UpCase(FPromotionPiece);
   Squares[Ord(s)] = RankOf(s) == 8 ? Upper : static_cast<char>(Upper + 32);
 }
 
@@ -501,8 +499,7 @@ std::string TChessBrd::Position() const { return std::string(Squares + 1, 64); }
 
 void TChessBrd::SetPosition(const std::string& Value) {
   StopThinking();
-  std::string Lower(Value);
-  std::transform(Lower.begin(), Lower.end(), Lower.begin(), [](unsigned char C) { return std::tolower(C); });
+  const std::string Lower = LowerCase(Value);
   if (Lower == "init" || Lower == "newgame") {
     SetInitialPosition();
   } else {

@@ -209,7 +209,7 @@ protected:
   void DrawOverlay(TCanvas& Frame, int OriginX, int OriginY) override;
 
 private:
-  friend struct ChessBrdAccess;  // the benchmark's save and restore around a move
+  friend struct ChessBrdAccess;  // the perft tool's save and restore around a move (chess/tools)
 
   void SetInitialPosition();
   int HistoryIndex() const;

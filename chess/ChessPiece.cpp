@@ -3,6 +3,7 @@
 #include <string>
 
 #include "chess/Defs.h"
+#include "platform/os/SysUtils.h"
 
 namespace zelvo {
 
@@ -29,9 +30,8 @@ constexpr TPieceMesh PieceMeshes[] = {
 bool IsUpper(char Letter) { return Letter >= 'A' && Letter <= 'Z'; }
 
 const TPieceMesh* PieceMeshOf(char Letter) {
-  const char Upper = Letter >= 'a' && Letter <= 'z' ? static_cast<char>(Letter - 'a' + 'A') : Letter;
   for (const TPieceMesh& Mesh : PieceMeshes)
-    if (Mesh.Letter == Upper) return &Mesh;
+    if (Mesh.Letter == UpCase(Letter)) return &Mesh;
   return nullptr;
 }
 

@@ -1,11 +1,11 @@
 #include "chess/Game.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "chess/Main.h"
 #include "platform/os/IniFiles.h"
+#include "platform/os/SysUtils.h"
 
 namespace zelvo {
 
@@ -217,7 +217,7 @@ void TChessGame::ShowMove(TCell From, TCell To) {
     const float X = World(Victim->CellX()), Y = 2.0f, Z = World(Victim->CellY());
     Effects->Spawn(2, X, Y, Z);
     for (int I = 0; I < 6; ++I) Effects->Spawn(Victim->IsBlack() ? 4 : 3, X, Y, Z);
-    switch (std::toupper(static_cast<unsigned char>(Victim->Letter()))) {
+    switch (UpCase(Victim->Letter())) {
       case 'B': case 'N': case 'R':
         Announcer->Capture();
         Announced = true;
@@ -247,8 +247,7 @@ void TChessGame::ShowMove(TCell From, TCell To) {
 void TChessGame::ShowPromotion(TCell From, TCell To, char Letter) {
   if (TChessPiece* Pawn = FindPiece(To.X, To.Y)) RemovePiece(Pawn);
   // The board writes the letter upper-cased on rank 8 and lower-cased on rank 1.
-  const unsigned char L = static_cast<unsigned char>(Letter);
-  AddPiece(To.X, To.Y, static_cast<char>(To.Y == 0 ? std::toupper(L) : std::tolower(L)));
+  AddPiece(To.X, To.Y, To.Y == 0 ? UpCase(Letter) : LowCase(Letter));
   Effects->Spawn(6, World(From.X), 5.0f, World(From.Y));
   Effects->Spawn(5, World(To.X), 20.0f, World(To.Y));
 }

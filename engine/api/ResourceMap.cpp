@@ -102,13 +102,13 @@ public:
     std::string Vector = "Vector=V0(0,0,0);";
     for (size_t I = 0; I < FPoints.size(); ++I) {
       const TPoint& P = FPoints[I];
-      Vector += "V" + std::to_string(I + 1) + "(" + Fixed(P.X) + "," + Fixed(P.Y) + "," + Fixed(P.Z) + ");";
+      Vector += std::string("V") + std::to_string(I + 1) + "(" + Fixed(P.X) + "," + Fixed(P.Y) + "," + Fixed(P.Z) + ");";
     }
     std::string Text =
         JoinLines({"", "{?MESH", "Object=" + Object, "Texture=Cube.jpg", "Renderable=1", "Cull=3", Vector});
     for (const auto& T : FTriangles) {
       Text += "Vertex=";
-      for (const TCorner& C : T) Text += "V" + std::to_string(C.Index) + "(" + FixedUV(C.U) + "," + FixedUV(C.V) + ");";
+      for (const TCorner& C : T) Text += std::string("V") + std::to_string(C.Index) + "(" + FixedUV(C.U) + "," + FixedUV(C.V) + ");";
       Text += "\r\n";
     }
     return Text + "END}\r\n";

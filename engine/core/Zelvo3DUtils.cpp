@@ -149,7 +149,7 @@ void StrToVector(std::string_view S, float& x, float& y, float& z) {
 void StrToVector(std::string_view S, TZelvo3D_Vector& V) { StrToVector(S, V.x, V.y, V.z); }
 
 std::string VectorToStr(const TZelvo3D_Vector& V) {
-  return "(" + FloatToFixedStr(V.x) + "," + FloatToFixedStr(V.y) + "," + FloatToFixedStr(V.z) + ")";
+  return std::string("(") + FloatToFixedStr(V.x) + "," + FloatToFixedStr(V.y) + "," + FloatToFixedStr(V.z) + ")";
 }
 
 void StrToVertexRef(std::string_view S, int& Index, float& U, float& V) {

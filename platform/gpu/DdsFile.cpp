@@ -148,7 +148,7 @@ void Dxt5Alphas(const uint8_t* Block, uint8_t Out[16]) {
 }
 
 void DecodeBlock(const uint8_t* Block, TSource Source, TColour Out[16]) {
-  uint8_t alpha[16];
+  uint8_t alpha[16] = {};  // DXT1 blocks carry none
   const uint8_t* colour = Block;
   if (Source == TSource::Dxt3) {
     for (int i = 0; i < 16; ++i) alpha[i] = uint8_t(((Block[i / 2] >> (4 * (i % 2))) & 15) * 17);

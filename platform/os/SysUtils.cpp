@@ -155,15 +155,13 @@ std::string BoolToStr(bool B, bool UseBoolStrs) {
 
 std::string LowerCase(const std::string& S) {
   std::string R(S);
-  for (char& C : R)
-    if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
+  for (char& C : R) C = LowCase(C);
   return R;
 }
 
 std::string UpperCase(const std::string& S) {
   std::string R(S);
-  for (char& C : R)
-    if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
+  for (char& C : R) C = UpCase(C);
   return R;
 }
 

@@ -54,6 +54,10 @@ bool TryStrToBool(const std::string& S, bool& Value);
 // "True"/"False" when UseBoolStrs, else "-1"/"0".
 std::string BoolToStr(bool B, bool UseBoolStrs = false);
 
+// An ASCII letter to upper case; any other character as it is, whatever the locale.
+inline char UpCase(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; }
+// An ASCII letter to lower case; any other character as it is.
+inline char LowCase(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
 // ASCII letters to lower case.
 std::string LowerCase(const std::string& S);
 // ASCII letters to upper case.

@@ -25,8 +25,8 @@ std::string FloatToText(double Value) {
   std::string Out = Negative ? "-" : "";
   if (Exp >= 15 || Exp < -5) {
     Out += Digits[0];
-    if (Digits.size() > 1) Out += "." + Digits.substr(1);
-    Out += "E" + std::to_string(Exp);
+    if (Digits.size() > 1) Out += std::string(".") + Digits.substr(1);
+    Out += std::string("E") + std::to_string(Exp);
   } else if (Exp >= 0) {
     size_t IntDigits = static_cast<size_t>(Exp) + 1;
     if (Digits.size() <= IntDigits) {

@@ -441,7 +441,7 @@ L_FTOS: S[ip->A] = FloatToText(RB.D); NEXT();
 L_STOI: {
   int32_t V;
   if (!TextToInt(S[ip->B], V)) {
-    FailureText = "'" + Shortened(S[ip->B]) + "' is not a valid Integer";
+    FailureText = std::string("'") + Shortened(S[ip->B]) + "' is not a valid Integer";
     goto L_failtext;
   }
   RA.I = V;

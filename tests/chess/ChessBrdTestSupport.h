@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/BoardPerft.h"
+#include "chess/tools/BoardPerft.h"
 #include "chess/ChessBrd.h"
 
 namespace zelvo::test {
@@ -22,7 +22,7 @@ inline bool Play(TChessBrd& B, const std::string& Moves) {
 
 // Sets a board up from a FEN record.
 inline void SetFen(TChessBrd& B, const std::string& Fen) {
-  ChessBrdAccess::Setup(B, *bench::ParseFen(Fen));
+  ChessBrdAccess::Setup(B, *tools::ParseFen(Fen));
 }
 
 inline std::string Name(Square S) {

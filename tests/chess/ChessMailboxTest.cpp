@@ -66,7 +66,7 @@ TEST(ChessMailbox, PerftMatchesThePublishedCounts) {
 
 std::string Listed(const TChessMailbox& B) {
   std::string Text;
-  for (int i = B.First[B.Ply]; i < B.End[B.Ply]; ++i) Text += (Text.empty() ? "" : " ") + MoveName(B.Moves[i].Move);
+  for (int i = B.First[B.Ply]; i < B.End[B.Ply]; ++i) Text += std::string(Text.empty() ? "" : " ") + MoveName(B.Moves[i].Move);
   return Text;
 }
 
@@ -114,7 +114,7 @@ TEST(ChessMailbox, OrderingScoresAndPromotions) {
     int FirstBits = -1;
     for (int i = B->First[0]; i < B->End[0]; ++i) {
       if (B->Moves[i].Move.From != From) continue;
-      Got += (Got.empty() ? "" : " ") + MoveName(B->Moves[i].Move);
+      Got += std::string(Got.empty() ? "" : " ") + MoveName(B->Moves[i].Move);
       Scores.push_back(B->Moves[i].Score);
       if (FirstBits < 0) FirstBits = B->Moves[i].Move.Bits;
     }

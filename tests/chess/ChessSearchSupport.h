@@ -3,15 +3,16 @@
 #include <memory>
 #include <string>
 
-#include "bench/Fen.h"
+#include "chess/tools/Fen.h"
 #include "chess/ChessSearch.h"
 #include "platform/os/Thread.h"
+#include "tests/support/ServeThreads.h"
 
 namespace zelvo::test {
 
 template <class Board>
 void SetUpFen(Board& B, const std::string& Fen) {
-  const auto P = bench::ParseFen(Fen);
+  const auto P = tools::ParseFen(Fen);
   ASSERT_TRUE(P.has_value()) << Fen;
   B.SetUp(P->Placement.c_str(), P->WhiteToMove, P->Castling, P->EnPassant);
 }
@@ -22,17 +23,6 @@ inline std::string MoveName(const TChessMove& M) {
   std::string Text = Name(M.From) + Name(M.To);
   if (M.Bits & mbPromote) Text += "?nbrq"[M.Promote];
   return Text;
-}
-
-// Serves the search thread's synchronized calls until Done holds, sleeping between rounds.
-template <class F>
-void ServeUntil(F Done) {
-  while (!Done()) {
-    const uint64_t Seen = ThreadSignalCount();
-    CheckSynchronize();
-    if (Done()) break;
-    WaitForThreadSignal(Seen);
-  }
 }
 
 }  // namespace zelvo::test

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../engine/core/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "chess/Defs.h"
 #include "chess/Game.h"
 

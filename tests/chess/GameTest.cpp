@@ -364,7 +364,7 @@ void ExpectAMoveWithCheckShownOnce() {
 
   // A rook taken with check: shown once, and the camera shakes, running down by 0.1 a second.
   Zelvo3DCameraSetShake(0, 4.5f, 13.2f, 0.21f);
-  EXPECT_EQ(CommentDrawsOfA1A8("r" + Ranks.substr(1), 0), 0) << "a rook's capture is announced, so no comment is drawn";
+  EXPECT_EQ(CommentDrawsOfA1A8(std::string("r") + Ranks.substr(1), 0), 0) << "a rook's capture is announced, so no comment is drawn";
   ExpectSceneIsTheBoard("a1xa8+");
   float Amount = -1, F1 = -1, F2 = -1, Weight = -1;
   Zelvo3DCameraGetShake(&Amount, &F1, &F2, &Weight);

@@ -7,7 +7,6 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -16,7 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "../engine/core/KeepLibrariesLoaded.h"
+#include "tests/support/DesktopEvents.h"
+#include "tests/support/HostWindows.h"
+#include "tests/support/KeepLibrariesLoaded.h"
 #include "chess/Main.h"
 #include "platform/os/Dialogs.h"
 
@@ -27,26 +28,8 @@ namespace zelvo::test {
 
 inline constexpr std::string_view EngineWindowTitle = "Chess - Zelvo3D Game Engine";
 
-// Milliseconds of a steady clock.
-inline double NowMs() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// The window whose title is Title, nullptr when there is none.
-inline SDL_Window* FindWindow(std::string_view Title) {
-  for (uint32_t ID = 1; ID < 256; ++ID)
-    if (SDL_Window* W = SDL_GetWindowFromID(ID); W && Title == SDL_GetWindowTitle(W)) return W;
-  return nullptr;
-}
-
 // Asks the window to close, as its close box does.
-inline void PushClose(SDL_Window* Window) {
-  SDL_Event E{};
-  E.type = SDL_WINDOWEVENT;
-  E.window.windowID = SDL_GetWindowID(Window);
-  E.window.event = SDL_WINDOWEVENT_CLOSE;
-  ASSERT_EQ(SDL_PushEvent(&E), 1) << SDL_GetError();
-}
+inline void PushClose(SDL_Window* Window) { PushWindowEvent(Window, SDL_WINDOWEVENT_CLOSE); }
 
 // A program folder of its own in the temporary folder: the installed one's entries linked one by
 // one, but those named in Except, which the test makes itself. Removed with the object.

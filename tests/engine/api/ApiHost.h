@@ -12,7 +12,9 @@
 #include <string_view>
 #include <thread>
 
-#include "../core/KeepLibrariesLoaded.h"
+#include "tests/support/DesktopEvents.h"
+#include "tests/support/HostWindows.h"
+#include "tests/support/KeepLibrariesLoaded.h"
 #include "engine/api/EngineForm.h"
 #include "engine/api/EngineFunctions.h"
 #include "engine/api/EngineInput.h"
@@ -35,10 +37,12 @@ private:
 // A text that came out: the length byte's count of characters.
 inline std::string Read(const uint8_t* Buffer) { return std::string(reinterpret_cast<const char*>(Buffer + 1), Buffer[0]); }
 
-// Milliseconds of a steady clock.
-inline double NowMs() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+// The desktop's events and the windows by title, as every test host has them.
+using test::FindWindow;
+using test::NowMs;
+using test::PushKey;
+using test::PushWindowEvent;
+inline void Push(SDL_Event E) { test::PushEvent(E); }
 
 // The window an event names, 0 for none.
 inline uint32_t EventWindow(const SDL_Event& E) {
@@ -77,13 +81,6 @@ inline void Pump() {
   }
 }
 
-// The window whose title is Title, nullptr when there is none.
-inline SDL_Window* FindWindow(std::string_view Title) {
-  for (uint32_t ID = 1; ID < 256; ++ID)
-    if (SDL_Window* W = SDL_GetWindowFromID(ID); W && Title == SDL_GetWindowTitle(W)) return W;
-  return nullptr;
-}
-
 inline constexpr std::string_view EngineTitle = "Host - Zelvo3D Game Engine";
 inline constexpr std::string_view LogTitle = "Zelvo3D Log";
 
@@ -112,25 +109,6 @@ inline bool RenderUntilIntroEnd() {
 inline void Frame(float Seconds = 0.02f) {
   Pump();
   Zelvo3DRender(Seconds);
-}
-
-inline void Push(SDL_Event E) { ASSERT_EQ(SDL_PushEvent(&E), 1) << SDL_GetError(); }
-
-inline void PushWindowEvent(SDL_Window* W, SDL_WindowEventID Id) {
-  SDL_Event E{};
-  E.type = SDL_WINDOWEVENT;
-  E.window.windowID = SDL_GetWindowID(W);
-  E.window.event = static_cast<uint8_t>(Id);
-  Push(E);
-}
-
-inline void PushKey(SDL_Window* W, bool Down, SDL_Scancode Code) {
-  SDL_Event E{};
-  E.type = Down ? SDL_KEYDOWN : SDL_KEYUP;
-  E.key.windowID = SDL_GetWindowID(W);
-  E.key.state = Down ? SDL_PRESSED : SDL_RELEASED;
-  E.key.keysym.scancode = Code;
-  Push(E);
 }
 
 // Stops the library, keeping the GL driver loaded so that its leaks stay recognisable.

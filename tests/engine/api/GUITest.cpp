@@ -21,20 +21,8 @@ void CloseDialog(const uint8_t* Name) {
 // client area, as the desktop delivers it to the engine window (beyond it while the button is down).
 void PushMouse(SDL_Window* W, uint32_t Type, float X, float Y) {
   const int Px = static_cast<int>(X * 3.2f), Py = static_cast<int>(Y * 2.4f);
-  SDL_Event E{};
-  E.type = Type;
-  if (Type == SDL_MOUSEMOTION) {
-    E.motion.windowID = SDL_GetWindowID(W);
-    E.motion.x = Px;
-    E.motion.y = Py;
-  } else {
-    E.button.windowID = SDL_GetWindowID(W);
-    E.button.button = SDL_BUTTON_LEFT;
-    E.button.state = Type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    E.button.x = Px;
-    E.button.y = Py;
-  }
-  Push(E);
+  if (Type == SDL_MOUSEMOTION) test::PushMotion(W, Px, Py);
+  else test::PushButton(W, Type, Px, Py);
 }
 
 // Pressed at (X, Y) percent, moved to (UpX, UpY) and released there, then the pump.

@@ -167,12 +167,7 @@ TEST(MeshesAndInput, AHostDrivesMeshesAndPollsItsBindings) {
 
   // A mouse button, and a key held while the engine window is hidden: no frame, no poll, and no
   // press left to be seen again.
-  SDL_Event Button{};
-  Button.type = SDL_MOUSEBUTTONDOWN;
-  Button.button.windowID = SDL_GetWindowID(Engine);
-  Button.button.button = SDL_BUTTON_LEFT;
-  Button.button.state = SDL_PRESSED;
-  Push(Button);
+  test::PushButton(Engine, SDL_MOUSEBUTTONDOWN, 0, 0);
   PushKey(Engine, true, SDL_SCANCODE_SPACE);
   Frame();
   ExpectPoll("Click", 1, 1);

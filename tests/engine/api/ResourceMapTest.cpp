@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "../core/KeepLibrariesLoaded.h"
+#include "tests/support/KeepLibrariesLoaded.h"
 #include "ApiHost.h"
 #include "engine/api/EngineLightFunctions.h"
 #include "engine/api/EngineMeshFunctions.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "engine/core/Zelvo3DLog.h"
 
 namespace zelvo {

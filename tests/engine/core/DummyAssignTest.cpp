@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "EngineFixture.h"
+#include "tests/support/EngineFixture.h"
 #include "engine/core/Zelvo3DCamera.h"
 #include "engine/core/Zelvo3DDummyActor.h"
 #include "engine/core/Zelvo3DLight.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "EngineFixture.h"
+#include "tests/support/EngineFixture.h"
 #include "engine/core/Zelvo3DGeometry.h"
 #include "engine/core/Zelvo3DLight.h"
 #include "engine/core/Zelvo3DLightmapper.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "EngineFixture.h"
-#include "TempFolder.h"
+#include "tests/support/EngineFixture.h"
+#include "tests/support/TempFolder.h"
 #include "engine/core/Zelvo3DDummyActor.h"
 #include "engine/core/Zelvo3DFog.h"
 #include "engine/core/Zelvo3DGeometry.h"

@@ -1,7 +1,7 @@
 // Meshes, objects and instances as the engine's map loader and scene clear reach them.
 #include <gtest/gtest.h>
 
-#include "EngineFixture.h"
+#include "tests/support/EngineFixture.h"
 #include "engine/core/Zelvo3DGeometry.h"
 #include "engine/core/Zelvo3DTextures.h"
 

@@ -2,7 +2,7 @@
 // device resets the engine and its screen go through.
 #include <gtest/gtest.h>
 
-#include "EngineFixture.h"
+#include "tests/support/EngineFixture.h"
 #include "engine/core/Zelvo3DTextures.h"
 #include "engine/ostrel/OstrelScreen.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "RenderFixture.h"
+#include "tests/support/RenderFixture.h"
 #include "engine/core/Zelvo3DFog.h"
 #include "platform/os/SysUtils.h"
 

@@ -1,12 +1,6 @@
 #pragma once
 // Image files written in memory, for tests that load textures from a data folder.
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
+#include "tests/support/ImageWriter.h"
 
 #include <cstdint>
 #include <string>

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "LightmapReference.h"
-#include "RenderFixture.h"
+#include "tests/support/RenderFixture.h"
 #include "engine/core/Zelvo3DGeometry.h"
 #include "engine/core/Zelvo3DLight.h"
 #include "engine/core/Zelvo3DLightmapper.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "KeepLibrariesLoaded.h"
+#include "tests/support/KeepLibrariesLoaded.h"
 #include "engine/core/Zelvo3DLog.h"
 #include "platform/os/Forms.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/os/SysUtils.h"
 #include "tests/engine/core/MeshTestKit.h"
-#include "tests/engine/core/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace zelvo {
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/gpu/Gpu.h"
 #include "platform/os/Dialogs.h"
 #include "platform/os/Forms.h"
-#include "tests/engine/core/KeepLibrariesLoaded.h"
+#include "tests/support/KeepLibrariesLoaded.h"
 
 namespace zelvo::test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "RenderFixture.h"
+#include "tests/support/RenderFixture.h"
 #include "engine/core/Zelvo3DGeometry.h"
 #include "engine/core/Zelvo3DMeshList.h"
 #include "engine/core/Zelvo3DRender.h"

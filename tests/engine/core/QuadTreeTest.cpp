@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "RenderFixture.h"
+#include "tests/support/RenderFixture.h"
 #include "engine/core/Zelvo3DQuadTree.h"
 #include "engine/core/Zelvo3DRender.h"
 

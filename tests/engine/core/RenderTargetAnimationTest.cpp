@@ -3,9 +3,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "ImageFiles.h"
-#include "RenderFixture.h"
-#include "TempFolder.h"
+#include "tests/engine/core/ImageFiles.h"
+#include "tests/support/RenderFixture.h"
+#include "tests/support/TempFolder.h"
 #include "engine/core/Zelvo3DTexture.h"
 #include "engine/core/Zelvo3DTextureAnimation.h"
 #include "engine/core/Zelvo3DTextures.h"

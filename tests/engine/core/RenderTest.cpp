@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "RenderFixture.h"
+#include "tests/support/RenderFixture.h"
 #include "engine/core/Zelvo3DGeometry.h"
 #include "engine/core/Zelvo3DRender.h"
 #include "engine/core/Zelvo3DTextures.h"

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "RenderFixture.h"
+#include "tests/support/RenderFixture.h"
 #include "engine/core/Zelvo3DTextures.h"
 #include "engine/services/Zelvo3DGUI.h"
 

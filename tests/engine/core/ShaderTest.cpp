@@ -2,9 +2,9 @@
 // does not compile, and drawing through the first valid technique's passes.
 #include <gtest/gtest.h>
 
-#include "ImageFiles.h"
-#include "RenderFixture.h"
-#include "TempFolder.h"
+#include "tests/engine/core/ImageFiles.h"
+#include "tests/support/RenderFixture.h"
+#include "tests/support/TempFolder.h"
 #include "engine/core/Zelvo3DShader.h"
 #include "engine/core/Zelvo3DTexture.h"
 #include "engine/core/Zelvo3DTextures.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "RenderFixture.h"
+#include "tests/support/RenderFixture.h"
 #include "engine/core/Zelvo3DLight.h"
 #include "engine/core/Zelvo3DTerrain.h"
 #include "engine/core/Zelvo3DTextures.h"
@@ -18,7 +18,7 @@ const std::string MissingHeight = "LOG> Error while loading terrain: More height
 // A height-map value of Count numbers, number i being the text number of height i.
 std::string HeightMap(int Count) {
   std::string Value = "HeightMap=";
-  for (int I = 0; I < Count; ++I) Value += "," + std::to_string(I * 100000);
+  for (int I = 0; I < Count; ++I) Value += std::string(",") + std::to_string(I * 100000);
   return Value + ";";
 }
 

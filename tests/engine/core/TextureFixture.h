@@ -14,8 +14,8 @@
 #include "engine/ostrel/OstrelScreen.h"
 #include "platform/os/Dialogs.h"
 #include "platform/os/Forms.h"
-#include "tests/engine/core/KeepLibrariesLoaded.h"
-#include "tests/engine/core/TempFolder.h"
+#include "tests/support/KeepLibrariesLoaded.h"
+#include "tests/support/TempFolder.h"
 
 namespace zelvo::test {
 

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "InputFixture.h"
+#include "tests/support/InputFixture.h"
 #include "platform/os/SysUtils.h"
 
 namespace zelvo {

@@ -1,6 +1,6 @@
 #include "engine/ostrel/OstrelInput.h"
 
-#include "InputFixture.h"
+#include "tests/support/InputFixture.h"
 
 namespace zelvo {
 namespace {

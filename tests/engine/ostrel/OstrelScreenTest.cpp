@@ -15,7 +15,7 @@
 #include "platform/os/Dialogs.h"
 #include "platform/os/Forms.h"
 #include "platform/os/SysUtils.h"
-#include "tests/engine/core/KeepLibrariesLoaded.h"
+#include "tests/support/KeepLibrariesLoaded.h"
 
 namespace zelvo {
 namespace {

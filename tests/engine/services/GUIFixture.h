@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "../core/RenderFixture.h"
-#include "../core/TempFolder.h"
+#include "tests/support/RenderFixture.h"
+#include "tests/support/TempFolder.h"
 
 namespace zelvo::test {
 

@@ -5,7 +5,7 @@
 #include "engine/core/Zelvo3DLog.h"
 #include "engine/services/Zelvo3DMusic.h"
 #include "engine/services/Zelvo3DSound.h"
-#include "tests/platform/os/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace zelvo {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "../ostrel/InputFixture.h"
+#include "tests/support/InputFixture.h"
 #include "engine/core/Zelvo3DLog.h"
 #include "engine/ostrel/OstrelInput.h"
 

@@ -4,7 +4,7 @@
 #include "engine/ostrel/OstrelMusic.h"
 #include "engine/services/Zelvo3DMusic.h"
 #include "engine/services/Zelvo3DSound.h"
-#include "tests/engine/core/EngineFixture.h"
+#include "tests/support/EngineFixture.h"
 #include "tests/platform/audio/AudioTestKit.h"
 
 namespace zelvo {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "../core/EngineFixture.h"
-#include "NetTestKit.h"
+#include "tests/support/EngineFixture.h"
+#include "tests/support/NetTestKit.h"
 #include "engine/core/Zelvo3DLog.h"
 #include "engine/services/Zelvo3DNetwork.h"
 #include "platform/os/SysUtils.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../core/EngineFixture.h"
-#include "../core/TempFolder.h"
+#include "tests/support/EngineFixture.h"
+#include "tests/support/TempFolder.h"
 #include "engine/core/Zelvo3DCamera.h"
 #include "engine/core/Zelvo3DDummyActor.h"
 #include "engine/core/Zelvo3DGeometry.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "engine/core/Zelvo3DLog.h"
 
 namespace zelvo {

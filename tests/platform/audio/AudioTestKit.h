@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/audio/Audio.h"
-#include "tests/platform/os/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace zelvo::test {
 

@@ -1,13 +1,8 @@
 // Textures from image files: each format's texels, orientation, alpha and levels, and the files that
 // cannot become a texture.
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
+#include "tests/support/ImageWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -363,7 +358,7 @@ TEST_F(ImageFile, FilesThatCannotBecomeATextureFail) {
 // A BMP of 24-bit pixels with a 40-byte header; Height < 0 puts the top row first. Pixels are the
 // rows' bytes as stored.
 Bytes Bmp(int32_t Width, int32_t Height, const Bytes& Pixels) {
-  Bytes b(54, 0);
+  Bytes b(54 + Pixels.size(), 0);
   b[0] = 'B';
   b[1] = 'M';
   Put32(b, 2, uint32_t(54 + Pixels.size()));
@@ -373,13 +368,13 @@ Bytes Bmp(int32_t Width, int32_t Height, const Bytes& Pixels) {
   Put32(b, 22, uint32_t(Height));
   b[26] = 1;
   b[28] = 24;
-  b.insert(b.end(), Pixels.begin(), Pixels.end());
+  std::copy(Pixels.begin(), Pixels.end(), b.begin() + 54);
   return b;
 }
 
 // A TGA of Type (2 true colour, 10 the same run-length coded) and 24-bit pixels.
 Bytes Tga(uint8_t Type, uint16_t Width, uint16_t Height, const Bytes& Pixels) {
-  Bytes b(18, 0);
+  Bytes b(18 + Pixels.size(), 0);
   b[2] = Type;
   b[12] = uint8_t(Width);
   b[13] = uint8_t(Width >> 8);
@@ -387,7 +382,7 @@ Bytes Tga(uint8_t Type, uint16_t Width, uint16_t Height, const Bytes& Pixels) {
   b[15] = uint8_t(Height >> 8);
   b[16] = 24;
   b[17] = 0x20;  // top row first
-  b.insert(b.end(), Pixels.begin(), Pixels.end());
+  std::copy(Pixels.begin(), Pixels.end(), b.begin() + 18);
   return b;
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "NetTestKit.h"
+#include "tests/support/NetTestKit.h"
 
 namespace zelvo::net::test {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "NetTestKit.h"
+#include "tests/support/NetTestKit.h"
 
 namespace zelvo::net::test {
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/os/Dialogs.h"
 
-#include "SdlFixture.h"
+#include "tests/support/SdlFixture.h"
 
 namespace zelvo {
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "SdlFixture.h"
+#include "tests/support/SdlFixture.h"
 
 namespace zelvo {
 namespace {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "tests/support/ServeThreads.h"
+
 namespace zelvo {
 namespace {
 
@@ -28,16 +30,7 @@ protected:
   }
 };
 
-// Serves synchronized calls until Done holds, sleeping on the thread signal between rounds.
-template <class F>
-void ServeUntil(F Done) {
-  while (!Done()) {
-    const uint64_t Seen = ThreadSignalCount();
-    CheckSynchronize();
-    if (Done()) break;
-    WaitForThreadSignal(Seen);
-  }
-}
+using test::ServeUntil;
 
 struct THooks {
   ~THooks() {

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "SdlFixture.h"
+#include "tests/support/SdlFixture.h"
 
 namespace zelvo {
 namespace {

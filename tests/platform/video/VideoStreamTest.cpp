@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "platform/video/Video.h"
-#include "tests/engine/core/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/platform/video/VideoTestKit.h"
 
 namespace zelvo::video::test {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "bench/BoardPerft.h"
+#include "chess/tools/BoardPerft.h"
 #include "chess/ChessMailbox.h"
 
 namespace {
@@ -33,7 +33,7 @@ int Usage() {
 int main(int argc, char** argv) {
   if (argc != 4) return Usage();
   const std::string Mode = argv[1];
-  const auto Position = zelvo::bench::ParseFen(argv[2]);
+  const auto Position = zelvo::tools::ParseFen(argv[2]);
   if (!Position) {
     std::fprintf(stderr, "perft: cannot read the FEN \"%s\"\n", argv[2]);
     return 2;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "EngineFixture.h"
+#include "tests/support/EngineFixture.h"
 #include "engine/core/Zelvo3DCamera.h"
 #include "engine/core/Zelvo3DEngine.h"
 #include "engine/ostrel/OstrelScreen.h"
@@ -26,7 +26,7 @@ inline TRgb RgbOf(uint32_t Pixel) {
 }
 
 inline std::string ToText(TRgb C) {
-  return "(" + std::to_string(C.r) + ", " + std::to_string(C.g) + ", " + std::to_string(C.b) + ")";
+  return std::string("(") + std::to_string(C.r) + ", " + std::to_string(C.g) + ", " + std::to_string(C.b) + ")";
 }
 
 // Every channel within Tolerance of the expected one.

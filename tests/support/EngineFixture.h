@@ -8,23 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "KeepLibrariesLoaded.h"
+#include "tests/support/KeepLibrariesLoaded.h"
+#include "tests/support/SdlFixture.h"
 #include "engine/core/Zelvo3DEngine.h"
 #include "engine/core/Zelvo3DLog.h"
-#include "platform/os/Dialogs.h"
 #include "platform/os/Forms.h"
 
 namespace zelvo {
 
-class EngineTest : public ::testing::Test {
+class EngineTest : public SdlTest {
 protected:
   void SetUp() override {
-    Application().Initialize();
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    SetMessageBoxSeam([this](const TMessageBox& Box) {
-      Boxes.push_back(Box);
-      return TModalResult::mrOK;
-    });
+    SdlTest::SetUp();
     Zelvo3DLogForm = &Log;
     Window = std::make_unique<TForm>(nullptr);
     ASSERT_TRUE(Window->CreateHandle("Engine", 0, 0, 160, 120, SDL_WINDOW_OPENGL)) << LastError();
@@ -33,11 +28,8 @@ protected:
     Engine.reset();
     KeepLibrariesLoaded();
     Window.reset();
-    SetMessageBoxSeam({});
-    Application().ProcessMessages();  // frees what is still posted
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SdlTest::TearDown();
     Zelvo3DLogForm = nullptr;
-    Application().Finalize();
   }
 
   // Makes the engine with the given data folder and publishes it as the library's engine.
@@ -74,7 +66,6 @@ protected:
   TZelvo3DLogForm Log;
   std::unique_ptr<TForm> Window;
   std::unique_ptr<TZelvo3D_Engine> Engine;
-  std::vector<TMessageBox> Boxes;
 };
 
 }  // namespace zelvo

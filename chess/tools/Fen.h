@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-namespace zelvo::bench {
+namespace zelvo::tools {
 
 struct FenPosition {
   std::string Placement;   // 64 characters, a8 first, blank for empty
@@ -57,4 +57,4 @@ inline std::optional<FenPosition> ParseFen(const std::string& Fen) {
   return P;
 }
 
-}  // namespace zelvo::bench
+}  // namespace zelvo::tools

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "bench/Fen.h"
+#include "chess/tools/Fen.h"
 #include "chess/ChessBrd.h"
 
 namespace zelvo {
@@ -21,7 +21,7 @@ struct ChessBrdAccess {
     size_t HistorySize;
   };
 
-  static void Setup(TChessBrd& B, const bench::FenPosition& P) {
+  static void Setup(TChessBrd& B, const tools::FenPosition& P) {
     B.NewGame();
     B.SetPosition(P.Placement);
     B.FWhiteToMove = P.WhiteToMove;
