@@ -149,7 +149,15 @@ void StrToVector(std::string_view S, float& x, float& y, float& z) {
 void StrToVector(std::string_view S, TZelvo3D_Vector& V) { StrToVector(S, V.x, V.y, V.z); }
 
 std::string VectorToStr(const TZelvo3D_Vector& V) {
-  return std::string("(") + FloatToFixedStr(V.x) + "," + FloatToFixedStr(V.y) + "," + FloatToFixedStr(V.z) + ")";
+  // Appended piece by piece: GCC 12 misreads a chain of + here as an overlapping copy.
+  std::string S = "(";
+  S += FloatToFixedStr(V.x);
+  S += ',';
+  S += FloatToFixedStr(V.y);
+  S += ',';
+  S += FloatToFixedStr(V.z);
+  S += ')';
+  return S;
 }
 
 void StrToVertexRef(std::string_view S, int& Index, float& U, float& V) {
