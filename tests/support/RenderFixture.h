@@ -62,9 +62,9 @@ class RenderTest : public EngineTest {
 protected:
   static constexpr int W = 160, H = 120;
 
-  // The engine on its device, the render fixtures as data folder.
-  TZelvo3D_Engine& Started() {
-    TZelvo3D_Engine& E = Make(ZELVO_FIXTURES "/render/");
+  // The engine on its device, the render fixtures (or DataFolder) as data folder.
+  TZelvo3D_Engine& Started(const std::string& DataFolder = ZELVO_FIXTURES "/render/") {
+    TZelvo3D_Engine& E = Make(DataFolder);
     E.InitDevice(Window->WindowID(), W, H, 32);
     return E;
   }
@@ -81,13 +81,13 @@ protected:
     for (const std::string& Line : Lines) Text += Line + "\r\n";
     EXPECT_TRUE(E.LoadMapText(Text, "Test.map"));
   }
-  // One whole frame, Paint drawing into the cleared back buffer ahead of the frame's update; the
-  // back buffer as it stood before the present.
-  static TPicture Frame(TZelvo3D_Engine& E, const std::function<void()>& Paint = {}) {
+  // One whole frame of DeltaTime seconds, Paint drawing into the cleared back buffer ahead of the
+  // frame's update; the back buffer as it stood before the present.
+  static TPicture Frame(TZelvo3D_Engine& E, const std::function<void()>& Paint = {}, float DeltaTime = 0.02f) {
     TPicture Picture{W, H, {}};
     if (!E.BeginFrame()) return Picture;
     if (Paint) Paint();
-    E.Update(0.02f);
+    E.Update(DeltaTime);
     gpu::PSurface Surface;
     E.Screen->Device()->GetBackBuffer(Surface);
     if (Surface) Picture.Pixels = Surface->ReadPixels();
