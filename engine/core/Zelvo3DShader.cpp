@@ -10,6 +10,23 @@ namespace zelvo {
 
 // ---- one effect
 
+namespace {
+
+void ReportCompileError(const std::string& Messages) {
+  WriteLog("Effectt File Error! Message: " + Messages);
+  MessageBox(Messages, "Error");
+}
+
+// What the compiler said about the techniques it skipped.
+std::string SkippedTechniqueMessages(const gpu::TEffect& Effect) {
+  std::string Messages;
+  for (const gpu::TEffectTechnique& Technique : Effect.Description().Techniques)
+    if (!Technique.Valid) Messages += Technique.Messages;
+  return Messages;
+}
+
+}  // namespace
+
 bool TZelvo3D_Shader::LoadFromFile(const std::string& Path) {
   Effect.reset();
   std::string Messages;
@@ -18,10 +35,13 @@ bool TZelvo3D_Shader::LoadFromFile(const std::string& Path) {
   else Messages = Path + ": error: no device";
   if (!Effect) {
     Ready = false;
-    WriteLog("Effectt File Error! Message: " + Messages);
-    MessageBox(Messages, "Error");
+    ReportCompileError(Messages);
     return Ready;
   }
+  // A technique that does not compile is passed over for the next, but the error in its source is
+  // still shown, as for a file that does not compile at all.
+  const std::string Skipped = SkippedTechniqueMessages(*Effect);
+  if (!Skipped.empty()) ReportCompileError(Skipped);
   Ready = !gpu::Failed(Effect->FindNextValidTechnique(0, Technique));
   if (Zelvo3DLogForm) {
     if (Ready) Zelvo3DLogForm->Debug("Shader loaded with valid technique: " + Path);

@@ -19,7 +19,7 @@ public:
   void SetName(const std::string& AName) { Name = AName; }
   const std::string& GetName() const { return Name; }
   // Compiles the effect file at Path and finds its first valid technique; returns Ready. A file
-  // that does not compile is reported in the log and in a message box.
+  // or technique that does not compile is reported in the log and in a message box.
   bool LoadFromFile(const std::string& Path);
   // Lets the effect go; Ready := false.
   void Unload();

@@ -156,7 +156,7 @@ TEST_F(Shaders, APixelShaderDrawsThroughTheFirstTechniqueThatCompiles) {
   const TPicture P = Drawn(E, "Red.ztx");
   ASSERT_EQ(E.Shaders->Count(), 1);
   EXPECT_EQ(E.Shaders->Shaders[0]->Technique, 1);
-  EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
+  EXPECT_EQ(Boxes.size(), 1u);  // the technique passed over is still shown
   // The red channel only, times the parameter's initial 0.5.
   EXPECT_TRUE(Near(P.At(80, 60), {100, 0, 0}));
   EXPECT_TRUE(Near(P.At(5, 5), {100, 0, 0}));
