@@ -20,7 +20,7 @@ protected:
   TZelvo3D_Engine& Loaded(const std::string& Map) {
     Log.DebugEnabled = true;
     TZelvo3D_Engine& E = Started(ZELVO_FIXTURES "/materials/");
-    EXPECT_TRUE(E.LoadMapFile(Map));
+    EXPECT_TRUE(E.LoadMapFile("Maps\\" + Map));
     return E;
   }
 };
