@@ -6,6 +6,7 @@
 #include <spirv_cross/spirv_cross_c.h>
 
 #include <cctype>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <vector>
@@ -60,6 +61,7 @@ std::string DeviceSemantic(const std::string& Semantic) {
 // Turns the stage variables of one kind into globals named by their semantics and lists them.
 bool InterfaceVariables(spvc_compiler Compiler, spvc_resources Resources, spvc_resource_type Type, const std::string& File,
                         std::vector<TShaderVariable>& Variables, std::string& Out) {
+  const std::string Prefix = Type == SPVC_RESOURCE_TYPE_STAGE_INPUT ? "in_" : "out_";
   const spvc_reflected_resource* List = nullptr;
   size_t Count = 0;
   spvc_resources_get_resource_list_for_type(Resources, Type, &List, &Count);
@@ -85,7 +87,7 @@ bool InterfaceVariables(spvc_compiler Compiler, spvc_resources Resources, spvc_r
         Out += File + ": error: " + Semantic + " is given twice\n";
         Ok = false;
       }
-    TShaderVariable V{Semantic, "io_" + Semantic, spvc_type_get_vector_size(Kind)};
+    TShaderVariable V{Semantic, Prefix + Semantic, spvc_type_get_vector_size(Kind)};
     spvc_compiler_set_name(Compiler, List[I].id, V.Name.c_str());
     Variables.push_back(V);
   }
@@ -102,14 +104,11 @@ bool DeviceForm(std::string& Glsl, const TShaderCode& Code, const std::string& F
   while (std::getline(In, Line)) {
     for (const auto* List : {&Code.Inputs, &Code.Outputs})
       for (const TShaderVariable& V : *List) {
-        const std::string Ending = " " + V.Name + ";";
-        if (Line.size() < Ending.size() || Line.compare(Line.size() - Ending.size(), Ending.size(), Ending) != 0)
-          continue;
         // [layout(...)] [qualifiers] in|out type name;
         std::istringstream Words(Line);
-        std::string Word, Type;
-        while (Words >> Word && Word != V.Name) Type = Word;
-        Line = Type + Ending;
+        std::vector<std::string> W{std::istream_iterator<std::string>(Words), std::istream_iterator<std::string>()};
+        if (W.size() < 3 || W.back() != V.Name + ";" || (W[W.size() - 3] != "in" && W[W.size() - 3] != "out")) continue;
+        Line = W[W.size() - 2] + " " + W.back();
         ++Found;
       }
     if (Line == "void main()") {

@@ -307,8 +307,10 @@ std::string VertexShaderSource(const TProgramKey& k, const TGlVertexShader* Vert
   } else {
     s += "  vFog = 1.0;\n";
   }
+  // A pixel shader may read any stage's coordinates, with or without a texture there.
+  const bool pixelShader = k.PixelShader[0] | k.PixelShader[1] | k.PixelShader[2] | k.PixelShader[3];
   for (int i = 0; i < k.StageCount; ++i)
-    if (k.Stages[i].Sampled) s += TexCoordCode(k, i);
+    if (k.Stages[i].Sampled || pixelShader) s += TexCoordCode(k, i);
     else s += "  vTex" + Num(i) + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
   return s + "}\n";
 }
