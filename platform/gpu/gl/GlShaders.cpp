@@ -1,5 +1,6 @@
 #include "platform/gpu/gl/GlShaders.h"
 
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -465,6 +466,10 @@ GLint FloatComponents(GLenum Type) {
     case GL_FLOAT_MAT3: return 9;
     case GL_FLOAT_MAT3x4: case GL_FLOAT_MAT4x3: return 12;
     case GL_FLOAT_MAT4: return 16;
+    case GL_INT: case GL_BOOL: return 1;
+    case GL_INT_VEC2: case GL_BOOL_VEC2: return 2;
+    case GL_INT_VEC3: case GL_BOOL_VEC3: return 3;
+    case GL_INT_VEC4: case GL_BOOL_VEC4: return 4;
     default: return 0;
   }
 }
@@ -486,12 +491,23 @@ void SetUniform(GLint Location, GLenum Type, GLsizei Count, const float* v) {
     case GL_FLOAT_MAT3x4: glUniformMatrix3x4fv(Location, Count, GL_FALSE, v); break;
     case GL_FLOAT_MAT4x3: glUniformMatrix4x3fv(Location, Count, GL_FALSE, v); break;
     case GL_FLOAT_MAT4: glUniformMatrix4fv(Location, Count, GL_FALSE, v); break;
-    default: break;
+    default: {
+      // Integers and Booleans take their values rounded.
+      const GLint components = FloatComponents(Type);
+      std::vector<GLint> n(static_cast<size_t>(components * Count));
+      for (size_t i = 0; i < n.size(); ++i) n[i] = static_cast<GLint>(std::lround(v[i]));
+      if (components == 1) glUniform1iv(Location, Count, n.data());
+      else if (components == 2) glUniform2iv(Location, Count, n.data());
+      else if (components == 3) glUniform3iv(Location, Count, n.data());
+      else if (components == 4) glUniform4iv(Location, Count, n.data());
+      break;
+    }
   }
 }
 
 // The effect's parameters keep the values their file gives them: members of uParameters, set by the
-// type the program gives them (a value list shorter than the type is filled with zeros).
+// type the program gives them. One value fills every component, as HLSL widens a scalar; a longer
+// list shorter than the type is filled with zeros.
 void SetParameters(GLuint Program, const std::vector<TEffectParameter>& Parameters) {
   GLint count = 0;
   glGetProgramiv(Program, GL_ACTIVE_UNIFORMS, &count);
@@ -510,8 +526,9 @@ void SetParameters(GLuint Program, const std::vector<TEffectParameter>& Paramete
     for (const TEffectParameter& candidate : Parameters)
       if (candidate.Name == member) p = &candidate;
     if (!p || p->Values.empty() || components == 0 || size < 1) continue;
+    const size_t total = static_cast<size_t>(components * size);
     std::vector<float> values(p->Values);
-    values.resize(static_cast<size_t>(components * size), 0.0f);
+    values.resize(total, p->Values.size() == 1 ? p->Values[0] : 0.0f);
     SetUniform(glGetUniformLocation(Program, name), type, size, values.data());
   }
 }
