@@ -466,10 +466,10 @@ GLint FloatComponents(GLenum Type) {
     case GL_FLOAT_MAT3: return 9;
     case GL_FLOAT_MAT3x4: case GL_FLOAT_MAT4x3: return 12;
     case GL_FLOAT_MAT4: return 16;
-    case GL_INT: case GL_BOOL: return 1;
-    case GL_INT_VEC2: case GL_BOOL_VEC2: return 2;
-    case GL_INT_VEC3: case GL_BOOL_VEC3: return 3;
-    case GL_INT_VEC4: case GL_BOOL_VEC4: return 4;
+    case GL_INT: case GL_UNSIGNED_INT: case GL_BOOL: return 1;
+    case GL_INT_VEC2: case GL_UNSIGNED_INT_VEC2: case GL_BOOL_VEC2: return 2;
+    case GL_INT_VEC3: case GL_UNSIGNED_INT_VEC3: case GL_BOOL_VEC3: return 3;
+    case GL_INT_VEC4: case GL_UNSIGNED_INT_VEC4: case GL_BOOL_VEC4: return 4;
     default: return 0;
   }
 }
@@ -491,6 +491,17 @@ void SetUniform(GLint Location, GLenum Type, GLsizei Count, const float* v) {
     case GL_FLOAT_MAT3x4: glUniformMatrix3x4fv(Location, Count, GL_FALSE, v); break;
     case GL_FLOAT_MAT4x3: glUniformMatrix4x3fv(Location, Count, GL_FALSE, v); break;
     case GL_FLOAT_MAT4: glUniformMatrix4fv(Location, Count, GL_FALSE, v); break;
+    case GL_UNSIGNED_INT: case GL_UNSIGNED_INT_VEC2: case GL_UNSIGNED_INT_VEC3: case GL_UNSIGNED_INT_VEC4: {
+      // Booleans arrive as unsigned integers.
+      const GLint components = FloatComponents(Type);
+      std::vector<GLuint> n(static_cast<size_t>(components * Count));
+      for (size_t i = 0; i < n.size(); ++i) n[i] = v[i] > 0 ? static_cast<GLuint>(std::lround(v[i])) : 0u;
+      if (components == 1) glUniform1uiv(Location, Count, n.data());
+      else if (components == 2) glUniform2uiv(Location, Count, n.data());
+      else if (components == 3) glUniform3uiv(Location, Count, n.data());
+      else glUniform4uiv(Location, Count, n.data());
+      break;
+    }
     default: {
       // Integers and Booleans take their values rounded.
       const GLint components = FloatComponents(Type);

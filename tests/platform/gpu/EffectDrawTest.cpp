@@ -160,12 +160,14 @@ TEST_F(Effects, ASamplerReadsTheTextureBoundToItsStage) {
 }
 
 TEST_F(Effects, ParametersKeepTheValuesTheFileGivesThem) {
-  // A scalar fills a vector; a matrix is read row by row (_21: row 2, column 1); integers count.
+  // A scalar fills a vector; a matrix is read row by row (_21: row 2, column 1); integers and
+  // Booleans count.
   auto Effect = Load(
       "float4 Splat = 0.5;\n"
       "int Count = 3;\n"
+      "bool On = true;\n"
       "float2x2 Pair = {0.1, 0.2, 0.75, 0.4};\n"
-      "float4 PS() : COLOR { return float4(Splat.g, Count * 0.25, Pair._21, 1); }\n"
+      "float4 PS() : COLOR { return float4(Splat.g, Count * 0.25, On ? Pair._21 : 0, 1); }\n"
       "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n");
   ASSERT_TRUE(Effect) << Messages;
   DrawQuad(*Effect);
