@@ -196,8 +196,7 @@ std::string PixelEnd(const TProgramKey& k) {
 // An effect's vertex shader fed from the vertex attributes, its position taken to what OpenGL
 // rasterises as the fixed stage does, its outputs handed on by semantic (white diffuse, black
 // specular, coordinates 0, 0, 0, 1 and no fog where it writes none).
-std::string VertexWrapper(const TProgramKey& k, const TGlVertexShader& Vertex) {
-  const TShaderCode& code = Vertex.Code;
+std::string VertexWrapper(const TProgramKey& k, const TShaderCode& code) {
   std::string s = code.Glsl + "uniform vec4 FF[" + Num(kUniformVectors) + "];\n";
   for (const TShaderVariable& v : code.Inputs)
     s += "layout(location = " + Num(AttributeOf(v.Semantic)) + ") in vec4 a_" + v.Semantic + ";\n";
@@ -223,8 +222,7 @@ std::string VertexWrapper(const TProgramKey& k, const TGlVertexShader& Vertex) {
 
 // An effect's pixel shader fed from the varyings by semantic, its colour through the alpha test and
 // fog of the key.
-std::string PixelWrapper(const TProgramKey& k, const TGlPixelShader& Pixel) {
-  const TShaderCode& code = Pixel.Code;
+std::string PixelWrapper(const TProgramKey& k, const TShaderCode& code) {
   std::string s = code.Glsl + "uniform vec4 FF[" + Num(kUniformVectors) + "];\n";
   bool fog = k.Fog;
   for (const TShaderVariable& v : code.Inputs)
@@ -255,7 +253,7 @@ std::string InterfaceFault(const TShaderCode& Code, bool Pixel) {
 bool TGlVertexShader::WritesFog() const { return Find(Code.Outputs, "FOG") != nullptr; }
 
 std::string VertexShaderSource(const TProgramKey& k, const TGlVertexShader* Vertex) {
-  if (Vertex) return VertexWrapper(k, *Vertex);
+  if (Vertex) return VertexWrapper(k, Vertex->Code);
   std::string s = "#version 330 core\n";
   s += UniformDeclarations();
   s += "layout(location = 0) in vec4 aPosition;\n";
@@ -423,7 +421,7 @@ std::string StageCode(const TProgramKey& k, int s) {
 }  // namespace
 
 std::string FragmentShaderSource(const TProgramKey& k, const TGlPixelShader* Pixel) {
-  if (Pixel) return PixelWrapper(k, *Pixel);
+  if (Pixel) return PixelWrapper(k, Pixel->Code);
   std::string s = "#version 330 core\n";
   s += UniformDeclarations();
   const char* flat = k.Flat ? "flat " : "";
@@ -546,22 +544,14 @@ void SetParameters(GLuint Program, const std::vector<TEffectParameter>& Paramete
 
 }  // namespace
 
-bool CompilesAsVertexShader(const TGlVertexShader& Vertex, std::string& Error) {
-  Error = InterfaceFault(Vertex.Code, false);
+bool ShaderCompiles(const TShaderCode& Code, bool Pixel, std::string& Error) {
+  Error = InterfaceFault(Code, Pixel);
   if (!Error.empty()) return false;
-  TProgramKey key{};
-  const GLuint vs = Compile(GL_VERTEX_SHADER, VertexWrapper(key, Vertex), Error);
-  if (vs) glDeleteShader(vs);
-  return vs != 0;
-}
-
-bool CompilesAsPixelShader(const TGlPixelShader& Pixel, std::string& Error) {
-  Error = InterfaceFault(Pixel.Code, true);
-  if (!Error.empty()) return false;
-  TProgramKey key{};
-  const GLuint fs = Compile(GL_FRAGMENT_SHADER, PixelWrapper(key, Pixel), Error);
-  if (fs) glDeleteShader(fs);
-  return fs != 0;
+  const TProgramKey key{};
+  const GLuint sh = Pixel ? Compile(GL_FRAGMENT_SHADER, PixelWrapper(key, Code), Error)
+                          : Compile(GL_VERTEX_SHADER, VertexWrapper(key, Code), Error);
+  if (sh) glDeleteShader(sh);
+  return sh != 0;
 }
 
 GLuint BuildProgram(const TProgramKey& Key, std::string& Error, GLint& Location, const TGlVertexShader* Vertex,

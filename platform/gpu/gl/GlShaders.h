@@ -100,8 +100,7 @@ std::string FragmentShaderSource(const TProgramKey& Key, const TGlPixelShader* P
 // receives the place of the uniform array. Vertex and Pixel, when given, stand in for the stages.
 GLuint BuildProgram(const TProgramKey& Key, std::string& Error, GLint& Location, const TGlVertexShader* Vertex,
                     const TGlPixelShader* Pixel);
-// Whether an effect's shader fits the device's interface and compiles; why not in Error.
-bool CompilesAsVertexShader(const TGlVertexShader& Vertex, std::string& Error);
-bool CompilesAsPixelShader(const TGlPixelShader& Pixel, std::string& Error);
+// Whether an effect's pixel or vertex shader fits the device's interface and compiles; why not in Error.
+bool ShaderCompiles(const TShaderCode& Code, bool Pixel, std::string& Error);
 
 }  // namespace zelvo::gpu

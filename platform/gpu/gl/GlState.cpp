@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/gpu/gl/GlDevice.h"
 
@@ -391,15 +392,16 @@ void PutNumber(uint8_t (&Key)[4], uint32_t Number) {
   for (int i = 0; i < 4; ++i) Key[i] = static_cast<uint8_t>(Number >> (8 * i));
 }
 
-// Makes one of the device's effect shaders from its code; Check says whether it fits and compiles.
-template <class TShader, class TCheck>
+// One of the device's effect shaders from its code, when it fits the interface and compiles.
+template <class TShader, class TBase>
 THResult MakeShader(const TShaderCode& Code, const std::vector<TEffectParameter>& Parameters, uint32_t Number,
-                    TCheck Check, std::shared_ptr<TShader>& Made, std::string& Error) {
+                    std::shared_ptr<TBase>& Made, std::string& Error) {
+  Made.reset();
+  if (!ShaderCompiles(Code, std::is_same_v<TShader, TGlPixelShader>, Error)) return hrFail;
   auto Shader = std::make_shared<TShader>();
   Shader->Number = Number;
   Shader->Code = Code;
   Shader->Parameters = Parameters;
-  if (!Check(*Shader, Error)) return hrFail;
   Made = std::move(Shader);
   return hrOk;
 }
@@ -439,20 +441,14 @@ THResult TGlDevice::CreatePixelShader(const TShaderCode& Code, const std::vector
                                       PPixelShader& Shader, std::string& Error) {
   Shader.reset();
   if (!MakeCurrent()) return hrInvalidCall;
-  std::shared_ptr<TGlPixelShader> Made;
-  const THResult Result = MakeShader(Code, Parameters, ++FShaders, CompilesAsPixelShader, Made, Error);
-  Shader = Made;
-  return Result;
+  return MakeShader<TGlPixelShader>(Code, Parameters, ++FShaders, Shader, Error);
 }
 
 THResult TGlDevice::CreateVertexShader(const TShaderCode& Code, const std::vector<TEffectParameter>& Parameters,
                                        PVertexShader& Shader, std::string& Error) {
   Shader.reset();
   if (!MakeCurrent()) return hrInvalidCall;
-  std::shared_ptr<TGlVertexShader> Made;
-  const THResult Result = MakeShader(Code, Parameters, ++FShaders, CompilesAsVertexShader, Made, Error);
-  Shader = Made;
-  return Result;
+  return MakeShader<TGlVertexShader>(Code, Parameters, ++FShaders, Shader, Error);
 }
 
 THResult TGlDevice::SetVertexShader(const PVertexShader& Shader) {
