@@ -38,7 +38,7 @@ bool CompileShader(TDevice& Device, TEffectShader& Shader, const TEffectDescript
     Messages += Where + "'" + Shader.Profile + "' is no profile of this device\n";
     return false;
   }
-  if (!CompileHlsl(Effect.Source, File, Pixel, Shader.Entry, Shader.Code, Messages)) return false;
+  if (!CompileHlsl(Effect.Source, File, Pixel, Shader.Entry, Shader.Line, Shader.Code, Messages)) return false;
   Shader.Code.Model = static_cast<uint32_t>(Shader.Profile[3] - '0');
   std::string Error;
   if (Failed(Make(Device, Shader, Effect, Program, Error))) {

@@ -59,7 +59,7 @@ std::string DeviceSemantic(const std::string& Semantic) {
 }
 
 // Turns the stage variables of one kind into globals named by their semantics and lists them.
-bool InterfaceVariables(spvc_compiler Compiler, spvc_resources Resources, spvc_resource_type Type, const std::string& File,
+bool InterfaceVariables(spvc_compiler Compiler, spvc_resources Resources, spvc_resource_type Type, const std::string& Where,
                         std::vector<TShaderVariable>& Variables, std::string& Out) {
   const std::string Prefix = Type == SPVC_RESOURCE_TYPE_STAGE_INPUT ? "in_" : "out_";
   const spvc_reflected_resource* List = nullptr;
@@ -70,7 +70,7 @@ bool InterfaceVariables(spvc_compiler Compiler, spvc_resources Resources, spvc_r
     const char* Given = spvc_compiler_get_decoration_string(Compiler, List[I].id, SpvDecorationUserSemantic);
     const std::string Name = List[I].name ? List[I].name : "";
     if (!Given || !*Given) {
-      Out += File + ": error: '" + Name + "' of the shader's interface has no semantic\n";
+      Out += Where + "'" + Name + "' of the shader's interface has no semantic\n";
       Ok = false;
       continue;
     }
@@ -78,13 +78,13 @@ bool InterfaceVariables(spvc_compiler Compiler, spvc_resources Resources, spvc_r
     spvc_type Kind = spvc_compiler_get_type_handle(Compiler, List[I].type_id);
     if (spvc_type_get_basetype(Kind) != SPVC_BASETYPE_FP32 || spvc_type_get_columns(Kind) != 1 ||
         spvc_type_get_num_array_dimensions(Kind) != 0) {
-      Out += File + ": error: " + Semantic + " is not handed on: only float scalars and vectors are\n";
+      Out += Where + Semantic + " is not handed on: only float scalars and vectors are\n";
       Ok = false;
       continue;
     }
     for (const TShaderVariable& V : Variables)
       if (V.Semantic == Semantic) {
-        Out += File + ": error: " + Semantic + " is given twice\n";
+        Out += Where + Semantic + " is given twice\n";
         Ok = false;
       }
     TShaderVariable V{Semantic, Prefix + Semantic, spvc_type_get_vector_size(Kind)};
@@ -96,7 +96,7 @@ bool InterfaceVariables(spvc_compiler Compiler, spvc_resources Resources, spvc_r
 
 // The GLSL as the device takes it: the interface's in and out declarations as plain globals, main
 // as ShaderMain.
-bool DeviceForm(std::string& Glsl, const TShaderCode& Code, const std::string& File, std::string& Out) {
+bool DeviceForm(std::string& Glsl, const TShaderCode& Code, const std::string& Where, std::string& Out) {
   std::istringstream In(Glsl);
   std::string Line, Text;
   size_t Found = 0;
@@ -118,7 +118,7 @@ bool DeviceForm(std::string& Glsl, const TShaderCode& Code, const std::string& F
     Text += Line + "\n";
   }
   if (!Main || Found != Code.Inputs.size() + Code.Outputs.size()) {
-    Out += File + ": error: the GLSL translation has an unexpected form\n";
+    Out += Where + "the GLSL translation has an unexpected form\n";
     return false;
   }
   Glsl = Text;
@@ -173,15 +173,16 @@ void RenameResources(spvc_compiler Compiler, spvc_resources Resources, spvc_reso
 
 }  // namespace
 
-bool CompileHlsl(const std::string& Source, const std::string& File, bool Pixel, const std::string& Entry,
+bool CompileHlsl(const std::string& Source, const std::string& File, bool Pixel, const std::string& Entry, int Line,
                  TShaderCode& Code, std::string& Out) {
+  const std::string Where = File + "(" + std::to_string(Line) + "): error: ";
   std::vector<unsigned> Spirv;
   if (!ToSpirv(Source, File, Pixel ? EShLangFragment : EShLangVertex, Entry, Spirv, Out)) return false;
   Code.Inputs.clear();
   Code.Outputs.clear();
   spvc_context Context = nullptr;
   if (spvc_context_create(&Context) != SPVC_SUCCESS) {
-    Out += File + ": error: the GLSL translator could not start\n";
+    Out += Where + "the GLSL translator could not start\n";
     return false;
   }
   spvc_parsed_ir Ir = nullptr;
@@ -203,8 +204,8 @@ bool CompileHlsl(const std::string& Source, const std::string& File, bool Pixel,
   }
   bool Interface = true;  // the shader's own fault, already reported
   if (Ok)
-    Interface = InterfaceVariables(Compiler, Resources, SPVC_RESOURCE_TYPE_STAGE_INPUT, File, Code.Inputs, Out) &&
-                InterfaceVariables(Compiler, Resources, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, File, Code.Outputs, Out);
+    Interface = InterfaceVariables(Compiler, Resources, SPVC_RESOURCE_TYPE_STAGE_INPUT, Where, Code.Inputs, Out) &&
+                InterfaceVariables(Compiler, Resources, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, Where, Code.Outputs, Out);
   if (Ok && Interface) {
     RenameResources(Compiler, Resources, SPVC_RESOURCE_TYPE_SAMPLED_IMAGE, [&](spvc_variable_id Id, const std::string&) {
       return "uTex" + std::to_string(spvc_compiler_get_decoration(Compiler, Id, SpvDecorationBinding));
@@ -214,10 +215,10 @@ bool CompileHlsl(const std::string& Source, const std::string& File, bool Pixel,
     });
     Ok = spvc_compiler_compile(Compiler, &Result) == SPVC_SUCCESS;
   }
-  if (!Ok) Out += File + ": error: " + spvc_context_get_last_error_string(Context) + "\n";
+  if (!Ok) Out += Where + spvc_context_get_last_error_string(Context) + "\n";
   if (Ok && Interface) {
     Code.Glsl = Result;
-    Ok = DeviceForm(Code.Glsl, Code, File, Out);
+    Ok = DeviceForm(Code.Glsl, Code, Where, Out);
   }
   spvc_context_destroy(Context);
   return Ok && Interface;

@@ -9,8 +9,9 @@ namespace zelvo::gpu {
 // Compiles the function Entry of Source (named File in messages) as a vertex or pixel shader into the
 // form the device takes (Gpu.h, TShaderCode): its stage inputs and outputs become globals named by
 // their semantics, its samplers "uTex" + register, its uniforms the struct uParameters. False with
-// "file(line): text" lines in Messages.
-bool CompileHlsl(const std::string& Source, const std::string& File, bool Pixel, const std::string& Entry,
+// "file(line): text" lines in Messages; Line (of the compile statement) places what the front end
+// does not.
+bool CompileHlsl(const std::string& Source, const std::string& File, bool Pixel, const std::string& Entry, int Line,
                  TShaderCode& Code, std::string& Messages);
 
 }  // namespace zelvo::gpu

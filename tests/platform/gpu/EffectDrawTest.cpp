@@ -179,13 +179,16 @@ TEST_F(Effects, AShaderTheDeviceCannotDrawLeavesItsTechniqueForTheNext) {
     const char* Pass;
     const char* Message;
   } Cases[] = {
-      {"VertexShader = compile vs_4_0 VS();", "e.fx(3): error: 'vs_4_0' is no profile of this device"},
-      {"VertexShader = compile vs_2_0 Weighted();", "e.fx(3): error: Weighted: no vertex format carries BLENDWEIGHT"},
-      {"PixelShader = compile ps_2_0 Positioned();", "e.fx(3): error: Positioned: the pixel stage is handed no NORMAL"},
+      {"VertexShader = compile vs_4_0 VS();", "e.fx(4): error: 'vs_4_0' is no profile of this device"},
+      {"VertexShader = compile vs_2_0 Weighted();", "e.fx(4): error: Weighted: no vertex format carries BLENDWEIGHT"},
+      {"PixelShader = compile ps_2_0 Positioned();", "e.fx(4): error: Positioned: the pixel stage is handed no NORMAL"},
+      {"VertexShader = compile vs_2_0 Counted();",
+       "e.fx(4): error: TEXCOORD0 is not handed on: only float scalars and vectors are"},
   };
   for (const auto& C : Cases) {
     auto Effect = Load(std::string("float4 Weighted(float4 W : BLENDWEIGHT) : POSITION { return W; }\n"
                                    "float4 Positioned(float3 N : NORMAL) : COLOR { return float4(N, 1); }\n"
+                                   "void Counted(float4 P : POSITION, out float4 Pos : POSITION, out int I : TEXCOORD0) { Pos = P; I = 1; }\n"
                                    "technique Bad { pass P { ") +
                        C.Pass + " } }\ntechnique Good { pass P { } }\n");
     ASSERT_TRUE(Effect) << C.Pass;
