@@ -131,7 +131,6 @@ const char* AlphaCompare(uint8_t Func) {
   }
 }
 
-
 // The varying that carries a semantic between the vertex and the pixel stage, empty for none.
 std::string Varying(const std::string& Semantic) {
   if (Semantic == "COLOR0") return "vDiffuse";
