@@ -1,7 +1,9 @@
 #include "platform/gpu/Effect.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <type_traits>
 
 #include "platform/gpu/HlslCompiler.h"
 
@@ -9,15 +11,41 @@ namespace zelvo::gpu {
 
 namespace {
 
-// The names the fixed-function vertex stage gives its outputs, by the semantics a pixel shader reads.
-const std::map<std::string, std::string>& PixelInputs() {
-  static const std::map<std::string, std::string> Inputs = [] {
-    std::map<std::string, std::string> M{{"COLOR", "vDiffuse"}, {"COLOR0", "vDiffuse"}, {"COLOR1", "vSpecular"},
-                                         {"TEXCOORD", "vTex0"}};
-    for (int I = 0; I < 8; ++I) M["TEXCOORD" + std::to_string(I)] = "vTex" + std::to_string(I);
-    return M;
-  }();
-  return Inputs;
+// The profiles of this device class, by shader kind.
+bool KnownProfile(const std::string& Profile, bool Pixel) {
+  static const char* const Vertex[] = {"vs_1_1", "vs_2_0", "vs_2_a", "vs_3_0"};
+  static const char* const Pixels[] = {"ps_1_1", "ps_1_2", "ps_1_3", "ps_1_4", "ps_2_0", "ps_2_a", "ps_2_b", "ps_3_0"};
+  const auto Begin = Pixel ? std::begin(Pixels) : std::begin(Vertex), End = Pixel ? std::end(Pixels) : std::end(Vertex);
+  return std::find(Begin, End, Profile) != End;
+}
+
+THResult Make(TDevice& Device, const TEffectShader& Shader, const TEffectDescription& Effect, PPixelShader& Program,
+              std::string& Error) {
+  return Device.CreatePixelShader(Shader.Code, Effect.Parameters, Program, Error);
+}
+THResult Make(TDevice& Device, const TEffectShader& Shader, const TEffectDescription& Effect, PVertexShader& Program,
+              std::string& Error) {
+  return Device.CreateVertexShader(Shader.Code, Effect.Parameters, Program, Error);
+}
+
+// Compiles one shader of a pass and makes it on the device; false with the messages.
+template <class TProgram>
+bool CompileShader(TDevice& Device, TEffectShader& Shader, const TEffectDescription& Effect, const std::string& File,
+                   TProgram& Program, std::string& Messages) {
+  constexpr bool Pixel = std::is_same_v<TProgram, PPixelShader>;
+  const std::string Where = File + "(" + std::to_string(Shader.Line) + "): error: ";
+  if (!KnownProfile(Shader.Profile, Pixel)) {
+    Messages += Where + "'" + Shader.Profile + "' is no profile of this device\n";
+    return false;
+  }
+  if (!CompileHlsl(Effect.Source, File, Pixel, Shader.Entry, Shader.Line, Shader.Code, Messages)) return false;
+  Shader.Code.Model = static_cast<uint32_t>(Shader.Profile[3] - '0');
+  std::string Error;
+  if (Failed(Make(Device, Shader, Effect, Program, Error))) {
+    Messages += Where + Shader.Entry + ": " + Error + "\n";
+    return false;
+  }
+  return true;
 }
 
 // Compiles the shaders of one technique's passes; false with the messages when one does not compile
@@ -25,19 +53,12 @@ const std::map<std::string, std::string>& PixelInputs() {
 bool CompileTechnique(TDevice& Device, TEffectTechnique& Technique, const TEffectDescription& Effect,
                       const std::string& File, std::string& Messages) {
   for (TEffectPass& Pass : Technique.Passes) {
-    if (!Pass.VertexShader.Profile.empty()) {
-      Messages += File + "(" + std::to_string(Pass.VertexShader.Line) +
-                  "): error: vertex shaders are not drawn on this device; technique " + Technique.Name + " skipped\n";
+    if (!Pass.VertexShader.Profile.empty() &&
+        !CompileShader(Device, Pass.VertexShader, Effect, File, Pass.VertexProgram, Messages))
       return false;
-    }
-    TEffectShader& Pixel = Pass.PixelShader;
-    if (Pixel.Profile.empty()) continue;
-    if (!CompileHlsl(Effect.Source, File, true, Pixel.Entry, PixelInputs(), Pixel.Glsl, Messages)) return false;
-    std::string Error;
-    if (Failed(Device.CreatePixelShader(Pixel.Glsl, Effect.Parameters, Pass.Program, Error))) {
-      Messages += File + "(" + std::to_string(Pixel.Line) + "): error: " + Error + "\n";
+    if (!Pass.PixelShader.Profile.empty() &&
+        !CompileShader(Device, Pass.PixelShader, Effect, File, Pass.Program, Messages))
       return false;
-    }
   }
   return true;
 }
@@ -98,6 +119,7 @@ THResult TEffect::Begin(uint32_t& Passes) {
         for (const TEffectState& S : Sampler.States) Keep(S);
   }
   FSavedShader = FDevice.GetPixelShader();
+  FSavedVertexShader = FDevice.GetVertexShader();
   FInBegin = true;
   Passes = static_cast<uint32_t>(Technique.Passes.size());
   return hrOk;
@@ -113,6 +135,7 @@ THResult TEffect::BeginPass(uint32_t Pass) {
       for (const TEffectState& S : Sampler.States) Apply(S);
   for (const TEffectState& S : P.States) Apply(S);
   FDevice.SetPixelShader(P.Program ? P.Program : FSavedShader);
+  FDevice.SetVertexShader(P.VertexProgram ? P.VertexProgram : FSavedVertexShader);
   FInPass = true;
   return hrOk;
 }
@@ -128,8 +151,10 @@ THResult TEffect::End() {
   if (FInPass) EndPass();
   for (const TEffectState& S : FSaved) Apply(S);
   FDevice.SetPixelShader(FSavedShader);
+  FDevice.SetVertexShader(FSavedVertexShader);
   FSaved.clear();
   FSavedShader.reset();
+  FSavedVertexShader.reset();
   FInBegin = false;
   return hrOk;
 }

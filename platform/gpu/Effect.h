@@ -22,19 +22,20 @@ struct TEffectState {
   uint32_t Value = 0;
 };
 
-// A shader function a pass compiles: its profile and entry point, and the GLSL made from it.
+// A shader function a pass compiles: its profile and entry point, and the code made from it.
 struct TEffectShader {
   std::string Profile;  // vs_2_0, ps_2_0, ...; empty: the pass has none
   std::string Entry;
   int Line = 0;         // of the compile statement
-  std::string Glsl;
+  TShaderCode Code;
 };
 
 struct TEffectPass {
   std::string Name;
   std::vector<TEffectState> States;
   TEffectShader VertexShader, PixelShader;
-  PPixelShader Program;  // the pixel shader on the device; none for a pass of states only
+  PPixelShader Program;        // the pixel shader on the device; none: the texture stages draw
+  PVertexShader VertexProgram; // the vertex shader on the device; none: the fixed vertex stage
 };
 
 struct TEffectTechnique {
@@ -45,10 +46,13 @@ struct TEffectTechnique {
 };
 
 // A sampler and the stage whose texture it reads (its register, else its place among the samplers).
+// The texture parameter it names never has a value (the engine sets none), so it reads what the
+// stage has bound.
 struct TEffectSampler {
   std::string Name;
   uint32_t Register = 0;
   std::vector<TEffectState> States;  // sampler states of its sampler_state block
+  std::string Texture;               // the texture parameter its block names, if any
 };
 
 // What the reader makes of an effect text before anything is compiled.
@@ -91,6 +95,7 @@ private:
   bool FInBegin = false, FInPass = false;
   std::vector<TEffectState> FSaved;
   PPixelShader FSavedShader;
+  PVertexShader FSavedVertexShader;
 };
 
 // Reads and compiles the effect file at Path: an effect whenever the file reads (techniques that do

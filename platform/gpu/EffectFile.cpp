@@ -446,11 +446,12 @@ private:
     const bool IsSampler = LowerType.rfind("sampler", 0) == 0;
     std::vector<float> Values;
     std::vector<TEffectState> SamplerStates;
+    std::string SamplerTexture;
     const size_t InitFirst = FPos;
     if (At("=")) {
       ++FPos;
       if (IsSampler) {
-        if (!SamplerState(SamplerStates)) return false;
+        if (!SamplerState(SamplerStates, SamplerTexture)) return false;
       } else {
         int Depth = 0;
         while (FPos < FTokens.size() && (Depth > 0 || !At(";"))) {
@@ -471,9 +472,11 @@ private:
     if (!Expect(";")) return false;
     const size_t Last = FPos - 1;
     if (IsTexture) {
+      FTextureNames.push_back(Name);
       Replace(First, Last, "");
     } else if (IsSampler) {
-      TEffectSampler Sampler{Name, static_cast<uint32_t>(FEffect.Samplers.size()), std::move(SamplerStates)};
+      TEffectSampler Sampler{Name, static_cast<uint32_t>(FEffect.Samplers.size()), std::move(SamplerStates),
+                             std::move(SamplerTexture)};
       if (!Register.empty()) {
         // register(sN)
         const size_t Digit = Register.find_first_of("0123456789");
@@ -498,7 +501,7 @@ private:
   }
 
   // "sampler_state { Texture = <Name>; MinFilter = Linear; ... }"
-  bool SamplerState(std::vector<TEffectState>& States) {
+  bool SamplerState(std::vector<TEffectState>& States, std::string& Texture) {
     if (!At("sampler_state")) return ErrorHere("'sampler_state' expected");
     ++FPos;
     if (!Expect("{")) return false;
@@ -508,9 +511,16 @@ private:
       if (!Expect("=")) return false;
       const std::string Name = Lower(NameTok.Text);
       if (Name == "texture") {
-        // The stage's bound texture is what the sampler reads.
-        while (FPos < FTokens.size() && !At(";")) ++FPos;
-        if (!Expect(";")) return false;
+        // <Name> or (Name): a texture parameter declared before.
+        const bool Angle = At("<");
+        if (!Angle && !At("(")) return ErrorHere("'<' expected");
+        ++FPos;
+        if (FPos >= FTokens.size() || !IsIdent(FTokens[FPos].Text)) return ErrorHere("texture parameter expected");
+        const TToken& TextureTok = FTokens[FPos++];
+        if (std::find(FTextureNames.begin(), FTextureNames.end(), TextureTok.Text) == FTextureNames.end())
+          return Error(TextureTok, "'" + TextureTok.Text + "' is no texture parameter declared before");
+        Texture = TextureTok.Text;
+        if (!Expect(Angle ? ">" : ")") || !Expect(";")) return false;
         continue;
       }
       const TStateName* State = nullptr;
@@ -532,6 +542,7 @@ private:
   std::string& FMessages;
   std::vector<TToken> FTokens;
   size_t FPos = 0;
+  std::vector<std::string> FTextureNames;
   struct TReplacement {
     size_t Begin, End;
     std::string Text;

@@ -22,8 +22,9 @@
 //   vertex formats any combination of XYZ or XYZRHW, Normal, Diffuse, Specular and 0..8 sets of two
 //                  texture coordinates, laid out in that order (the codes $152, $242 and $144 among them)
 //   draw calls     triangle lists, triangle strips and line lists from the vertex buffer of stream 0
-//   pixel shaders  GLSL from effect files (Effect.h) in place of the texture stages; vertex
-//                  processing stays fixed-function
+//   shaders        GLSL from effect files (Effect.h): a vertex shader in place of the fixed-function
+//                  vertex stage, a pixel shader in place of the texture stages; the alpha test and
+//                  fog still apply after them
 // Bump maps are read unsigned: red and green hold du and dv with 0.5 as zero, blue the luminance.
 // Premodulate multiplies its first argument by the texture of the next stage.
 #include <array>
@@ -249,6 +250,26 @@ public:
   virtual ~TPixelShader() = default;
 };
 using PPixelShader = std::shared_ptr<TPixelShader>;
+// A vertex shader of an effect pass, made by the device from GLSL.
+class TVertexShader {
+public:
+  virtual ~TVertexShader() = default;
+};
+using PVertexShader = std::shared_ptr<TVertexShader>;
+// An input or output of a shader: its semantic (POSITION, NORMAL, COLOR0, COLOR1, TEXCOORD0..7, FOG,
+// ...), the GLSL global that holds it and its number of float components.
+struct TShaderVariable {
+  std::string Semantic, Name;
+  uint32_t Components = 4;
+};
+// A shader function as GLSL 3.3 for the device: ShaderMain (in place of main) reads its inputs from
+// and writes its outputs to plain globals; it samples stage N's texture as uTexN and reads its
+// parameters as members of the struct uniform uParameters. Model is the shader model (1 to 3).
+struct TShaderCode {
+  std::string Glsl;
+  std::vector<TShaderVariable> Inputs, Outputs;
+  uint32_t Model = 2;
+};
 // A uniform parameter of an effect: type, name, semantic and the numbers of its initial value.
 struct TEffectParameter {
   std::string Type, Name, Semantic;
@@ -344,15 +365,26 @@ public:
 
   // The gamma ramp of swap chain 0 (takes effect in full screen).
   virtual void SetGammaRamp(const TGammaRamp& Ramp) = 0;
-  // A pixel shader from GLSL 3.3 that reads vDiffuse, vSpecular and vTex0..7 (the fixed-function
-  // vertex stage's outputs for the stages) and samples stage N's texture as uTexN; its parameters
-  // (members of the struct uniform uParameters) get the values given. Error holds the driver's text.
-  virtual THResult CreatePixelShader(const std::string& Glsl, const std::vector<TEffectParameter>& Parameters,
+  // A pixel shader whose inputs are COLOR0, COLOR1 and TEXCOORD0..7 as the vertex stage hands them
+  // on and whose output is COLOR0; its parameters get the values given. Error holds the driver's
+  // text or names an input the device does not hand on. The alpha test follows it, and below shader
+  // model 3 the fog blend too.
+  virtual THResult CreatePixelShader(const TShaderCode& Code, const std::vector<TEffectParameter>& Parameters,
                                      PPixelShader& Shader, std::string& Error) = 0;
   // Draws with this pixel shader in place of the texture stages (nullptr: the stages again).
   virtual THResult SetPixelShader(const PPixelShader& Shader) = 0;
   // The pixel shader as last set.
   virtual PPixelShader GetPixelShader() const = 0;
+  // A vertex shader reading POSITION, NORMAL, COLOR0 (diffuse), COLOR1 (specular) and TEXCOORD0..7
+  // of the vertex formats (colours as 0..1 floats; what the format lacks reads 0, 0, 0, 1) and
+  // writing POSITION in the clip space of the transforms (y up, depth 0..w), and any of COLOR0,
+  // COLOR1, TEXCOORD0..7 and FOG (the fog factor, 1 for none) for the pixel stage. Error as above.
+  virtual THResult CreateVertexShader(const TShaderCode& Code, const std::vector<TEffectParameter>& Parameters,
+                                      PVertexShader& Shader, std::string& Error) = 0;
+  // Draws with this vertex shader in place of the fixed-function vertex stage (nullptr: that stage).
+  virtual THResult SetVertexShader(const PVertexShader& Shader) = 0;
+  // The vertex shader as last set.
+  virtual PVertexShader GetVertexShader() const = 0;
   // Number of shader programs made so far for the fixed-function states met (cache figure).
   virtual size_t ProgramCount() const = 0;
 };

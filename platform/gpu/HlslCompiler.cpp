@@ -6,6 +6,7 @@
 #include <spirv_cross/spirv_cross_c.h>
 
 #include <cctype>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <vector>
@@ -43,35 +44,85 @@ std::string Messages(const char* Log) {
   return Out;
 }
 
-// The semantics of the entry function's parameters, by parameter name.
-std::map<std::string, std::string> ParameterSemantics(const std::string& Source, const std::string& Entry) {
-  std::map<std::string, std::string> Result;
-  size_t At = 0;
-  while ((At = Source.find(Entry, At)) != std::string::npos) {
-    const size_t After = At + Entry.size();
-    const bool Whole = (At == 0 || !(std::isalnum(static_cast<unsigned char>(Source[At - 1])) || Source[At - 1] == '_'));
-    size_t Open = After;
-    while (Open < Source.size() && std::isspace(static_cast<unsigned char>(Source[Open]))) ++Open;
-    if (!Whole || Open >= Source.size() || Source[Open] != '(') {
-      At = After;
+// A semantic in the device's spelling: upper case, COLOR0 and TEXCOORD0 for COLOR and TEXCOORD,
+// POSITION and NORMAL without index 0, the system-value names as their older equivalents.
+std::string DeviceSemantic(const std::string& Semantic) {
+  std::string Base = Upper(Semantic);
+  size_t Digits = Base.size();
+  while (Digits > 0 && std::isdigit(static_cast<unsigned char>(Base[Digits - 1]))) --Digits;
+  std::string Index = Base.substr(Digits);
+  Base.resize(Digits);
+  if (Base == "SV_TARGET") Base = "COLOR";
+  if (Base == "SV_POSITION") Base = "POSITION";
+  if (Base == "COLOR" || Base == "TEXCOORD") return Base + (Index.empty() ? "0" : Index);
+  return Index.empty() || Index == "0" ? Base : Base + Index;
+}
+
+// Turns the stage variables of one kind into globals named by their semantics and lists them.
+bool InterfaceVariables(spvc_compiler Compiler, spvc_resources Resources, spvc_resource_type Type, const std::string& Where,
+                        std::vector<TShaderVariable>& Variables, std::string& Out) {
+  const std::string Prefix = Type == SPVC_RESOURCE_TYPE_STAGE_INPUT ? "in_" : "out_";
+  const spvc_reflected_resource* List = nullptr;
+  size_t Count = 0;
+  spvc_resources_get_resource_list_for_type(Resources, Type, &List, &Count);
+  bool Ok = true;
+  for (size_t I = 0; I < Count; ++I) {
+    const char* Given = spvc_compiler_get_decoration_string(Compiler, List[I].id, SpvDecorationUserSemantic);
+    const std::string Name = List[I].name ? List[I].name : "";
+    if (!Given || !*Given) {
+      Out += Where + "'" + Name + "' of the shader's interface has no semantic\n";
+      Ok = false;
       continue;
     }
-    const size_t Close = Source.find(')', Open);
-    std::string List = Source.substr(Open + 1, Close == std::string::npos ? std::string::npos : Close - Open - 1);
-    std::istringstream Params(List);
-    std::string Param;
-    while (std::getline(Params, Param, ',')) {
-      const size_t Colon = Param.find(':');
-      if (Colon == std::string::npos) continue;
-      std::istringstream Before(Param.substr(0, Colon)), Semantic(Param.substr(Colon + 1));
-      std::string Word, Name, Sem;
-      while (Before >> Word) Name = Word;
-      Semantic >> Sem;
-      if (!Name.empty() && !Sem.empty()) Result[Name] = Upper(Sem);
+    const std::string Semantic = DeviceSemantic(Given);
+    spvc_type Kind = spvc_compiler_get_type_handle(Compiler, List[I].type_id);
+    if (spvc_type_get_basetype(Kind) != SPVC_BASETYPE_FP32 || spvc_type_get_columns(Kind) != 1 ||
+        spvc_type_get_num_array_dimensions(Kind) != 0) {
+      Out += Where + Semantic + " is not handed on: only float scalars and vectors are\n";
+      Ok = false;
+      continue;
     }
-    break;
+    for (const TShaderVariable& V : Variables)
+      if (V.Semantic == Semantic) {
+        Out += Where + Semantic + " is given twice\n";
+        Ok = false;
+      }
+    TShaderVariable V{Semantic, Prefix + Semantic, spvc_type_get_vector_size(Kind)};
+    spvc_compiler_set_name(Compiler, List[I].id, V.Name.c_str());
+    Variables.push_back(V);
   }
-  return Result;
+  return Ok;
+}
+
+// The GLSL as the device takes it: the interface's in and out declarations as plain globals, main
+// as ShaderMain.
+bool DeviceForm(std::string& Glsl, const TShaderCode& Code, const std::string& Where, std::string& Out) {
+  std::istringstream In(Glsl);
+  std::string Line, Text;
+  size_t Found = 0;
+  bool Main = false;
+  while (std::getline(In, Line)) {
+    for (const auto* List : {&Code.Inputs, &Code.Outputs})
+      for (const TShaderVariable& V : *List) {
+        // [layout(...)] [qualifiers] in|out type name;
+        std::istringstream Words(Line);
+        std::vector<std::string> W{std::istream_iterator<std::string>(Words), std::istream_iterator<std::string>()};
+        if (W.size() < 3 || W.back() != V.Name + ";" || (W[W.size() - 3] != "in" && W[W.size() - 3] != "out")) continue;
+        Line = W[W.size() - 2] + " " + W.back();
+        ++Found;
+      }
+    if (Line == "void main()") {
+      Line = "void ShaderMain()";
+      Main = true;
+    }
+    Text += Line + "\n";
+  }
+  if (!Main || Found != Code.Inputs.size() + Code.Outputs.size()) {
+    Out += Where + "the GLSL translation has an unexpected form\n";
+    return false;
+  }
+  Glsl = Text;
+  return true;
 }
 
 // SPIR-V of one entry point; false with the front end's messages.
@@ -89,6 +140,7 @@ bool ToSpirv(const std::string& Source, const std::string& File, EShLanguage Sta
   Shader.setEnvInput(glslang::EShSourceHlsl, Stage, glslang::EShClientVulkan, 100);
   Shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
   Shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+  Shader.setEnvTargetHlslFunctionality1();  // keeps the semantics of the interface
   Shader.setHlslIoMapping(true);
   Shader.setAutoMapBindings(true);
   Shader.setAutoMapLocations(true);
@@ -121,14 +173,16 @@ void RenameResources(spvc_compiler Compiler, spvc_resources Resources, spvc_reso
 
 }  // namespace
 
-bool CompileHlsl(const std::string& Source, const std::string& File, bool Pixel, const std::string& Entry,
-                 const std::map<std::string, std::string>& Inputs, std::string& Glsl, std::string& Out) {
+bool CompileHlsl(const std::string& Source, const std::string& File, bool Pixel, const std::string& Entry, int Line,
+                 TShaderCode& Code, std::string& Out) {
+  const std::string Where = File + "(" + std::to_string(Line) + "): error: ";
   std::vector<unsigned> Spirv;
   if (!ToSpirv(Source, File, Pixel ? EShLangFragment : EShLangVertex, Entry, Spirv, Out)) return false;
-  const std::map<std::string, std::string> Semantics = ParameterSemantics(Source, Entry);
+  Code.Inputs.clear();
+  Code.Outputs.clear();
   spvc_context Context = nullptr;
   if (spvc_context_create(&Context) != SPVC_SUCCESS) {
-    Out += File + ": error: the GLSL translator could not start\n";
+    Out += Where + "the GLSL translator could not start\n";
     return false;
   }
   spvc_parsed_ir Ir = nullptr;
@@ -148,14 +202,11 @@ bool CompileHlsl(const std::string& Source, const std::string& File, bool Pixel,
     spvc_compiler_install_compiler_options(Compiler, Options);
     Ok = spvc_compiler_create_shader_resources(Compiler, &Resources) == SPVC_SUCCESS;
   }
-  if (Ok) {
-    if (Pixel)
-      RenameResources(Compiler, Resources, SPVC_RESOURCE_TYPE_STAGE_INPUT, [&](spvc_variable_id, const std::string& Name) {
-        const auto Semantic = Semantics.find(Name);
-        if (Semantic == Semantics.end()) return std::string();
-        const auto Input = Inputs.find(Semantic->second);
-        return Input == Inputs.end() ? std::string() : Input->second;
-      });
+  bool Interface = true;  // the shader's own fault, already reported
+  if (Ok)
+    Interface = InterfaceVariables(Compiler, Resources, SPVC_RESOURCE_TYPE_STAGE_INPUT, Where, Code.Inputs, Out) &&
+                InterfaceVariables(Compiler, Resources, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, Where, Code.Outputs, Out);
+  if (Ok && Interface) {
     RenameResources(Compiler, Resources, SPVC_RESOURCE_TYPE_SAMPLED_IMAGE, [&](spvc_variable_id Id, const std::string&) {
       return "uTex" + std::to_string(spvc_compiler_get_decoration(Compiler, Id, SpvDecorationBinding));
     });
@@ -164,10 +215,13 @@ bool CompileHlsl(const std::string& Source, const std::string& File, bool Pixel,
     });
     Ok = spvc_compiler_compile(Compiler, &Result) == SPVC_SUCCESS;
   }
-  if (Ok) Glsl = Result;
-  else Out += File + ": error: " + spvc_context_get_last_error_string(Context) + "\n";
+  if (!Ok) Out += Where + spvc_context_get_last_error_string(Context) + "\n";
+  if (Ok && Interface) {
+    Code.Glsl = Result;
+    Ok = DeviceForm(Code.Glsl, Code, Where, Out);
+  }
   spvc_context_destroy(Context);
-  return Ok;
+  return Ok && Interface;
 }
 
 }  // namespace zelvo::gpu

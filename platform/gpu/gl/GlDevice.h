@@ -177,10 +177,14 @@ public:
   THResult SetStreamSource(uint32_t Stream, const PVertexBuffer& Buffer, uint32_t Offset, uint32_t Stride) override;
   THResult DrawPrimitive(TPrimitiveType Type, uint32_t StartVertex, uint32_t Count) override;
   void SetGammaRamp(const TGammaRamp& Ramp) override;
-  THResult CreatePixelShader(const std::string& Glsl, const std::vector<TEffectParameter>& Parameters,
+  THResult CreatePixelShader(const TShaderCode& Code, const std::vector<TEffectParameter>& Parameters,
                              PPixelShader& Shader, std::string& Error) override;
   THResult SetPixelShader(const PPixelShader& Shader) override;
   PPixelShader GetPixelShader() const override { return FPixelShader; }
+  THResult CreateVertexShader(const TShaderCode& Code, const std::vector<TEffectParameter>& Parameters,
+                              PVertexShader& Shader, std::string& Error) override;
+  THResult SetVertexShader(const PVertexShader& Shader) override;
+  PVertexShader GetVertexShader() const override { return FVertexShader; }
   size_t ProgramCount() const override { return FPrograms.size(); }
 
   // For the resources.
@@ -222,6 +226,8 @@ private:
   void BuildStageKeys(TProgramKey& Key) const;
   // The stages as an effect pixel shader reads them.
   void PixelShaderStages(TProgramKey& Key) const;
+  // The key of an effect vertex shader in place of the vertex stage.
+  void VertexShaderKey(TProgramKey& Key) const;
   bool PrepareProgram();
   void UploadUniforms();
   void ApplyRasterState();
@@ -276,7 +282,8 @@ private:
   };
   std::unordered_map<TProgramKey, TGlProgram, TProgramKeyHash> FPrograms;
   std::shared_ptr<TGlPixelShader> FPixelShader;
-  uint32_t FPixelShaders = 0;  // pixel shaders made, which numbers them
+  std::shared_ptr<TGlVertexShader> FVertexShader;
+  uint32_t FShaders = 0;  // effect shaders made, which numbers them
   TProgramKey FKey{};
   TGlProgram* FProgram = nullptr;
   TGlUniforms FUniforms{};

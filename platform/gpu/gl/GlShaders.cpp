@@ -1,5 +1,6 @@
 #include "platform/gpu/gl/GlShaders.h"
 
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -97,25 +98,161 @@ std::string LightCode(const TProgramKey& k, int i) {
   return s + "  }\n";
 }
 
+// Stage coordinates travel as four components, as a vertex shader may hand on more than two.
 std::string TexCoordCode(const TProgramKey& k, int s) {
   const TStageKey& st = k.Stages[s];
-  const std::string out = "  vTex" + Num(s) + " = ";
+  const std::string out = "  vTex" + Num(s) + " = vec4(";
+  const char* const rest = ", 0.0, 1.0);\n";
   switch (st.TexGen) {
-    case 1: return out + "camN.xy;\n";
-    case 2: return out + "camPos.xy;\n";
-    case 3: return out + "reflect(eyeDir, camN).xy;\n";
+    case 1: return out + "camN.xy" + rest;
+    case 2: return out + "camPos.xy" + rest;
+    case 3: return out + "reflect(eyeDir, camN).xy" + rest;
     case 4:
       return "  { vec3 R = reflect(eyeDir, camN); float m = 2.0 * sqrt(R.x * R.x + R.y * R.y + (1.0 - R.z) * (1.0 - R.z));\n"
-             "    vTex" + Num(s) + " = m > 0.0 ? vec2(R.x / m + 0.5, -R.y / m + 0.5) : vec2(0.5); }\n";
+             "    vTex" + Num(s) + " = vec4(m > 0.0 ? vec2(R.x / m + 0.5, -R.y / m + 0.5) : vec2(0.5), 0.0, 1.0); }\n";
     default:
-      if (st.TexSet == 0xFF) return out + "vec2(0.0);\n";
-      return out + "aTex" + Num(st.TexSet) + ";\n";
+      if (st.TexSet == 0xFF) return out + "vec2(0.0)" + rest;
+      return out + "aTex" + Num(st.TexSet) + rest;
   }
+}
+
+// ---- effect shaders in the device's interface
+
+const char* AlphaCompare(uint8_t Func) {
+  switch (Func) {
+    case cmpNever: return "false";
+    case cmpLess: return "a < ref";
+    case cmpEqual: return "a == ref";
+    case cmpLessEqual: return "a <= ref";
+    case cmpGreater: return "a > ref";
+    case cmpNotEqual: return "a != ref";
+    case cmpGreaterEqual: return "a >= ref";
+    default: return "true";
+  }
+}
+
+// The varying that carries a semantic between the vertex and the pixel stage, empty for none.
+std::string Varying(const std::string& Semantic) {
+  if (Semantic == "COLOR0") return "vDiffuse";
+  if (Semantic == "COLOR1") return "vSpecular";
+  if (Semantic == "FOG") return "vFog";
+  for (int i = 0; i < kMaxStages; ++i)
+    if (Semantic == "TEXCOORD" + Num(i)) return "vTex" + Num(i);
+  return {};
+}
+
+// The vertex attribute location of a semantic, -1 for one no vertex format carries.
+int AttributeOf(const std::string& Semantic) {
+  if (Semantic == "POSITION") return attrPosition;
+  if (Semantic == "NORMAL") return attrNormal;
+  if (Semantic == "COLOR0") return attrDiffuse;
+  if (Semantic == "COLOR1") return attrSpecular;
+  for (int i = 0; i < kMaxStages; ++i)
+    if (Semantic == "TEXCOORD" + Num(i)) return attrTex0 + i;
+  return -1;
+}
+
+// The first Components of a four-component value.
+std::string Take(const std::string& Value, uint32_t Components) {
+  static const char* const swizzles[] = {"", ".x", ".xy", ".xyz", ""};
+  return Value + swizzles[Components > 4 ? 4 : Components];
+}
+
+// A value of Components widened to four, the missing ones as 0, 0, 0, 1.
+std::string Widen(const std::string& Value, uint32_t Components) {
+  switch (Components) {
+    case 1: return "vec4(" + Value + ", 0.0, 0.0, 1.0)";
+    case 2: return "vec4(" + Value + ", 0.0, 1.0)";
+    case 3: return "vec4(" + Value + ", 1.0)";
+    default: return Value;
+  }
+}
+
+const TShaderVariable* Find(const std::vector<TShaderVariable>& List, const std::string& Semantic) {
+  for (const TShaderVariable& v : List)
+    if (v.Semantic == Semantic) return &v;
+  return nullptr;
+}
+
+std::string FF(size_t Offset) { return "FF[" + std::to_string(Offset / 16) + "]"; }
+
+// The varyings between the stages, as the vertex stage writes ("out") or the pixel stage reads them.
+std::string VaryingDeclaration(const TProgramKey& k, const std::string& Name, const char* Direction) {
+  const bool colour = Name == "vDiffuse" || Name == "vSpecular";
+  return std::string(colour && k.Flat ? "flat " : "") + Direction + (Name == "vFog" ? " float " : " vec4 ") + Name + ";\n";
+}
+
+// The alpha test and fog blend of the fixed pixel stage, on the colour cur.
+std::string PixelEnd(const TProgramKey& k) {
+  std::string s;
+  if (k.AlphaFunc != 0 && k.AlphaFunc != cmpAlways)
+    s += "  { float a = floor(cur.a * 255.0 + 0.5); float ref = " + FF(offsetof(TGlUniforms, AlphaRef)) +
+         ".x;\n    if (!(" + AlphaCompare(k.AlphaFunc) + ")) discard; }\n";
+  if (k.Fog) s += "  cur.rgb = mix(" + FF(offsetof(TGlUniforms, FogColor)) + ".rgb, cur.rgb, vFog);\n";
+  return s;
+}
+
+// An effect's vertex shader fed from the vertex attributes, its position taken to what OpenGL
+// rasterises as the fixed stage does, its outputs handed on by semantic (white diffuse, black
+// specular, coordinates 0, 0, 0, 1 and no fog where it writes none).
+std::string VertexWrapper(const TProgramKey& k, const TShaderCode& code) {
+  std::string s = code.Glsl + "uniform vec4 FF[" + Num(kUniformVectors) + "];\n";
+  for (const TShaderVariable& v : code.Inputs)
+    s += "layout(location = " + Num(AttributeOf(v.Semantic)) + ") in vec4 a_" + v.Semantic + ";\n";
+  for (const char* name : {"vDiffuse", "vSpecular", "vFog"}) s += VaryingDeclaration(k, name, "out");
+  for (int i = 0; i < kMaxStages; ++i) s += VaryingDeclaration(k, "vTex" + Num(i), "out");
+  s += "void main() {\n";
+  for (const TShaderVariable& v : code.Inputs) s += "  " + v.Name + " = " + Take("a_" + v.Semantic, v.Components) + ";\n";
+  s += "  gl_Position = vec4(0.0);\n  ShaderMain();\n";
+  const TShaderVariable* position = Find(code.Outputs, "POSITION");
+  const std::string target = FF(offsetof(TGlUniforms, Target));
+  s += "  vec4 c = " + (position ? Widen(position->Name, position->Components) : std::string("gl_Position")) + ";\n" +
+       "  gl_Position = vec4(c.x + c.w * " + target + ".z, -c.y + c.w * " + target + ".w, 2.0 * c.z - c.w, c.w);\n";
+  auto out = [&](const std::string& semantic, const std::string& name, const char* none) {
+    const TShaderVariable* v = Find(code.Outputs, semantic);
+    s += "  " + name + " = " + (v ? (name == "vFog" ? v->Name : Widen(v->Name, v->Components)) : none) + ";\n";
+  };
+  out("COLOR0", "vDiffuse", "vec4(1.0)");
+  out("COLOR1", "vSpecular", "vec4(0.0)");
+  out("FOG", "vFog", "1.0");
+  for (int i = 0; i < kMaxStages; ++i) out("TEXCOORD" + Num(i), "vTex" + Num(i), "vec4(0.0, 0.0, 0.0, 1.0)");
+  return s + "}\n";
+}
+
+// An effect's pixel shader fed from the varyings by semantic, its colour through the alpha test and
+// fog of the key.
+std::string PixelWrapper(const TProgramKey& k, const TShaderCode& code) {
+  std::string s = code.Glsl + "uniform vec4 FF[" + Num(kUniformVectors) + "];\n";
+  bool fog = k.Fog;
+  for (const TShaderVariable& v : code.Inputs)
+    if (v.Semantic == "FOG") fog = true;
+    else s += VaryingDeclaration(k, Varying(v.Semantic), "in");
+  if (fog) s += VaryingDeclaration(k, "vFog", "in");
+  s += "layout(location = 0) out vec4 oColor;\nvoid main() {\n";
+  for (const TShaderVariable& v : code.Inputs) s += "  " + v.Name + " = " + Take(Varying(v.Semantic), v.Components) + ";\n";
+  s += "  ShaderMain();\n";
+  const TShaderVariable* colour = Find(code.Outputs, "COLOR0");
+  s += "  vec4 cur = " + (colour ? "clamp(" + Widen(colour->Name, colour->Components) + ", 0.0, 1.0)" : std::string("vec4(0.0)")) + ";\n";
+  return s + PixelEnd(k) + "  oColor = cur;\n}\n";
+}
+
+// Why an effect's shader does not fit the device's interface; empty when it does.
+std::string InterfaceFault(const TShaderCode& Code, bool Pixel) {
+  for (const TShaderVariable& v : Code.Inputs)
+    if (Pixel ? Varying(v.Semantic).empty() : AttributeOf(v.Semantic) < 0)
+      return std::string(Pixel ? "the pixel stage is handed no " : "no vertex format carries ") + v.Semantic;
+  for (const TShaderVariable& v : Code.Outputs)
+    if (!Pixel && v.Semantic != "POSITION" && v.Semantic != "PSIZE" && Varying(v.Semantic).empty())
+      return "the vertex stage hands no " + v.Semantic + " on";
+  return {};
 }
 
 }  // namespace
 
-std::string VertexShaderSource(const TProgramKey& k) {
+bool TGlVertexShader::WritesFog() const { return Find(Code.Outputs, "FOG") != nullptr; }
+
+std::string VertexShaderSource(const TProgramKey& k, const TGlVertexShader* Vertex) {
+  if (Vertex) return VertexWrapper(k, Vertex->Code);
   std::string s = "#version 330 core\n";
   s += UniformDeclarations();
   s += "layout(location = 0) in vec4 aPosition;\n";
@@ -126,7 +263,7 @@ std::string VertexShaderSource(const TProgramKey& k) {
     s += "layout(location = " + Num(attrTex0 + i) + ") in vec2 aTex" + Num(i) + ";\n";
   const char* flat = k.Flat ? "flat " : "";
   s += std::string(flat) + "out vec4 vDiffuse;\n" + flat + "out vec4 vSpecular;\nout float vFog;\n";
-  for (int i = 0; i < k.StageCount; ++i) s += "out vec2 vTex" + Num(i) + ";\n";
+  for (int i = 0; i < k.StageCount; ++i) s += "out vec4 vTex" + Num(i) + ";\n";
   s += "void main() {\n  vec3 camPos = vec3(0.0); vec3 camN = vec3(0.0);\n";
   if (k.Rhw) {
     // Pre-transformed: pixel coordinates with pixel centres on integers, depth 0..1.
@@ -168,9 +305,11 @@ std::string VertexShaderSource(const TProgramKey& k) {
   } else {
     s += "  vFog = 1.0;\n";
   }
+  // A pixel shader may read any stage's coordinates, with or without a texture there.
+  const bool pixelShader = k.PixelShader[0] | k.PixelShader[1] | k.PixelShader[2] | k.PixelShader[3];
   for (int i = 0; i < k.StageCount; ++i)
-    if (k.Stages[i].Sampled) s += TexCoordCode(k, i);
-    else s += "  vTex" + Num(i) + " = vec2(0.0);\n";
+    if (k.Stages[i].Sampled || pixelShader) s += TexCoordCode(k, i);
+    else s += "  vTex" + Num(i) + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
   return s + "}\n";
 }
 
@@ -242,12 +381,12 @@ std::string StageCode(const TProgramKey& k, int s) {
   const std::string n = Num(s);
   std::string code = "  // stage " + n + "\n  {\n";
   if (st.Sampled) {
-    std::string coord = "vTex" + n;
+    std::string coord = "vTex" + n + ".xy";
     if (s > 0 && IsBump(k.Stages[s - 1].ColorOp)) {
       // The stage before holds a bump map: du and dv (stored unsigned, 0.5 is zero) move these
       // coordinates through its matrix; the luminance form also scales this stage's texel.
       const std::string b = Num(s - 1);
-      code += "    vec3 bump = texture(uTex" + b + ", vTex" + b + ").rgb * vec3(2.0, 2.0, 1.0) - vec3(1.0, 1.0, 0.0);\n"
+      code += "    vec3 bump = texture(uTex" + b + ", vTex" + b + ".xy).rgb * vec3(2.0, 2.0, 1.0) - vec3(1.0, 1.0, 0.0);\n"
               "    vec2 coord = " + coord + " + vec2(bump.x * BumpMat(" + b + ").x + bump.y * BumpMat(" + b + ").z,\n"
               "                                  bump.x * BumpMat(" + b + ").y + bump.y * BumpMat(" + b + ").w);\n";
       coord = "coord";
@@ -262,7 +401,7 @@ std::string StageCode(const TProgramKey& k, int s) {
   if (st.ColorOp == topPremodulate) {
     const bool nextSampled = s + 1 < k.StageCount && k.Stages[s + 1].Sampled;
     code += "    vec4 next" + n + " = " +
-            (nextSampled ? "texture(uTex" + Num(s + 1) + ", vTex" + Num(s + 1) + ")" : std::string("vec4(1.0)")) + ";\n";
+            (nextSampled ? "texture(uTex" + Num(s + 1) + ", vTex" + Num(s + 1) + ".xy)" : std::string("vec4(1.0)")) + ";\n";
   }
   const std::string dest = st.ResultTemp ? "tmp" : "cur";
   const std::string rgb = OpExpr(st.ColorOp, ArgExpr(st.ColorArg0, s), ArgExpr(st.ColorArg1, s),
@@ -277,35 +416,20 @@ std::string StageCode(const TProgramKey& k, int s) {
   return code;
 }
 
-const char* AlphaCompare(uint8_t Func) {
-  switch (Func) {
-    case cmpNever: return "false";
-    case cmpLess: return "a < ref";
-    case cmpEqual: return "a == ref";
-    case cmpLessEqual: return "a <= ref";
-    case cmpGreater: return "a > ref";
-    case cmpNotEqual: return "a != ref";
-    case cmpGreaterEqual: return "a >= ref";
-    default: return "true";
-  }
-}
 
 }  // namespace
 
-std::string FragmentShaderSource(const TProgramKey& k) {
+std::string FragmentShaderSource(const TProgramKey& k, const TGlPixelShader* Pixel) {
+  if (Pixel) return PixelWrapper(k, Pixel->Code);
   std::string s = "#version 330 core\n";
   s += UniformDeclarations();
   const char* flat = k.Flat ? "flat " : "";
   s += std::string(flat) + "in vec4 vDiffuse;\n" + flat + "in vec4 vSpecular;\nin float vFog;\n";
-  for (int i = 0; i < k.StageCount; ++i) s += "in vec2 vTex" + Num(i) + ";\nuniform sampler2D uTex" + Num(i) + ";\n";
+  for (int i = 0; i < k.StageCount; ++i) s += "in vec4 vTex" + Num(i) + ";\nuniform sampler2D uTex" + Num(i) + ";\n";
   s += "out vec4 oColor;\nvoid main() {\n  vec4 cur = vDiffuse; vec4 tmp = vec4(0.0);\n";
   for (int i = 0; i < k.StageCount; ++i) s += StageCode(k, i);
   if (k.SpecularEnable) s += "  cur.rgb = clamp(cur.rgb + vSpecular.rgb, 0.0, 1.0);\n";
-  if (k.AlphaFunc != 0 && k.AlphaFunc != cmpAlways)
-    s += "  { float a = floor(cur.a * 255.0 + 0.5); float ref = AlphaRef.x;\n    if (!(" +
-         std::string(AlphaCompare(k.AlphaFunc)) + ")) discard; }\n";
-  if (k.Fog) s += "  cur.rgb = mix(FogColor.rgb, cur.rgb, vFog);\n";
-  return s + "  oColor = cur;\n}\n";
+  return s + PixelEnd(k) + "  oColor = cur;\n}\n";
 }
 
 namespace {
@@ -327,34 +451,113 @@ GLuint Compile(GLenum Type, const std::string& Source, std::string& Error) {
   return sh;
 }
 
-// The effect's parameters keep the values their file gives them: members of uParameters.
+// Float components of a uniform type; 0 for a type parameters do not take.
+GLint FloatComponents(GLenum Type) {
+  switch (Type) {
+    case GL_FLOAT: return 1;
+    case GL_FLOAT_VEC2: return 2;
+    case GL_FLOAT_VEC3: return 3;
+    case GL_FLOAT_VEC4: case GL_FLOAT_MAT2: return 4;
+    case GL_FLOAT_MAT2x3: case GL_FLOAT_MAT3x2: return 6;
+    case GL_FLOAT_MAT2x4: case GL_FLOAT_MAT4x2: return 8;
+    case GL_FLOAT_MAT3: return 9;
+    case GL_FLOAT_MAT3x4: case GL_FLOAT_MAT4x3: return 12;
+    case GL_FLOAT_MAT4: return 16;
+    case GL_INT: case GL_UNSIGNED_INT: case GL_BOOL: return 1;
+    case GL_INT_VEC2: case GL_UNSIGNED_INT_VEC2: case GL_BOOL_VEC2: return 2;
+    case GL_INT_VEC3: case GL_UNSIGNED_INT_VEC3: case GL_BOOL_VEC3: return 3;
+    case GL_INT_VEC4: case GL_UNSIGNED_INT_VEC4: case GL_BOOL_VEC4: return 4;
+    default: return 0;
+  }
+}
+
+// Sets Count uniforms of Type from Values (float components, in the file's order).
+void SetUniform(GLint Location, GLenum Type, GLsizei Count, const float* v) {
+  // glslang makes an HLSL row a GLSL column, so the file's row-by-row list is column-major here.
+  switch (Type) {
+    case GL_FLOAT: glUniform1fv(Location, Count, v); break;
+    case GL_FLOAT_VEC2: glUniform2fv(Location, Count, v); break;
+    case GL_FLOAT_VEC3: glUniform3fv(Location, Count, v); break;
+    case GL_FLOAT_VEC4: glUniform4fv(Location, Count, v); break;
+    case GL_FLOAT_MAT2: glUniformMatrix2fv(Location, Count, GL_FALSE, v); break;
+    case GL_FLOAT_MAT2x3: glUniformMatrix2x3fv(Location, Count, GL_FALSE, v); break;
+    case GL_FLOAT_MAT3x2: glUniformMatrix3x2fv(Location, Count, GL_FALSE, v); break;
+    case GL_FLOAT_MAT2x4: glUniformMatrix2x4fv(Location, Count, GL_FALSE, v); break;
+    case GL_FLOAT_MAT4x2: glUniformMatrix4x2fv(Location, Count, GL_FALSE, v); break;
+    case GL_FLOAT_MAT3: glUniformMatrix3fv(Location, Count, GL_FALSE, v); break;
+    case GL_FLOAT_MAT3x4: glUniformMatrix3x4fv(Location, Count, GL_FALSE, v); break;
+    case GL_FLOAT_MAT4x3: glUniformMatrix4x3fv(Location, Count, GL_FALSE, v); break;
+    case GL_FLOAT_MAT4: glUniformMatrix4fv(Location, Count, GL_FALSE, v); break;
+    case GL_UNSIGNED_INT: case GL_UNSIGNED_INT_VEC2: case GL_UNSIGNED_INT_VEC3: case GL_UNSIGNED_INT_VEC4: {
+      // Booleans arrive as unsigned integers.
+      const GLint components = FloatComponents(Type);
+      std::vector<GLuint> n(static_cast<size_t>(components * Count));
+      for (size_t i = 0; i < n.size(); ++i) n[i] = v[i] > 0 ? static_cast<GLuint>(std::lround(v[i])) : 0u;
+      if (components == 1) glUniform1uiv(Location, Count, n.data());
+      else if (components == 2) glUniform2uiv(Location, Count, n.data());
+      else if (components == 3) glUniform3uiv(Location, Count, n.data());
+      else glUniform4uiv(Location, Count, n.data());
+      break;
+    }
+    default: {
+      // Integers and Booleans take their values rounded.
+      const GLint components = FloatComponents(Type);
+      std::vector<GLint> n(static_cast<size_t>(components * Count));
+      for (size_t i = 0; i < n.size(); ++i) n[i] = static_cast<GLint>(std::lround(v[i]));
+      if (components == 1) glUniform1iv(Location, Count, n.data());
+      else if (components == 2) glUniform2iv(Location, Count, n.data());
+      else if (components == 3) glUniform3iv(Location, Count, n.data());
+      else if (components == 4) glUniform4iv(Location, Count, n.data());
+      break;
+    }
+  }
+}
+
+// The effect's parameters keep the values their file gives them: members of uParameters, set by the
+// type the program gives them. One value fills every component, as HLSL widens a scalar; a longer
+// list shorter than the type is filled with zeros.
 void SetParameters(GLuint Program, const std::vector<TEffectParameter>& Parameters) {
-  for (const TEffectParameter& P : Parameters) {
-    const GLint loc = glGetUniformLocation(Program, ("uParameters." + P.Name).c_str());
-    if (loc < 0 || P.Values.empty()) continue;
-    const GLsizei n = static_cast<GLsizei>(P.Values.size());
-    const float* v = P.Values.data();
-    // HLSL lists a matrix row by row.
-    if (n == 16) glUniformMatrix4fv(loc, 1, GL_TRUE, v);
-    else if (n == 4) glUniform4fv(loc, 1, v);
-    else if (n == 3) glUniform3fv(loc, 1, v);
-    else if (n == 2) glUniform2fv(loc, 1, v);
-    else glUniform1fv(loc, 1, v);
+  GLint count = 0;
+  glGetProgramiv(Program, GL_ACTIVE_UNIFORMS, &count);
+  const std::string prefix = "uParameters.";
+  for (GLint i = 0; i < count; ++i) {
+    char name[256] = {};
+    GLint size = 0;
+    GLenum type = 0;
+    glGetActiveUniform(Program, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
+    std::string member = name;
+    if (member.rfind(prefix, 0) != 0) continue;
+    member = member.substr(prefix.size());
+    if (member.size() > 3 && member.compare(member.size() - 3, 3, "[0]") == 0) member.resize(member.size() - 3);
+    const GLint components = FloatComponents(type);
+    const TEffectParameter* p = nullptr;
+    for (const TEffectParameter& candidate : Parameters)
+      if (candidate.Name == member) p = &candidate;
+    if (!p || p->Values.empty() || components == 0 || size < 1) continue;
+    const size_t total = static_cast<size_t>(components * size);
+    std::vector<float> values(p->Values);
+    values.resize(total, p->Values.size() == 1 ? p->Values[0] : 0.0f);
+    SetUniform(glGetUniformLocation(Program, name), type, size, values.data());
   }
 }
 
 }  // namespace
 
-bool CompilesAsFragmentShader(const std::string& Glsl, std::string& Error) {
-  const GLuint fs = Compile(GL_FRAGMENT_SHADER, Glsl, Error);
-  if (fs) glDeleteShader(fs);
-  return fs != 0;
+bool ShaderCompiles(const TShaderCode& Code, bool Pixel, std::string& Error) {
+  Error = InterfaceFault(Code, Pixel);
+  if (!Error.empty()) return false;
+  const TProgramKey key{};
+  const GLuint sh = Pixel ? Compile(GL_FRAGMENT_SHADER, PixelWrapper(key, Code), Error)
+                          : Compile(GL_VERTEX_SHADER, VertexWrapper(key, Code), Error);
+  if (sh) glDeleteShader(sh);
+  return sh != 0;
 }
 
-GLuint BuildProgram(const TProgramKey& Key, std::string& Error, GLint& Location, const TGlPixelShader* Pixel) {
-  const GLuint vs = Compile(GL_VERTEX_SHADER, VertexShaderSource(Key), Error);
+GLuint BuildProgram(const TProgramKey& Key, std::string& Error, GLint& Location, const TGlVertexShader* Vertex,
+                    const TGlPixelShader* Pixel) {
+  const GLuint vs = Compile(GL_VERTEX_SHADER, VertexShaderSource(Key, Vertex), Error);
   if (!vs) return 0;
-  const GLuint fs = Compile(GL_FRAGMENT_SHADER, Pixel ? Pixel->Glsl : FragmentShaderSource(Key), Error);
+  const GLuint fs = Compile(GL_FRAGMENT_SHADER, FragmentShaderSource(Key, Pixel), Error);
   if (!fs) {
     glDeleteShader(vs);
     return 0;
@@ -376,10 +579,12 @@ GLuint BuildProgram(const TProgramKey& Key, std::string& Error, GLint& Location,
   }
   Location = glGetUniformLocation(prog, "FF");
   glUseProgram(prog);
-  for (int i = 0; i < Key.StageCount; ++i) {
+  for (int i = 0; i < kMaxStages; ++i) {
     const GLint loc = glGetUniformLocation(prog, ("uTex" + Num(i)).c_str());
     if (loc >= 0) glUniform1i(loc, i);
   }
+  // Both shaders of an effect pass read the one effect's parameters.
+  if (Vertex) SetParameters(prog, Vertex->Parameters);
   if (Pixel) SetParameters(prog, Pixel->Parameters);
   return prog;
 }

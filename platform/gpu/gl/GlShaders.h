@@ -39,7 +39,8 @@ struct TProgramKey {
   uint8_t Flat;
   uint8_t StageCount;
   TStageKey Stages[kMaxStages];
-  uint8_t PixelShader[4];  // number of the effect pixel shader in place of the stages; 0 for none
+  uint8_t PixelShader[4];   // number of the effect pixel shader in place of the stages; 0 for none
+  uint8_t VertexShader[4];  // number of the effect vertex shader in place of the vertex stage; 0 for none
 };
 
 bool operator==(const TProgramKey& a, const TProgramKey& b);
@@ -79,21 +80,27 @@ constexpr int kConstantsEnd = kUniformVectors;
 // Vertex attribute locations.
 enum TAttribute : GLuint { attrPosition = 0, attrNormal = 1, attrDiffuse = 2, attrSpecular = 3, attrTex0 = 4 };
 
-// An effect's pixel shader: its GLSL and the parameter values it starts with.
-struct TGlPixelShader : TPixelShader {
+// An effect's shader: its code and the parameter values it starts with.
+struct TGlShader {
   uint32_t Number = 0;
-  std::string Glsl;
+  TShaderCode Code;
   std::vector<TEffectParameter> Parameters;
 };
+struct TGlPixelShader : TPixelShader, TGlShader {};
+struct TGlVertexShader : TVertexShader, TGlShader {
+  // The shader hands a fog factor on.
+  bool WritesFog() const;
+};
 
-// The vertex and fragment shader sources for a key.
-std::string VertexShaderSource(const TProgramKey& Key);
-std::string FragmentShaderSource(const TProgramKey& Key);
+// The vertex and fragment shader sources for a key: the fixed-function stages, or an effect's shader
+// wrapped into the device's interface.
+std::string VertexShaderSource(const TProgramKey& Key, const TGlVertexShader* Vertex = nullptr);
+std::string FragmentShaderSource(const TProgramKey& Key, const TGlPixelShader* Pixel = nullptr);
 // Compiles and links a program for a key; 0 on failure, with the compiler's text in Error. Location
-// receives the place of the uniform array.
-// Pixel, when given, is the fragment shader in place of the stages' one.
-GLuint BuildProgram(const TProgramKey& Key, std::string& Error, GLint& Location, const TGlPixelShader* Pixel = nullptr);
-// Whether GLSL compiles as a fragment shader; the compiler's text in Error when not.
-bool CompilesAsFragmentShader(const std::string& Glsl, std::string& Error);
+// receives the place of the uniform array. Vertex and Pixel, when given, stand in for the stages.
+GLuint BuildProgram(const TProgramKey& Key, std::string& Error, GLint& Location, const TGlVertexShader* Vertex,
+                    const TGlPixelShader* Pixel);
+// Whether an effect's pixel or vertex shader fits the device's interface and compiles; why not in Error.
+bool ShaderCompiles(const TShaderCode& Code, bool Pixel, std::string& Error);
 
 }  // namespace zelvo::gpu

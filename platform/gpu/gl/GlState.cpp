@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/gpu/gl/GlDevice.h"
 
@@ -92,6 +93,7 @@ void TGlDevice::SetDefaultStates() {
   auto& r = FRenderStates;
   std::fill(std::begin(r), std::end(r), 0u);
   FPixelShader.reset();  // the stages draw again
+  FVertexShader.reset();
   r[Idx(RS::ZEnable)] = zbTrue;
   r[Idx(RS::FillMode)] = fillSolid;
   r[Idx(RS::ShadeMode)] = shadeGouraud;
@@ -380,13 +382,49 @@ TProgramKey TGlDevice::BuildKey() const {
   k.Flat = r[Idx(RS::ShadeMode)] == shadeFlat;
   BuildStageKeys(k);
   if (FPixelShader) PixelShaderStages(k);
+  if (FVertexShader) VertexShaderKey(k);
   return k;
+}
+
+namespace {
+
+void PutNumber(uint8_t (&Key)[4], uint32_t Number) {
+  for (int i = 0; i < 4; ++i) Key[i] = static_cast<uint8_t>(Number >> (8 * i));
+}
+
+// One of the device's effect shaders from its code, when it fits the interface and compiles.
+template <class TShader, class TBase>
+THResult MakeShader(const TShaderCode& Code, const std::vector<TEffectParameter>& Parameters, uint32_t Number,
+                    std::shared_ptr<TBase>& Made, std::string& Error) {
+  Made.reset();
+  if (!ShaderCompiles(Code, std::is_same_v<TShader, TGlPixelShader>, Error)) return hrFail;
+  auto Shader = std::make_shared<TShader>();
+  Shader->Number = Number;
+  Shader->Code = Code;
+  Shader->Parameters = Parameters;
+  Made = std::move(Shader);
+  return hrOk;
+}
+
+}  // namespace
+
+void TGlDevice::VertexShaderKey(TProgramKey& k) const {
+  PutNumber(k.VertexShader, FVertexShader->Number);
+  // The shader does the vertex stage's work: lighting, coordinate sets and generation, vertex fog.
+  k.Lighting = k.LightCount = k.Normalize = k.LocalViewer = k.RangeFog = 0;
+  std::memset(k.LightTypes, 0, sizeof k.LightTypes);
+  k.DiffuseSource = k.SpecularSource = k.AmbientSource = k.EmissiveSource = 0;
+  for (TStageKey& stage : k.Stages) stage.TexSet = stage.TexGen = 0;
+  // Its fog factor, when it writes one, is blended as the vertex stage's would be (and not at all
+  // after a pixel shader of model 3, which fogs itself).
+  const bool ownFog = FPixelShader && FPixelShader->Code.Model >= 3;
+  k.Fog = FRenderStates[Idx(RS::FogEnable)] && FVertexShader->WritesFog() && !ownFog;
 }
 
 void TGlDevice::PixelShaderStages(TProgramKey& k) const {
   // The pixel shader reads every stage's coordinates and texture; the stage operations do not count.
-  const uint32_t n = FPixelShader->Number;
-  for (int i = 0; i < 4; ++i) k.PixelShader[i] = static_cast<uint8_t>(n >> (8 * i));
+  PutNumber(k.PixelShader, FPixelShader->Number);
+  if (FPixelShader->Code.Model >= 3) k.Fog = k.RangeFog = 0;  // a model 3 shader fogs itself
   k.StageCount = kMaxStages;
   for (int s = 0; s < kMaxStages; ++s) {
     TStageKey& key = k.Stages[s];
@@ -399,16 +437,25 @@ void TGlDevice::PixelShaderStages(TProgramKey& k) const {
   }
 }
 
-THResult TGlDevice::CreatePixelShader(const std::string& Glsl, const std::vector<TEffectParameter>& Parameters,
+THResult TGlDevice::CreatePixelShader(const TShaderCode& Code, const std::vector<TEffectParameter>& Parameters,
                                       PPixelShader& Shader, std::string& Error) {
   Shader.reset();
   if (!MakeCurrent()) return hrInvalidCall;
-  if (!CompilesAsFragmentShader(Glsl, Error)) return hrFail;
-  auto Made = std::make_shared<TGlPixelShader>();
-  Made->Number = ++FPixelShaders;
-  Made->Glsl = Glsl;
-  Made->Parameters = Parameters;
-  Shader = Made;
+  return MakeShader<TGlPixelShader>(Code, Parameters, ++FShaders, Shader, Error);
+}
+
+THResult TGlDevice::CreateVertexShader(const TShaderCode& Code, const std::vector<TEffectParameter>& Parameters,
+                                       PVertexShader& Shader, std::string& Error) {
+  Shader.reset();
+  if (!MakeCurrent()) return hrInvalidCall;
+  return MakeShader<TGlVertexShader>(Code, Parameters, ++FShaders, Shader, Error);
+}
+
+THResult TGlDevice::SetVertexShader(const PVertexShader& Shader) {
+  auto Vertex = std::dynamic_pointer_cast<TGlVertexShader>(Shader);
+  if (Shader && !Vertex) return hrInvalidCall;
+  if (Vertex != FVertexShader) FDirty |= dirtyKey;
+  FVertexShader = std::move(Vertex);
   return hrOk;
 }
 
@@ -445,7 +492,7 @@ bool TGlDevice::PrepareProgram() {
       TGlProgram prog;
       std::string error;
       GLint location = -1;
-      prog.Name = BuildProgram(FKey, error, location, FPixelShader.get());
+      prog.Name = BuildProgram(FKey, error, location, FVertexShader.get(), FPixelShader.get());
       if (!prog.Name) Log("A fixed-function program did not build: " + error);
       const int begins[4] = {kTransformsBegin, kTransformsEnd, kMaterialEnd, kLightsEnd};
       for (int g = 0; g < 4 && prog.Name; ++g)

@@ -74,6 +74,17 @@ TEST(EffectFile, BadAssignmentsNameTheirLine) {
   }
 }
 
+TEST(EffectFile, ASamplersTextureMustBeATextureDeclaredBefore) {
+  for (const char* Text : {"texture Declared;\nsampler S = sampler_state { Texture = <Unknown>; };\n",
+                           "float4 Unknown;\nsampler S = sampler_state { Texture = <Unknown>; };\n",
+                           "\nsampler S = sampler_state { Texture = <Unknown>; };\ntexture Unknown;\n"}) {
+    TEffectDescription Effect;
+    std::string Messages;
+    EXPECT_FALSE(ReadEffect(Text, "t.fx", Effect, Messages)) << Text;
+    EXPECT_EQ(Messages, "t.fx(2): error: 'Unknown' is no texture parameter declared before\n") << Text;
+  }
+}
+
 TEST(EffectFile, ParametersSamplersAndPassesAreNotedAndTheHlslKeepsItsLines) {
   const std::string Text =
       "// a comment with technique in it\n"

@@ -1,0 +1,202 @@
+// Effects drawn through the device: vertex shaders in place of the fixed vertex stage, what the
+// fixed stages still do after a pixel shader, and the textures samplers read.
+#include <memory>
+
+#include "platform/gpu/Effect.h"
+#include "tests/platform/gpu/GpuFixture.h"
+#include "tests/support/TempFolder.h"
+
+namespace zelvo::gpu::test {
+namespace {
+
+struct TColorVertex {
+  float x, y, z;
+  uint32_t Color;
+  float u, v;
+};
+constexpr uint32_t kColorFvf = fvfXYZ | fvfDiffuse | (1 << fvfTexCountShift);
+
+constexpr uint32_t kClear = 0xFF000000;
+
+class Effects : public TGpuTest {
+protected:
+  void SetUp() override {
+    TGpuTest::SetUp();
+    Device->Clear(clearTarget | clearZBuffer, kClear, 1, 0);
+  }
+
+  // The effect of Text with its first valid technique current; nullptr when it cannot be made. The
+  // compiler's messages go to Messages.
+  std::unique_ptr<TEffect> Load(const std::string& Text) {
+    Messages.clear();
+    auto Effect = CreateEffectFromFile(*Device, Folder.Write("e.fx", Text), Messages);
+    int Technique = -1;
+    if (Effect && !Failed(Effect->FindNextValidTechnique(0, Technique))) Effect->SetTechnique(Technique);
+    return Effect;
+  }
+
+  // Every pass of the current technique drawing a quad over the whole target (clip x and y -1..1,
+  // texture coordinates 0..1 from the top left) with depth ZLeft on the left and ZRight on the right.
+  void DrawQuad(TEffect& Effect, uint32_t Color = 0xFFFFFFFF, float ZLeft = 0.5f, float ZRight = 0.5f) {
+    uint32_t Passes = 0;
+    ASSERT_EQ(Effect.Begin(Passes), hrOk);
+    for (uint32_t Pass = 0; Pass < Passes; ++Pass) {
+      ASSERT_EQ(Effect.BeginPass(Pass), hrOk);
+      DrawPlainQuad(Color, ZLeft, ZRight);
+      Effect.EndPass();
+    }
+    ASSERT_EQ(Effect.End(), hrOk);
+  }
+  void DrawPlainQuad(uint32_t Color, float ZLeft = 0.5f, float ZRight = 0.5f) {
+    Bind(std::vector<TColorVertex>{{-1, 1, ZLeft, Color, 0, 0},
+                                   {1, 1, ZRight, Color, 1, 0},
+                                   {-1, -1, ZLeft, Color, 0, 1},
+                                   {1, -1, ZRight, Color, 1, 1}},
+         kColorFvf);
+    ASSERT_EQ(Device->DrawPrimitive(TPrimitiveType::TriangleStrip, 0, 2), hrOk);
+  }
+
+  TTempFolder Folder;
+  std::string Messages;
+};
+
+// A matrix that halves the quad and moves it right by half the target, written row by row as a
+// row vector times it (mul(v, M)) wants; its outputs declared in another order than the pixel
+// shader's inputs.
+const char* const Shifted =
+    "float4x4 Shift = {0.5, 0, 0, 0,  0, 0.5, 0, 0,  0, 0, 1, 0,  0.5, 0, 0, 1};\n"
+    "struct VsOut { float4 Pos : POSITION; float2 Uv : TEXCOORD0; float4 Col : COLOR0; };\n"
+    "VsOut VS(float3 P : POSITION, float4 C : COLOR0, float2 T : TEXCOORD0)\n"
+    "{ VsOut o; o.Pos = mul(float4(P, 1), Shift); o.Uv = T; o.Col = C; return o; }\n"
+    "float4 PS(float4 Col : COLOR0, float2 Uv : TEXCOORD0) : COLOR { return float4(Col.r, Uv.x, Uv.y, 1); }\n"
+    "technique T { pass P { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }\n";
+
+TEST_F(Effects, AVertexShaderPlacesTheQuadAndHandsItsOutputsOnBySemantic) {
+  auto Effect = Load(Shifted);
+  ASSERT_TRUE(Effect) << Messages;
+  ASSERT_EQ(Effect->GetTechnique(), 0) << Effect->Description().Techniques[0].Messages;
+  DrawQuad(*Effect, 0xFF336699);
+  // The quad covers columns 32..63 and rows 16..47; at pixel (x, y) u = (x - 32) / 32, v = (y - 16) / 32.
+  EXPECT_TRUE(ColorNear(Pixel(48, 32), 0xFF338080));
+  EXPECT_TRUE(ColorNear(Pixel(40, 20), 0xFF334020));
+  for (const auto& [X, Y] : {std::pair{16, 32}, {48, 8}, {48, 56}}) EXPECT_TRUE(ColorNear(Pixel(X, Y), kClear)) << X << "," << Y;
+  EXPECT_EQ(Device->GetVertexShader(), nullptr);
+  EXPECT_EQ(Device->GetPixelShader(), nullptr);
+}
+
+TEST_F(Effects, AVertexShaderWithoutAPixelShaderFeedsTheTextureStages) {
+  // Texel (1, 0) of a 2 x 2 texture, times half the vertex colour, through stage 0's modulate.
+  Device->SetTexture(0, MakeTexture(2, 2, {0xFF0000FF, 0xFFFF8000, 0xFF00FF00, 0xFFFFFFFF}));
+  auto Effect = Load(
+      "struct VsOut { float4 C : COLOR; float4 Pos : POSITION; float2 T : TEXCOORD0; };\n"
+      "VsOut VS(float4 P : POSITION, float4 C : COLOR0)\n"
+      "{ VsOut o; o.Pos = P; o.C = C * 0.5; o.T = float2(0.75, 0.25); return o; }\n"
+      "technique T { pass P { VertexShader = compile vs_1_1 VS(); } }\n");
+  ASSERT_TRUE(Effect);
+  DrawQuad(*Effect, 0xFFFFFF80);
+  for (const auto& [X, Y] : {std::pair{5, 5}, {60, 60}}) EXPECT_TRUE(ColorNear(Pixel(X, Y), 0xFF804000)) << X << "," << Y;
+}
+
+TEST_F(Effects, VertexShaderDepthMatchesTheFixedPath) {
+  auto Effect = Load(
+      "float4 VS(float4 P : POSITION) : POSITION { return P; }\n"
+      "float4 PS() : COLOR { return float4(0, 1, 0, 1); }\n"
+      "technique T { pass P { VertexShader = compile vs_3_0 VS(); PixelShader = compile ps_3_0 PS(); } }\n");
+  ASSERT_TRUE(Effect);
+  DrawPlainQuad(0xFFFF0000);  // the fixed stage at depth 0.5
+  DrawQuad(*Effect, 0xFFFFFFFF, 0.25f, 0.75f);
+  EXPECT_TRUE(ColorNear(Pixel(8, 32), 0xFF00FF00));   // depth about 0.28: in front
+  EXPECT_TRUE(ColorNear(Pixel(56, 32), 0xFFFF0000));  // about 0.72: behind
+}
+
+TEST_F(Effects, TheAlphaTestDiscardsAfterAPixelShader) {
+  auto Effect = Load(
+      "float4 PS(float2 Uv : TEXCOORD0) : COLOR { return float4(1, 0, 0, Uv.x); }\n"
+      "technique T { pass P { PixelShader = compile ps_2_0 PS();\n"
+      "  AlphaTestEnable = true; AlphaFunc = Greater; AlphaRef = 0x80; } }\n");
+  ASSERT_TRUE(Effect);
+  DrawQuad(*Effect);
+  EXPECT_TRUE(ColorNear(Pixel(8, 32), kClear));
+  EXPECT_TRUE(ColorNear(Pixel(56, 32), 0xFFFF0000));
+  EXPECT_EQ(Device->GetRenderState(TRenderState::AlphaTestEnable), 0u);
+}
+
+TEST_F(Effects, FogBlendsAfterAPixelShaderBelowModelThree) {
+  // Linear fog from 0 to 1 in blue; the quad lies at camera depth 0.5.
+  const char* const Fog = "FogEnable = true; FogVertexMode = Linear; FogColor = 0x0000FF; FogStart = 0; FogEnd = 1;";
+  const struct {
+    const char* Shaders;
+    uint32_t Expected;
+  } Cases[] = {
+      {"PixelShader = compile ps_2_0 PS();", 0xFF800080},
+      {"VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS();", 0xFF4000BF},
+      {"VertexShader = compile vs_2_0 VS();", 0xFF4000BF},
+      {"PixelShader = compile ps_3_0 PS();", 0xFFFF0000},
+  };
+  for (const auto& C : Cases) {
+    Device->Clear(clearTarget | clearZBuffer, kClear, 1, 0);
+    auto Effect = Load(std::string("float4 PS() : COLOR { return float4(1, 0, 0, 1); }\n"
+                                   "void VS(float4 P : POSITION, out float4 Pos : POSITION, out float4 C : COLOR0,\n"
+                                   "        out float F : FOG) { Pos = P; C = float4(1, 0, 0, 1); F = 0.25; }\n"
+                                   "technique T { pass P { ") +
+                           C.Shaders + Fog + " } }\n");
+    ASSERT_TRUE(Effect) << Messages;
+    DrawQuad(*Effect, 0xFFFF0000);
+    EXPECT_TRUE(ColorNear(Pixel(32, 32), C.Expected)) << C.Shaders;
+  }
+}
+
+TEST_F(Effects, ASamplerReadsTheTextureBoundToItsStage) {
+  Device->SetTexture(1, MakeTexture(1, 1, {0xFF20A0E0}));
+  auto Effect = Load(
+      "texture Declared;\n"
+      "sampler S : register(s1) = sampler_state { Texture = <Declared>; };\n"
+      "float4 PS(float2 Uv : TEXCOORD0) : COLOR { return tex2D(S, Uv); }\n"
+      "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n");
+  ASSERT_TRUE(Effect);
+  EXPECT_EQ(Effect->Description().Samplers.at(0).Texture, "Declared");
+  DrawQuad(*Effect);
+  EXPECT_TRUE(ColorNear(Pixel(32, 32), 0xFF20A0E0));
+}
+
+TEST_F(Effects, ParametersKeepTheValuesTheFileGivesThem) {
+  // A scalar fills a vector; a matrix is read row by row (_21: row 2, column 1); integers and
+  // Booleans count.
+  auto Effect = Load(
+      "float4 Splat = 0.5;\n"
+      "int Count = 3;\n"
+      "bool On = true;\n"
+      "float2x2 Pair = {0.1, 0.2, 0.75, 0.4};\n"
+      "float4 PS() : COLOR { return float4(Splat.g, Count * 0.25, On ? Pair._21 : 0, 1); }\n"
+      "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n");
+  ASSERT_TRUE(Effect) << Messages;
+  DrawQuad(*Effect);
+  EXPECT_TRUE(ColorNear(Pixel(32, 32), 0xFF80BFBF));
+}
+
+TEST_F(Effects, AShaderTheDeviceCannotDrawLeavesItsTechniqueForTheNext) {
+  const struct {
+    const char* Pass;
+    const char* Message;
+  } Cases[] = {
+      {"VertexShader = compile vs_4_0 VS();", "e.fx(4): error: 'vs_4_0' is no profile of this device"},
+      {"VertexShader = compile vs_2_0 Weighted();", "e.fx(4): error: Weighted: no vertex format carries BLENDWEIGHT"},
+      {"PixelShader = compile ps_2_0 Positioned();", "e.fx(4): error: Positioned: the pixel stage is handed no NORMAL"},
+      {"VertexShader = compile vs_2_0 Counted();",
+       "e.fx(4): error: TEXCOORD0 is not handed on: only float scalars and vectors are"},
+  };
+  for (const auto& C : Cases) {
+    auto Effect = Load(std::string("float4 Weighted(float4 W : BLENDWEIGHT) : POSITION { return W; }\n"
+                                   "float4 Positioned(float3 N : NORMAL) : COLOR { return float4(N, 1); }\n"
+                                   "void Counted(float4 P : POSITION, out float4 Pos : POSITION, out int I : TEXCOORD0) { Pos = P; I = 1; }\n"
+                                   "technique Bad { pass P { ") +
+                       C.Pass + " } }\ntechnique Good { pass P { } }\n");
+    ASSERT_TRUE(Effect) << C.Pass;
+    EXPECT_EQ(Effect->GetTechnique(), 1) << C.Pass;
+    EXPECT_NE(Effect->Description().Techniques[0].Messages.find(C.Message), std::string::npos)
+        << Effect->Description().Techniques[0].Messages;
+  }
+}
+
+}  // namespace
+}  // namespace zelvo::gpu::test
