@@ -99,8 +99,9 @@ private:
 };
 
 // Reads and compiles the effect file at Path: an effect whenever the file reads (techniques that do
-// not compile are kept as not valid), or nullptr when it cannot be read; the compiler's messages
-// ("file(line): text" lines) go to Messages either way.
+// not compile are kept as not valid, each with its messages), or nullptr when it cannot be read or
+// none of its techniques compiles; then the reader's or compiler's messages ("file(line): text"
+// lines) go to Messages.
 std::unique_ptr<TEffect> CreateEffectFromFile(TDevice& Device, const std::string& Path, std::string& Messages);
 
 }  // namespace zelvo::gpu

@@ -6,6 +6,7 @@
 #include <spirv_cross/spirv_cross_c.h>
 
 #include <cctype>
+#include <cstring>
 #include <iterator>
 #include <mutex>
 #include <sstream>
@@ -20,8 +21,9 @@ std::string Upper(std::string S) {
   return S;
 }
 
-// glslang's "ERROR: file:line: text" lines as "file(line): error: text".
-std::string Messages(const char* Log) {
+// glslang's "ERROR: file:line: text" lines as "file(line): error: text"; a line that names no place
+// (the linker's) is put at Where, the compile statement.
+std::string Messages(const char* Log, const std::string& Where) {
   std::istringstream In(Log ? Log : "");
   std::string Line, Out;
   while (std::getline(In, Line)) {
@@ -39,7 +41,7 @@ std::string Messages(const char* Log) {
     if (C2 != std::string::npos && C2 > C1 + 1 && std::isdigit(static_cast<unsigned char>(Line[C1 + 1])))
       Out += Line.substr(0, C1) + "(" + Line.substr(C1 + 1, C2 - C1 - 1) + "): " + Kind + ":" + Line.substr(C2 + 1) + "\n";
     else
-      Out += Line + "\n";
+      Out += Where + Line + "\n";
   }
   return Out;
 }
@@ -127,7 +129,7 @@ bool DeviceForm(std::string& Glsl, const TShaderCode& Code, const std::string& W
 
 // SPIR-V of one entry point; false with the front end's messages.
 bool ToSpirv(const std::string& Source, const std::string& File, EShLanguage Stage, const std::string& Entry,
-             std::vector<unsigned>& Spirv, std::string& Out) {
+             const std::string& Where, std::vector<unsigned>& Spirv, std::string& Out) {
   static std::once_flag Started;
   std::call_once(Started, [] { glslang::InitializeProcess(); });
   glslang::TShader Shader(Stage);
@@ -146,13 +148,17 @@ bool ToSpirv(const std::string& Source, const std::string& File, EShLanguage Sta
   Shader.setAutoMapLocations(true);
   const auto Rules = static_cast<EShMessages>(EShMsgReadHlsl | EShMsgSpvRules | EShMsgVulkanRules | EShMsgHlslDX9Compatible);
   if (!Shader.parse(GetDefaultResources(), 100, false, Rules)) {
-    Out += Messages(Shader.getInfoLog());
+    Out += Messages(Shader.getInfoLog(), Where);
     return false;
   }
   glslang::TProgram Program;
   Program.addShader(&Shader);
   if (!Program.link(Rules) || !Program.mapIO()) {
-    Out += Messages(Program.getInfoLog());
+    const char* Log = Program.getInfoLog();
+    if (Log && std::strstr(Log, "Entry point not found"))
+      Out += Where + "no function named " + Entry + "\n";
+    else
+      Out += Messages(Log, Where);
     return false;
   }
   glslang::GlslangToSpv(*Program.getIntermediate(Stage), Spirv);
@@ -177,7 +183,7 @@ bool CompileHlsl(const std::string& Source, const std::string& File, bool Pixel,
                  TShaderCode& Code, std::string& Out) {
   const std::string Where = File + "(" + std::to_string(Line) + "): error: ";
   std::vector<unsigned> Spirv;
-  if (!ToSpirv(Source, File, Pixel ? EShLangFragment : EShLangVertex, Entry, Spirv, Out)) return false;
+  if (!ToSpirv(Source, File, Pixel ? EShLangFragment : EShLangVertex, Entry, Where, Spirv, Out)) return false;
   Code.Inputs.clear();
   Code.Outputs.clear();
   spvc_context Context = nullptr;

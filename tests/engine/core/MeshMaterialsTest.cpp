@@ -55,7 +55,7 @@ TEST_F(MeshMaterials, AnEffectDrawsTheMeshThroughItsFirstTechniqueThatCompiles) 
   // The technique that does not compile is reported once, in the log and in a box.
   ASSERT_EQ(Boxes.size(), 1u);
   const std::string& Message = Boxes[0].Text;
-  EXPECT_FALSE(Message.empty());
+  EXPECT_NE(Message.find("Techniques.fx(23): error: no function named Missing"), std::string::npos) << Message;
   EXPECT_EQ(LinesStartingWith("LOG> Effectt File Error! Message: " + Message).size(), 1u);
   EXPECT_EQ(LinesStartingWith("LOG> Effectt File Error! Message: ").size(), 1u);
 }
