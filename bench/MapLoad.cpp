@@ -1,16 +1,12 @@
 // mapload [SCALE]: load time of generated maps of growing size, every block kind in each, and of
 // maps made of one large block; the time per line should stay flat as the maps grow.
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "engine/core/Zelvo3DEngine.h"
-#include "engine/core/Zelvo3DLog.h"
-#include "platform/os/Forms.h"
+#include "bench/BenchEngine.h"
 
 namespace {
 
@@ -78,24 +74,11 @@ void Report(TZelvo3D_Engine& Engine, const char* Kind, const std::string& Map) {
 
 int main(int argc, char** argv) {
   const int Scale = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  Application().Initialize();
-  TZelvo3DLogForm Log;
-  Zelvo3DLogForm = &Log;
-  {
-    TForm Window(nullptr);
-    if (!Window.CreateHandle("mapload", 0, 0, 320, 240, SDL_WINDOW_OPENGL))
-      std::fprintf(stderr, "mapload: no window (%s)\n", LastError().c_str());
-    TZelvo3D_Engine Engine(&Window, "");
-    Zelvo3D_Engine = &Engine;
-    std::printf("every block kind, 6 x 20 detail lines per round:\n");
-    for (int Repeats : {50, 200, 800, 3200}) Report(Engine, "many blocks", ManyBlocks(Repeats * Scale, 20));
-    std::printf("one object block:\n");
-    for (int Lines : {5000, 20000, 80000, 320000}) Report(Engine, "one block", OneBlock(Lines * Scale));
-    Log.Clear();
-  }
-  Zelvo3DLogForm = nullptr;
-  Application().Finalize();
+  bench::TBenchEngine Host("mapload", 320, 240, "");
+  TZelvo3D_Engine& Engine = *Host.Engine;
+  std::printf("every block kind, 6 x 20 detail lines per round:\n");
+  for (int Repeats : {50, 200, 800, 3200}) Report(Engine, "many blocks", ManyBlocks(Repeats * Scale, 20));
+  std::printf("one object block:\n");
+  for (int Lines : {5000, 20000, 80000, 320000}) Report(Engine, "one block", OneBlock(Lines * Scale));
   return 0;
 }
