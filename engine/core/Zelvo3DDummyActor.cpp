@@ -121,7 +121,7 @@ int TZelvo3D_DummyActorList::IndexOfName(const std::string& Name) const {
 
 int TZelvo3D_DummyActorList::IndexOfID(int32_t ID) const { return zelvo::IndexOfID(Dummys, ID); }
 
-bool TZelvo3D_DummyActorList::LoadMapBlock(const std::string& Text) {
+bool TZelvo3D_DummyActorList::LoadMapBlock(std::string_view Text) {
   return ReadActorBlock(Text, "{?DUMMYS", [this](const std::string& Line) {
     Items(Add("$DummyCreateFromFile" + IntToStr(Random(99999)), 0))->LoadFromString(Line);
   });

@@ -76,7 +76,7 @@ public:
   // The last dummy with the identity, -1 when none.
   int IndexOfID(int32_t ID) const;
   // Reads a "{?DUMMYS" block; true only when its "END}" was reached.
-  bool LoadMapBlock(const std::string& Text);
+  bool LoadMapBlock(std::string_view Text);
   // The dummies of the list that have an "Engine.Class" variable, in list order.
   const std::map<uint64_t, TZelvo3D_DummyActor*>& ClassedDummies() const { return FClassed; }
 

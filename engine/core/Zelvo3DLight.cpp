@@ -106,7 +106,7 @@ void TZelvo3D_Lights::Clear() {
   for (int I = Count() - 1; I >= 0; --I) Delete(I);
 }
 
-bool TZelvo3D_Lights::LoadMapBlock(const std::string& Text) {
+bool TZelvo3D_Lights::LoadMapBlock(std::string_view Text) {
   return ReadActorBlock(Text, "{?LIGHTS", [this](const std::string& Line) {
     Items(Add("$LightCreateFromFile" + IntToStr(Random(99999)), false))->LoadFromString(Line);
   });

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Zelvo3DDefaultActor.h"
@@ -71,7 +72,7 @@ public:
   // Takes every light out.
   void Clear();
   // Reads a "{?LIGHTS" block; true only when its "END}" was reached.
-  bool LoadMapBlock(const std::string& Text);
+  bool LoadMapBlock(std::string_view Text);
   // Device light i := light i of the list, switched on or off; slots that lights left since the
   // last Apply are switched off.
   void Apply(bool On);

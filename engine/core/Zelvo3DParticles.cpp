@@ -304,7 +304,7 @@ void TZelvo3D_ParticleEngine::Update(float DeltaTime) {
   for (const auto& Emitter : Emitters) Emitter->Update(DeltaTime);
 }
 
-bool TZelvo3D_ParticleEngine::LoadMapBlock(const std::string& Text) {
+bool TZelvo3D_ParticleEngine::LoadMapBlock(std::string_view Text) {
   return ReadActorBlock(Text, "{?EMITTERS", [this](const std::string& Line) {
     Items(Add("$EmitterCreateFromFile" + IntToStr(Random(99999))))->LoadFromString(Line);
   });

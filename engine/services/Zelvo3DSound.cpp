@@ -205,7 +205,7 @@ void TZelvo3D_Sound::Clear() {
   FIDs.Clear();
 }
 
-bool TZelvo3D_Sound::LoadMapBlock(const std::string& Text) {
+bool TZelvo3D_Sound::LoadMapBlock(std::string_view Text) {
   return ReadActorBlock(Text, "{?SOUNDS", [this](const std::string& Line) {
     Items(AddNamed("$SoundCreateFromFile" + IntToStr(Random(99999))))->LoadFromString(Line);
   });

@@ -96,7 +96,7 @@ void TZelvo3D_TriggerList::Execute(const TZelvo3D_Vector& Point, bool Enabled) {
   }
 }
 
-bool TZelvo3D_TriggerList::LoadMapBlock(const std::string& Text) {
+bool TZelvo3D_TriggerList::LoadMapBlock(std::string_view Text) {
   return ReadActorBlock(Text, "{?TRIGGERS", [this](const std::string& Line) {
     // A temporary name that clashes with a trigger's is drawn again, a bounded number of times.
     for (int Draw = 0; Draw < 100; ++Draw) {

@@ -161,6 +161,8 @@ TFolderListingScope::~TFolderListingScope() {
   if (--KeptListings().Depth == 0) KeptListings().ByFolder.clear();
 }
 
+void TFolderListingScope::Forget() { KeptListings().ByFolder.clear(); }
+
 std::string DataFilePath(const std::string& Folder, const std::string& Name) {
   std::string Slashed(Name);
   std::replace(Slashed.begin(), Slashed.end(), '\\', '/');

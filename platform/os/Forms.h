@@ -74,10 +74,10 @@ public:
   // runs the threads' synchronized calls of this module; waits for the next event when Done is
   // still true and no such call ran. Ends when it takes the quit message.
   void Run();
-  // Nested pump: dispatches every pending event and returns; never calls OnIdle. A quit message it
-  // takes marks Terminated, which ends this module's Run; outside Run it is posted again on the
-  // way out, so that the other module's loop ends too.
-  void ProcessMessages();
+  // Nested pump: dispatches every pending event and returns whether it took any; never calls
+  // OnIdle. A quit message it takes marks Terminated, which ends this module's Run; outside Run it
+  // is posted again on the way out, so that the other module's loop ends too.
+  bool ProcessMessages();
   // Asks the loop to end by posting the quit message.
   void Terminate();
   // A quit message has been taken since Run began.
@@ -100,6 +100,7 @@ private:
   uint32_t FSubsystems = 0;
   bool FTerminated = false;
   int FRunDepth = 0;
+  int64_t FPumpedTick = -1;  // the coarse clock's reading at the last pump of the window system
 };
 
 // This module's application object.

@@ -207,7 +207,10 @@ bool TGlVertexBuffer::Create() {
   if (!FDevice->MakeCurrent()) return false;
   glGenBuffers(1, &FName);
   glBindBuffer(GL_COPY_WRITE_BUFFER, FName);
-  glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(FData.size()), FData.data(), GL_DYNAMIC_DRAW);
+  // Storage only: the first unlock sends the whole copy, which is then written (a buffer is filled
+  // before it is drawn), rather than the zeros now and the vertices again then.
+  glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(FData.size()), nullptr, GL_DYNAMIC_DRAW);
+  FDrawn = true;
   return glGetError() == GL_NO_ERROR;
 }
 
@@ -241,7 +244,8 @@ THResult TGlVertexBuffer::Unlock() {
   if (FReadOnly || !FDevice || !FName || FLockSize == 0 || !FDevice->MakeCurrent()) return hrOk;
   glBindBuffer(GL_COPY_WRITE_BUFFER, FName);
   if (FDrawn) {
-    // Drawn from since the last write: new storage with the whole copy costs less than a wait.
+    // Drawn from since the last write (or never written): new storage with the whole copy costs
+    // less than a wait.
     glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(FData.size()), FData.data(), GL_DYNAMIC_DRAW);
     FDrawn = false;
   } else {

@@ -42,9 +42,9 @@ void Raise(const THandler& Handler, TArgs&&... Args) {
 
 }  // namespace
 
-void ProcessEvents() {
+bool ProcessEvents() {
   static bool Serving = false;
-  if (Serving) return;
+  if (Serving || !TWorkHolder::Any()) return false;
   struct TServing {
     TServing() { Serving = true; }
     ~TServing() { Serving = false; }
@@ -53,8 +53,9 @@ void ProcessEvents() {
   asio::io_context& Io = Context->Io;
   // A poll that found no work stopped the context; work started since must be served.
   Io.restart();
-  for (int I = 0; I < kMaxHandlersPerCall && Io.poll_one() > 0; ++I) {
-  }
+  int Ran = 0;
+  while (Ran < kMaxHandlersPerCall && Io.poll_one() > 0) ++Ran;
+  return Ran > 0;
 }
 
 // --- TConnection ---
@@ -89,6 +90,7 @@ uint16_t TConnection::PeerPort() const { return FStream->PeerPort; }
 
 struct TClientSocket::TLookup {
   explicit TLookup(asio::io_context& Io) : Resolver(Io) {}
+  TWorkHolder Holder;
   asio::ip::tcp::resolver Resolver;
   TClientSocket* Owner = nullptr;
   bool Busy = false;
@@ -212,6 +214,7 @@ struct TServerSocket::TListener : std::enable_shared_from_this<TListener> {
     Retry.cancel();
   }
 
+  TWorkHolder Holder;
   asio::ip::tcp::acceptor Acceptor;
   asio::steady_timer Retry;
   TServerSocket* Owner = nullptr;
@@ -278,6 +281,7 @@ void TServerSocket::Abort() {
 
 struct TNetTimer::TWait {
   explicit TWait(asio::io_context& Io) : Timer(Io) {}
+  TWorkHolder Holder;
   asio::steady_timer Timer;
   TNetTimer* Owner = nullptr;
 };

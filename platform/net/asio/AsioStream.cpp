@@ -18,6 +18,11 @@ std::shared_ptr<TContext> SharedContext() {
   return Context;
 }
 
+std::atomic<int>& TWorkHolder::Count() {
+  static std::atomic<int> Holders{0};
+  return Holders;
+}
+
 TSocketError ErrorOf(const asio::error_code& Code) { return {Code.value(), Code.message()}; }
 
 TStream::TStream(asio::io_context& Io, TConnection* AOwner) : Owner(AOwner), FSocket(Io), FDrainTimer(Io) {}
