@@ -35,7 +35,9 @@ std::vector<std::string> SplitTextLines(std::string_view Text) { return BlockLin
 TZelvo3D_Object::TZelvo3D_Object(int32_t AID, bool ALightmapped) : ID(AID), Lightmapped(ALightmapped) {}
 
 void TZelvo3D_Object::LoadFromBlock(std::string_view Text, const std::string& Header) {
-  // Line by line from the text: a large block needs no list of its lines.
+  // Line by line from the text: a large block needs no list of its lines. A line makes one
+  // triangle at most, so the list grows once, not by doubling through the block.
+  Triangles.reserve(Triangles.size() + static_cast<size_t>(std::count(Text.begin(), Text.end(), '\n')));
   const std::string Source = "object block";
   bool Reading = false;
   int64_t Number = 1;

@@ -90,7 +90,6 @@ uint16_t TConnection::PeerPort() const { return FStream->PeerPort; }
 
 struct TClientSocket::TLookup {
   explicit TLookup(asio::io_context& Io) : Resolver(Io) {}
-  TWorkHolder Holder;
   asio::ip::tcp::resolver Resolver;
   TClientSocket* Owner = nullptr;
   bool Busy = false;
@@ -135,7 +134,7 @@ void TClientSocket::DnsLookup(const std::string& HostName) {
   Lookup->Owner = this;
   Lookup->Busy = true;
   Lookup->Resolver.async_resolve(asio::ip::tcp::v4(), HostName, "",
-                                 [Lookup](const asio::error_code& Code, asio::ip::tcp::resolver::results_type Results) {
+                                 [Lookup, Pending = TWorkHolder()](const asio::error_code& Code, asio::ip::tcp::resolver::results_type Results) {
                                    Lookup->Busy = false;
                                    TClientSocket* Owner = Lookup->Owner;
                                    if (!Owner) return;
@@ -151,7 +150,7 @@ void TClientSocket::Connect() {
   asio::ip::tcp::endpoint Where;
   if (const asio::error_code Code = MakeEndpoint(Addr, Port, Where)) {
     // Even a bad address is answered from ProcessEvents, as every other outcome is.
-    asio::post(FContext->Io, [Stream = FStream, Error = ErrorOf(Code)] {
+    asio::post(FContext->Io, [Stream = FStream, Error = ErrorOf(Code), Pending = TWorkHolder()] {
       if (auto* Owner = static_cast<TClientSocket*>(Stream->Owner)) Raise(Owner->OnSessionConnected, Error);
     });
     return;
@@ -167,11 +166,12 @@ struct TServerSocket::TListener : std::enable_shared_from_this<TListener> {
   explicit TListener(asio::io_context& Io) : Acceptor(Io), Retry(Io) {}
 
   void Accept() {
-    Acceptor.async_accept([Self = shared_from_this()](const asio::error_code& Code, asio::ip::tcp::socket Socket) {
+    Acceptor.async_accept([Self = shared_from_this(), Pending = TWorkHolder()](const asio::error_code& Code,
+                                                                         asio::ip::tcp::socket Socket) {
       if (!Self->Owner || !Self->Acceptor.is_open()) return;
       if (Code) {
         Self->Retry.expires_after(kAcceptRetry);
-        Self->Retry.async_wait([Self](const asio::error_code& Waited) {
+        Self->Retry.async_wait([Self, Pending = TWorkHolder()](const asio::error_code& Waited) {
           if (!Waited && Self->Owner && Self->Acceptor.is_open()) Self->Accept();
         });
         return;
@@ -214,7 +214,6 @@ struct TServerSocket::TListener : std::enable_shared_from_this<TListener> {
     Retry.cancel();
   }
 
-  TWorkHolder Holder;
   asio::ip::tcp::acceptor Acceptor;
   asio::steady_timer Retry;
   TServerSocket* Owner = nullptr;
@@ -281,7 +280,6 @@ void TServerSocket::Abort() {
 
 struct TNetTimer::TWait {
   explicit TWait(asio::io_context& Io) : Timer(Io) {}
-  TWorkHolder Holder;
   asio::steady_timer Timer;
   TNetTimer* Owner = nullptr;
 };
@@ -317,17 +315,18 @@ void TNetTimer::Restart() {
   FWait->Owner = this;
   struct TTick {
     std::shared_ptr<TWait> Wait;
+    TWorkHolder Pending;
     void operator()(const asio::error_code& Code) const {
       TNetTimer* Owner = Wait->Owner;
       if (Code || !Owner) return;
       // The next tick counts from now: ticks served late do not pile up.
       Wait->Timer.expires_after(std::chrono::milliseconds(Owner->FInterval));
-      Wait->Timer.async_wait(TTick{Wait});
+      Wait->Timer.async_wait(TTick{Wait, {}});
       Raise(Owner->OnTimer);
     }
   };
   FWait->Timer.expires_after(std::chrono::milliseconds(FInterval));
-  FWait->Timer.async_wait(TTick{FWait});
+  FWait->Timer.async_wait(TTick{FWait, {}});
 }
 
 }  // namespace zelvo::net

@@ -18,9 +18,9 @@ struct TContext {
   asio::io_context Io;
 };
 
-// A member of everything that owns an asio object (socket, acceptor, resolver, timer), which every
-// handler holds alive: while none lives, no work can be pending and ProcessEvents returns without
-// taking the context's lock (a map load serves the network after every line).
+// Captured by every handler given to asio, so that each copy of one counts: while none lives, no
+// work can be pending and ProcessEvents returns without taking the context's lock (a map load
+// serves the network after every line).
 class TWorkHolder {
 public:
   TWorkHolder() { Count().fetch_add(1, std::memory_order_relaxed); }
@@ -79,7 +79,6 @@ private:
   void BeginDrain();
   void End(const TSocketError& Error);
 
-  TWorkHolder FHolder;
   asio::ip::tcp::socket FSocket;
   asio::steady_timer FDrainTimer;
   TPhase FPhase = TPhase::Idle;
