@@ -30,7 +30,7 @@ class TZelvo3D_DummyActor : public TZelvo3D_DefaultActor {
 public:
   // Scale 25 on every axis, white; kinds 1 and 2 start with "PlayerStart" = "0", kind 4 with
   // "Time" = "10".
-  TZelvo3D_DummyActor(const std::string& AName, uint8_t AType);
+  TZelvo3D_DummyActor(std::string AName, uint8_t AType);
   // Reads a dummy line, then loads the icon texture it names; always true.
   bool LoadFromString(const std::string& Line) override;
   // Writes a dummy line that LoadFromString reads back into the same fields and variables.
@@ -62,7 +62,7 @@ private:
 class TZelvo3D_DummyActorList : public TObject {
 public:
   // Appends a new dummy with an identity no dummy of the list has; returns its index.
-  int Add(const std::string& Name, uint8_t Type);
+  int Add(std::string Name, uint8_t Type);
   // Number of dummies.
   int Count() const { return static_cast<int>(Dummys.size()); }
   // The dummy at Index.

@@ -1,5 +1,6 @@
 #include "engine/core/Zelvo3DEngine.h"
 
+#include <algorithm>
 #include <exception>
 #include <fstream>
 #include <iterator>
@@ -71,6 +72,25 @@ uint8_t BlockKindOf(std::string_view Line) {
   for (const TBlockTag& Tag : BlockTags)
     if (Line == Tag.Tag) return Tag.Kind;
   return NoBlock;
+}
+
+// The lines NextLine finds in Text: a break each LF and each CR without an LF after it, and one
+// more for a last line without a break (the last character either ends the last line or is in it).
+// Counted in runs of bytes short enough for a byte counter, which the compiler vectorises.
+size_t LineCount(std::string_view Text) {
+  if (Text.empty()) return 0;
+  const auto* T = reinterpret_cast<const unsigned char*>(Text.data());
+  const size_t Last = Text.size() - 1;
+  size_t Breaks = 0;
+  for (size_t Start = 0; Start < Last;) {
+    const size_t End = std::min(Last, Start + 255);
+    uint8_t Run = 0;
+    for (size_t I = Start; I < End; ++I)
+      Run += static_cast<uint8_t>((T[I] == '\n') | ((T[I] == '\r') & (T[I + 1] != '\n')));
+    Breaks += Run;
+    Start = End;
+  }
+  return Breaks + 1;
 }
 
 // Clears a flag on every way out of a scope.
@@ -622,8 +642,7 @@ void TZelvo3D_Engine::ReadBlocks(std::string_view Text, size_t& LineNumber) {
   // The block kind is kept here and only shown in BlockState: a map loaded from a message handled
   // below would otherwise change it under this one.
   uint8_t Kind = NoBlock;
-  size_t Count = 0;
-  for (size_t Pos = 0; Pos < Text.size(); ++Count) NextLine(Text, Pos);
+  const size_t Count = LineCount(Text);
   // The blocks share the folder listings for as long as no message is served between their lines.
   const TFolderListingScope Listings;
   // A block whose lines all end in CR LF is handed on as it stands in the text; only one with

@@ -69,6 +69,16 @@ std::mt19937& Generator() {
 // as FixedStrToFloat reads them. Read in place; only text that does not convert is collected, for
 // the error that names it.
 float ComponentToFloat(std::string_view Text) {
+  // The common form first: an optional "-" and up to 18 digits, which cannot overflow.
+  {
+    size_t I = Text.size() > 0 && Text[0] == '-' ? 1 : 0;
+    const size_t First = I;
+    int64_t Value = 0;
+    for (; I < Text.size() && I - First < 18 && static_cast<unsigned>(Text[I] - '0') < 10; ++I)
+      Value = Value * 10 + (Text[I] - '0');
+    if (I == Text.size() && I > First)
+      return static_cast<float>(static_cast<double>(First ? -Value : Value) / 100000.0);
+  }
   constexpr uint64_t Most = uint64_t{1} << 63;  // the magnitude of the lowest value
   uint64_t Magnitude = 0;
   bool Negative = false, Any = false, Valid = true;
@@ -236,13 +246,18 @@ namespace {
 
 void ReadItems(const std::string& Line, bool LowerKeys,
                const std::function<void(const std::string& Key, const std::string& Value)>& Apply) {
+  // One key and one value buffer for the whole line, the key lower-cased in place.
+  std::string Key, Value;
   std::string_view Rest = Line;
   for (size_t End; (End = Rest.find(';')) != std::string_view::npos; Rest.remove_prefix(End + 1)) {
     const std::string_view Item = Rest.substr(0, End);
     const size_t Equals = Item.find('=');
     if (Equals == std::string_view::npos) continue;
-    std::string Key(Item.substr(0, Equals));
-    Apply(LowerKeys ? LowerCase(Key) : Key, std::string(Item.substr(Equals + 1)));
+    Key.assign(Item.substr(0, Equals));
+    if (LowerKeys)
+      for (char& C : Key) C = LowCase(C);
+    Value.assign(Item.substr(Equals + 1));
+    Apply(Key, Value);
   }
 }
 
