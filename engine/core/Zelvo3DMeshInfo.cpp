@@ -19,7 +19,7 @@ TZelvo3D_MeshInfo::TZelvo3D_MeshInfo(const std::string& AName, int32_t AID) {
 bool TZelvo3D_MeshInfo::LoadFromString(const std::string& Line) {
   // Unlike the common pair line, every "=" is dropped, one inside a value too.
   std::string_view Rest = Line;
-  std::string Stripped;
+  std::string Key, Stripped;
   for (size_t End; (End = Rest.find(';')) != std::string_view::npos; Rest.remove_prefix(End + 1)) {
     const std::string_view Item = Rest.substr(0, End);
     const size_t Equals = Item.find('=');
@@ -30,13 +30,16 @@ bool TZelvo3D_MeshInfo::LoadFromString(const std::string& Line) {
         if (C != '=') Stripped += C;
       Value = Stripped;
     }
-    ApplyKey(LowerCase(std::string(Item.substr(0, Equals))), Value);
+    Key.assign(Item.substr(0, Equals));
+    for (char& C : Key) C = LowCase(C);
+    ApplyKey(Key, Value);
   }
   if (HasCol) EnablePhysics();
   return true;
 }
 
-void TZelvo3D_MeshInfo::ApplyKey(const std::string& Key, std::string_view Value) {
+void TZelvo3D_MeshInfo::ApplyKey(std::string_view Key, std::string_view Value) {
+  // Compared as views: by length first, without a call.
   if (Key == "mesh") Name = Value;
   else if (Key == "meshfile") MeshFile = Value;
   else if (Key == "texture") Texture = Value;

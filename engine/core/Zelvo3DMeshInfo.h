@@ -68,7 +68,7 @@ public:
   TZelvo3D_Mesh* Mesh = nullptr;
 
 private:
-  void ApplyKey(const std::string& Key, std::string_view Value);
+  void ApplyKey(std::string_view Key, std::string_view Value);
 };
 
 }  // namespace zelvo

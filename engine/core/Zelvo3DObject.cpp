@@ -64,13 +64,16 @@ void TZelvo3D_Object::ReadLine(std::string_view Line, const std::string& Header,
     return;
   }
   try {
-    ApplyKey(LowerCase(std::string(Line.substr(0, Equals))), Line.substr(Equals + 1));
+    std::string Key(Line.substr(0, Equals));
+    for (char& C : Key) C = LowCase(C);
+    ApplyKey(Key, Line.substr(Equals + 1));
   } catch (const Exception& E) {
     throw EConvertError(Source + ", line " + IntToStr(Number) + ": " + E.Message());
   }
 }
 
-void TZelvo3D_Object::ApplyKey(const std::string& Key, std::string_view Value) {
+void TZelvo3D_Object::ApplyKey(std::string_view Key, std::string_view Value) {
+  // Compared as views: by length first, without a call.
   if (Key == "object") {
     Name = Value;
   } else if (Key == "texture") {

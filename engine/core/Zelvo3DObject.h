@@ -83,7 +83,7 @@ private:
   // line in the error of a value that does not convert.
   void ReadLine(std::string_view Line, const std::string& Header, bool& Reading, const std::string& Source,
                 int64_t Number);
-  void ApplyKey(const std::string& Key, std::string_view Value);
+  void ApplyKey(std::string_view Key, std::string_view Value);
   void ReadCorners(std::string_view Value, bool Lightmap);
   void DropBrokenTriangles();
   bool FillBuffer(gpu::TDevice* Device);
