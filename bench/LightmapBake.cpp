@@ -2,8 +2,6 @@
 // shadow-casting lights, baked by the plain algorithm (every texel against every light and every
 // triangle, one thread) and by the engine's lightmapper on one thread and on all; the engine's
 // texels and lightmap coordinates must equal the plain bake's.
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,14 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/Zelvo3DEngine.h"
+#include "bench/BenchEngine.h"
 #include "engine/core/Zelvo3DGeometry.h"
 #include "engine/core/Zelvo3DLight.h"
 #include "engine/core/Zelvo3DLightmapper.h"
-#include "engine/core/Zelvo3DLog.h"
 #include "engine/core/Zelvo3DTextures.h"
 #include "engine/ostrel/OstrelUtils.h"
-#include "platform/os/Forms.h"
 #include "tests/engine/core/LightmapReference.h"
 
 namespace {
@@ -57,49 +53,34 @@ size_t Differences(TZelvo3D_Engine& Engine, const std::vector<test::TReferenceLi
 
 int main(int argc, char** argv) {
   const int TexelSize = argc > 1 ? std::max(1, std::atoi(argv[1])) : 4;
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  Application().Initialize();
-  TZelvo3DLogForm Log;
-  Zelvo3DLogForm = &Log;
-  {
-    TForm Window(nullptr);
-    if (!Window.CreateHandle("lightmap", 0, 0, 320, 240, SDL_WINDOW_OPENGL))
-      std::fprintf(stderr, "lightmap: no window (%s)\n", LastError().c_str());
-    TZelvo3D_Engine Engine(&Window, "");
-    Zelvo3D_Engine = &Engine;
-    Engine.InitDevice(Window.WindowID(), 320, 240, 32);
-    test::MakeRoom(*Engine.Geometry, *Engine.Lights, 12, 14, 3, 8);
-    size_t Triangles = 0;
-    for (const auto& Object : Engine.Geometry->Objects) Triangles += Object->Triangles.size();
-    TZelvo3D_Lightmapper& Mapper = *Engine.Lightmapper;
-    Mapper.UseDefaultTexelSize = true;
-    Mapper.DefaultTexelSize = TexelSize;
-    Mapper.Blur = false;
-    Mapper.AmbientR = Mapper.AmbientG = Mapper.AmbientB = 16;
-    test::TReferenceSettings Settings;
-    Settings.TexelSize = TexelSize;
-    Settings.AmbientR = Settings.AmbientG = Settings.AmbientB = 16;
-    std::printf("%zu triangles in %d objects, %d lights casting shadows, %d x %d texels a triangle\n", Triangles,
-                Engine.Geometry->ObjectCount(), Engine.Lights->Count(), TexelSize, TexelSize);
-    auto Start = Clock::now();
-    const std::vector<test::TReferenceLightmap> Expected =
-        test::ReferenceBake(*Engine.Geometry, *Engine.Lights, Settings);
-    const double Plain = Seconds(Start);
-    std::printf("plain bake, 1 thread:      %9.3f s\n", Plain);
-    const unsigned Cores = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned Threads : {1u, Cores}) {
-      Mapper.ThreadCount = static_cast<int32_t>(Threads);
-      Start = Clock::now();
-      Mapper.Build();
-      const double Engined = Seconds(Start);
-      std::printf("engine bake, %2u thread%s:  %9.3f s   %7.1f x faster   %zu texels or coordinates differ\n", Threads,
-                  Threads == 1 ? " " : "s", Engined, Plain / Engined, Differences(Engine, Expected));
-    }
-    Log.Clear();
-    Zelvo3D_Engine = nullptr;
+  bench::TBenchEngine Host("lightmap", 320, 240, "");
+  TZelvo3D_Engine& Engine = *Host.Engine;
+  test::MakeRoom(*Engine.Geometry, *Engine.Lights, 12, 14, 3, 8);
+  size_t Triangles = 0;
+  for (const auto& Object : Engine.Geometry->Objects) Triangles += Object->Triangles.size();
+  TZelvo3D_Lightmapper& Mapper = *Engine.Lightmapper;
+  Mapper.UseDefaultTexelSize = true;
+  Mapper.DefaultTexelSize = TexelSize;
+  Mapper.Blur = false;
+  Mapper.AmbientR = Mapper.AmbientG = Mapper.AmbientB = 16;
+  test::TReferenceSettings Settings;
+  Settings.TexelSize = TexelSize;
+  Settings.AmbientR = Settings.AmbientG = Settings.AmbientB = 16;
+  std::printf("%zu triangles in %d objects, %d lights casting shadows, %d x %d texels a triangle\n", Triangles,
+              Engine.Geometry->ObjectCount(), Engine.Lights->Count(), TexelSize, TexelSize);
+  auto Start = Clock::now();
+  const std::vector<test::TReferenceLightmap> Expected =
+      test::ReferenceBake(*Engine.Geometry, *Engine.Lights, Settings);
+  const double Plain = Seconds(Start);
+  std::printf("plain bake, 1 thread:      %9.3f s\n", Plain);
+  const unsigned Cores = std::max(1u, std::thread::hardware_concurrency());
+  for (unsigned Threads : {1u, Cores}) {
+    Mapper.ThreadCount = static_cast<int32_t>(Threads);
+    Start = Clock::now();
+    Mapper.Build();
+    const double Engined = Seconds(Start);
+    std::printf("engine bake, %2u thread%s:  %9.3f s   %7.1f x faster   %zu texels or coordinates differ\n", Threads,
+                Threads == 1 ? " " : "s", Engined, Plain / Engined, Differences(Engine, Expected));
   }
-  Zelvo3DLogForm = nullptr;
-  Application().Finalize();
   return 0;
 }

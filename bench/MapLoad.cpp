@@ -1,16 +1,12 @@
 // mapload [SCALE]: load time of generated maps of growing size, every block kind in each, and of
 // maps made of one large block; the time per line should stay flat as the maps grow.
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "engine/core/Zelvo3DEngine.h"
-#include "engine/core/Zelvo3DLog.h"
-#include "platform/os/Forms.h"
+#include "bench/BenchEngine.h"
 
 namespace {
 
@@ -55,11 +51,14 @@ std::string OneBlock(int Lines) {
 
 size_t LineCount(const std::string& Map) { return static_cast<size_t>(std::count(Map.begin(), Map.end(), '\n')); }
 
-// Best of three loads into a cleared scene, in milliseconds.
-double LoadTime(TZelvo3D_Engine& Engine, const std::string& Map) {
+// Best of three loads into a cleared scene and an empty log (the lines of earlier loads are not
+// this one's), in milliseconds.
+double LoadTime(bench::TBenchEngine& Host, const std::string& Map) {
+  TZelvo3D_Engine& Engine = *Host.Engine;
   double Best = 1e300;
   for (int Run = 0; Run < 3; ++Run) {
     Engine.Clear();
+    Host.Log.Clear();
     const auto Start = std::chrono::steady_clock::now();
     if (!Engine.LoadMapText(Map, "Bench.map")) std::fprintf(stderr, "mapload: the map did not load\n");
     Best = std::min(Best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count());
@@ -67,8 +66,8 @@ double LoadTime(TZelvo3D_Engine& Engine, const std::string& Map) {
   return Best;
 }
 
-void Report(TZelvo3D_Engine& Engine, const char* Kind, const std::string& Map) {
-  const double Ms = LoadTime(Engine, Map);
+void Report(bench::TBenchEngine& Host, const char* Kind, const std::string& Map) {
+  const double Ms = LoadTime(Host, Map);
   const size_t Lines = LineCount(Map);
   std::printf("%-12s %9zu lines %10.2f ms %8.1f ns/line %8.1f MB/s\n", Kind, Lines, Ms, Ms * 1e6 / Lines,
               Map.size() / (Ms * 1e3));
@@ -78,24 +77,10 @@ void Report(TZelvo3D_Engine& Engine, const char* Kind, const std::string& Map) {
 
 int main(int argc, char** argv) {
   const int Scale = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  Application().Initialize();
-  TZelvo3DLogForm Log;
-  Zelvo3DLogForm = &Log;
-  {
-    TForm Window(nullptr);
-    if (!Window.CreateHandle("mapload", 0, 0, 320, 240, SDL_WINDOW_OPENGL))
-      std::fprintf(stderr, "mapload: no window (%s)\n", LastError().c_str());
-    TZelvo3D_Engine Engine(&Window, "");
-    Zelvo3D_Engine = &Engine;
-    std::printf("every block kind, 6 x 20 detail lines per round:\n");
-    for (int Repeats : {50, 200, 800, 3200}) Report(Engine, "many blocks", ManyBlocks(Repeats * Scale, 20));
-    std::printf("one object block:\n");
-    for (int Lines : {5000, 20000, 80000, 320000}) Report(Engine, "one block", OneBlock(Lines * Scale));
-    Log.Clear();
-  }
-  Zelvo3DLogForm = nullptr;
-  Application().Finalize();
+  bench::TBenchEngine Host("mapload", 320, 240, "");
+  std::printf("every block kind, 6 x 20 detail lines per round:\n");
+  for (int Repeats : {50, 200, 800, 3200}) Report(Host, "many blocks", ManyBlocks(Repeats * Scale, 20));
+  std::printf("one object block:\n");
+  for (int Lines : {5000, 20000, 80000, 320000}) Report(Host, "one block", OneBlock(Lines * Scale));
   return 0;
 }

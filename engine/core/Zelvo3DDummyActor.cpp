@@ -1,6 +1,7 @@
 #include "engine/core/Zelvo3DDummyActor.h"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/core/Zelvo3DEngine.h"
 #include "engine/core/Zelvo3DTextures.h"
@@ -9,8 +10,8 @@
 
 namespace zelvo {
 
-TZelvo3D_DummyActor::TZelvo3D_DummyActor(const std::string& AName, uint8_t AType) : Type(AType) {
-  Name = AName;
+TZelvo3D_DummyActor::TZelvo3D_DummyActor(std::string AName, uint8_t AType) : Type(AType) {
+  Name = std::move(AName);
   Scale = {25, 25, 25};
   if (Type == 1 || Type == 2) AddVar("PlayerStart", "0");
   else if (Type == 4) AddVar("Time", "10");
@@ -18,16 +19,17 @@ TZelvo3D_DummyActor::TZelvo3D_DummyActor(const std::string& AName, uint8_t AType
 
 bool TZelvo3D_DummyActor::LoadFromString(const std::string& Line) {
   ReadPairLine(Line, [this](const std::string& Key, const std::string& Value) {
-    if (Key == "dummy") Name = Value;
-    else if (Key == "pos") StrToVector(Value, Position);
-    else if (Key == "rot") StrToVector(Value, Rotation);
-    else if (Key == "scale") StrToVector(Value, Scale);
-    else if (Key == "type") Type = static_cast<uint8_t>(StrToInt(Value));
-    else if (Key == "r") Color[0] = static_cast<float>(StrToInt(Value));
-    else if (Key == "g") Color[1] = static_cast<float>(StrToInt(Value));
-    else if (Key == "b") Color[2] = static_cast<float>(StrToInt(Value));
-    else if (Key == "texture") Texture = Value;
-    else if (Key == "vars") ParseVars(Value);
+    const std::string_view K = Key;  // compared by length first, without a call
+    if (K == "dummy") Name = Value;
+    else if (K == "pos") StrToVector(Value, Position);
+    else if (K == "rot") StrToVector(Value, Rotation);
+    else if (K == "scale") StrToVector(Value, Scale);
+    else if (K == "type") Type = static_cast<uint8_t>(StrToInt(Value));
+    else if (K == "r") Color[0] = static_cast<float>(StrToInt(Value));
+    else if (K == "g") Color[1] = static_cast<float>(StrToInt(Value));
+    else if (K == "b") Color[2] = static_cast<float>(StrToInt(Value));
+    else if (K == "texture") Texture = Value;
+    else if (K == "vars") ParseVars(Value);
   });
   // The editor icon comes from the engine's texture list, as every texture does.
   TextureIndex = Zelvo3D_Engine && Zelvo3D_Engine->Textures ? Zelvo3D_Engine->Textures->LoadTexture(Texture) : -1;
@@ -87,8 +89,8 @@ void TZelvo3D_DummyActor::ParseVars(const std::string& Text) {
   }
 }
 
-int TZelvo3D_DummyActorList::Add(const std::string& Name, uint8_t Type) {
-  auto Dummy = std::make_unique<TZelvo3D_DummyActor>(Name, Type);
+int TZelvo3D_DummyActorList::Add(std::string Name, uint8_t Type) {
+  auto Dummy = std::make_unique<TZelvo3D_DummyActor>(std::move(Name), Type);
   Dummy->SetID(FIDs.DrawFree());
   Dummys.push_back(std::move(Dummy));
   TZelvo3D_DummyActor& Added = *Dummys.back();
@@ -121,7 +123,7 @@ int TZelvo3D_DummyActorList::IndexOfName(const std::string& Name) const {
 
 int TZelvo3D_DummyActorList::IndexOfID(int32_t ID) const { return zelvo::IndexOfID(Dummys, ID); }
 
-bool TZelvo3D_DummyActorList::LoadMapBlock(const std::string& Text) {
+bool TZelvo3D_DummyActorList::LoadMapBlock(std::string_view Text) {
   return ReadActorBlock(Text, "{?DUMMYS", [this](const std::string& Line) {
     Items(Add("$DummyCreateFromFile" + IntToStr(Random(99999)), 0))->LoadFromString(Line);
   });

@@ -30,7 +30,7 @@ class TZelvo3D_DummyActor : public TZelvo3D_DefaultActor {
 public:
   // Scale 25 on every axis, white; kinds 1 and 2 start with "PlayerStart" = "0", kind 4 with
   // "Time" = "10".
-  TZelvo3D_DummyActor(const std::string& AName, uint8_t AType);
+  TZelvo3D_DummyActor(std::string AName, uint8_t AType);
   // Reads a dummy line, then loads the icon texture it names; always true.
   bool LoadFromString(const std::string& Line) override;
   // Writes a dummy line that LoadFromString reads back into the same fields and variables.
@@ -62,7 +62,7 @@ private:
 class TZelvo3D_DummyActorList : public TObject {
 public:
   // Appends a new dummy with an identity no dummy of the list has; returns its index.
-  int Add(const std::string& Name, uint8_t Type);
+  int Add(std::string Name, uint8_t Type);
   // Number of dummies.
   int Count() const { return static_cast<int>(Dummys.size()); }
   // The dummy at Index.
@@ -76,7 +76,7 @@ public:
   // The last dummy with the identity, -1 when none.
   int IndexOfID(int32_t ID) const;
   // Reads a "{?DUMMYS" block; true only when its "END}" was reached.
-  bool LoadMapBlock(const std::string& Text);
+  bool LoadMapBlock(std::string_view Text);
   // The dummies of the list that have an "Engine.Class" variable, in list order.
   const std::map<uint64_t, TZelvo3D_DummyActor*>& ClassedDummies() const { return FClassed; }
 

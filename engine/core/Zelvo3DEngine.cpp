@@ -1,5 +1,6 @@
 #include "engine/core/Zelvo3DEngine.h"
 
+#include <algorithm>
 #include <exception>
 #include <fstream>
 #include <iterator>
@@ -71,6 +72,25 @@ uint8_t BlockKindOf(std::string_view Line) {
   for (const TBlockTag& Tag : BlockTags)
     if (Line == Tag.Tag) return Tag.Kind;
   return NoBlock;
+}
+
+// The lines NextLine finds in Text: a break each LF and each CR without an LF after it, and one
+// more for a last line without a break (the last character either ends the last line or is in it).
+// Counted in runs of bytes short enough for a byte counter, which the compiler vectorises.
+size_t LineCount(std::string_view Text) {
+  if (Text.empty()) return 0;
+  const auto* T = reinterpret_cast<const unsigned char*>(Text.data());
+  const size_t Last = Text.size() - 1;
+  size_t Breaks = 0;
+  for (size_t Start = 0; Start < Last;) {
+    const size_t End = std::min(Last, Start + 255);
+    uint8_t Run = 0;
+    for (size_t I = Start; I < End; ++I)
+      Run += static_cast<uint8_t>((T[I] == '\n') | ((T[I] == '\r') & (T[I + 1] != '\n')));
+    Breaks += Run;
+    Start = End;
+  }
+  return Breaks + 1;
 }
 
 // Clears a flag on every way out of a scope.
@@ -587,12 +607,12 @@ bool TZelvo3D_Engine::LoadMapText(const std::string& Text, const std::string& Fi
 }
 
 bool TZelvo3D_Engine::ReadMap(const std::string& Text, const std::string& FileName) {
-  const std::vector<std::string_view> Lines = SplitLines(Text);
-  if (Lines.empty()) {
+  if (Text.empty()) {
     CriticalError("Incomplete file!");
     return false;
   }
-  if (!CheckMapVersion(std::string(Lines[0]))) {
+  size_t Pos = 0;
+  if (!CheckMapVersion(std::string(NextLine(Text, Pos)))) {
     CriticalError("Incompatible file version!");
     return false;
   }
@@ -600,9 +620,13 @@ bool TZelvo3D_Engine::ReadMap(const std::string& Text, const std::string& FileNa
   bool Result = false;
   size_t LineNumber = 0;
   try {
-    ReadBlocks(Lines, LineNumber);
+    ReadBlocks(Text, LineNumber);
     LineNumber = 0;
-    Geometry->ResolveTextures();
+    {
+      // Every static object and mesh instance asks for its textures, with no message served between.
+      const TFolderListingScope Listings;
+      Geometry->ResolveTextures();
+    }
     WriteLog("Map file loaded: " + FileName);
     Result = true;
   } catch (const std::exception& Error) {
@@ -614,36 +638,54 @@ bool TZelvo3D_Engine::ReadMap(const std::string& Text, const std::string& FileNa
   return Result;
 }
 
-void TZelvo3D_Engine::ReadBlocks(const std::vector<std::string_view>& Lines, size_t& LineNumber) {
+void TZelvo3D_Engine::ReadBlocks(std::string_view Text, size_t& LineNumber) {
   // The block kind is kept here and only shown in BlockState: a map loaded from a message handled
   // below would otherwise change it under this one.
   uint8_t Kind = NoBlock;
+  const size_t Count = LineCount(Text);
+  // The blocks share the folder listings for as long as no message is served between their lines.
+  const TFolderListingScope Listings;
+  // A block whose lines all end in CR LF is handed on as it stands in the text; only one with
+  // other breaks is collected, from its first such line on.
+  size_t BlockStart = 0;
+  bool Collected = false;
   std::string Block;
-  const double Count = static_cast<double>(Lines.size());
-  for (size_t I = 0; I < Lines.size(); ++I) {
-    const std::string_view Line = Lines[I];
+  size_t I = 0;
+  for (size_t Pos = 0; Pos < Text.size(); ++I) {
+    const size_t Start = Pos;
+    const std::string_view Line = NextLine(Text, Pos);
     LineNumber = I + 1;
-    if (const uint8_t Header = BlockKindOf(Line); Header != NoBlock) Kind = Header;
+    if (const uint8_t Header = BlockKindOf(Line); Header != NoBlock) {
+      if (Kind == NoBlock) BlockStart = Start;
+      Kind = Header;
+    }
     BlockState = Kind;
     if (Kind != NoBlock) {
-      Block.append(Line);
-      Block.append("\r\n");
+      const bool EndsInCrLf = Pos - Start - Line.size() == 2;
+      if (!Collected && !EndsInCrLf) {
+        Block.assign(Text.substr(BlockStart, Start - BlockStart));
+        Collected = true;
+      }
+      if (Collected) {
+        Block.append(Line);
+        Block.append("\r\n");
+      }
     }
     if (Line == "END}") {
-      if (Kind != NoBlock) HandBlock(Kind, Block);
+      if (Kind != NoBlock) HandBlock(Kind, Collected ? std::string_view(Block) : Text.substr(BlockStart, Pos - BlockStart));
       Block.clear();
+      Collected = false;
       Kind = NoBlock;
       BlockState = Kind;
     }
-    LoadProgress = static_cast<float>(static_cast<double>(I) / Count * 100);
-    Application().ProcessMessages();
-    net::ProcessEvents();  // the network's events wait for no map
+    LoadProgress = static_cast<float>(static_cast<double>(I) / static_cast<double>(Count) * 100);
+    const bool Served = Application().ProcessMessages();
+    // The network's events wait for no map.
+    if (net::ProcessEvents() || Served) TFolderListingScope::Forget();
   }
 }
 
-void TZelvo3D_Engine::HandBlock(uint8_t Kind, const std::string& Block) {
-  // No message is served while a block is read, so its lines may share the folder listings.
-  const TFolderListingScope Listings;
+void TZelvo3D_Engine::HandBlock(uint8_t Kind, std::string_view Block) {
   switch (Kind) {
     case 0: MapProperties->LoadMapBlock(Block); break;
     case 2: Geometry->LoadMapBlock(Block); break;

@@ -175,7 +175,7 @@ public:
 protected:
   // Hands a block's text to the reader of its kind; virtual so that a reader's failure can be
   // shown before every reader exists.
-  virtual void HandBlock(uint8_t Kind, const std::string& Block);
+  virtual void HandBlock(uint8_t Kind, std::string_view Block);
 
 private:
   void CreateSubObjects(TComponent* Owner);
@@ -193,7 +193,7 @@ private:
   int MakeSystemTarget(const std::string& Name, int Width, int Height);
   void LoopMusic();
   bool ReadMap(const std::string& Text, const std::string& FileName);
-  void ReadBlocks(const std::vector<std::string_view>& Lines, size_t& LineNumber);
+  void ReadBlocks(std::string_view Text, size_t& LineNumber);
   void RunPostLoadSteps();
   void RunDeferred();
 

@@ -57,7 +57,7 @@ void TZelvo3D_Fog::Apply() {
   SetRange(FogStart, FogEnd, FogDensity);
 }
 
-void TZelvo3D_Fog::LoadMapBlock(const std::string& Text) {
+void TZelvo3D_Fog::LoadMapBlock(std::string_view Text) {
   TZelvo3D_ColorValue* Ambient = Zelvo3D_Engine ? &Zelvo3D_Engine->Ambient : nullptr;
   // The switch goes through Enable with the flag as it was, so that a block that turns fog off
   // also takes it off the device.

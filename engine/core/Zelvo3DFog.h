@@ -1,6 +1,7 @@
 #pragma once
 // The scene's linear range fog and the device states that carry it.
 #include <string>
+#include <string_view>
 
 #include "engine/core/Zelvo3DRender.h"
 #include "platform/os/Classes.h"
@@ -27,7 +28,7 @@ public:
   // Sets every field on the device again.
   void Apply();
   // Reads a "{?FOG" block; a number that is no text number raises EConvertError.
-  void LoadMapBlock(const std::string& Text);
+  void LoadMapBlock(std::string_view Text);
 
   bool Enabled = false;
   TZelvo3D_ColorValue Color;

@@ -23,7 +23,7 @@ int32_t TZelvo3D_Geometry::AddObject(const std::string& Name) {
 
 int TZelvo3D_Geometry::IndexOfObjectID(int32_t ID) const { return IndexOfID(Objects, ID); }
 
-void TZelvo3D_Geometry::LoadMapBlock(const std::string& Text) {
+void TZelvo3D_Geometry::LoadMapBlock(std::string_view Text) {
   const int Index = IndexOfObjectID(AddObject(""));
   TZelvo3D_Object& Object = *Objects[static_cast<size_t>(Index)];
   // A half-read object would still reach the lightmapper and the physics, which read its lists.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Zelvo3DMeshList.h"
@@ -27,7 +28,7 @@ public:
   int ObjectCount() const { return static_cast<int>(Objects.size()); }
   // Reads a "{?OBJECT" block into a new object and builds it. An object whose block raises is
   // taken out again and the error passed on.
-  void LoadMapBlock(const std::string& Text);
+  void LoadMapBlock(std::string_view Text);
   // After a map load: the texture and lightmap indices of every object and the texture index of
   // every mesh instance from their names.
   void ResolveTextures();

@@ -1,6 +1,7 @@
 #include "engine/core/Zelvo3DLight.h"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/core/Zelvo3DUtils.h"
 #include "engine/ostrel/OstrelScreen.h"
@@ -8,32 +9,33 @@
 
 namespace zelvo {
 
-TZelvo3D_Light::TZelvo3D_Light(const std::string& AName, bool AIsDynamic, int32_t AID)
+TZelvo3D_Light::TZelvo3D_Light(std::string AName, bool AIsDynamic, int32_t AID)
     : IsDynamic(AIsDynamic), CastShadows(!AIsDynamic) {
-  Name = AName;
+  Name = std::move(AName);
   ID = AID;
 }
 
 bool TZelvo3D_Light::LoadFromString(const std::string& Line) {
   ReadPairLine(Line, [this](const std::string& Key, const std::string& Value) {
-    if (Key == "light") Name = Value;
-    else if (Key == "pos") StrToVector(Value, Position);
-    else if (Key == "rot") StrToVector(Value, Rotation);
-    else if (Key == "scale") StrToVector(Value, Scale);
-    else if (Key == "radius") Radius = FixedStrToFloat(Value);
-    else if (Key == "r") R = static_cast<float>(StrToInt(Value));
-    else if (Key == "g") G = static_cast<float>(StrToInt(Value));
-    else if (Key == "b") B = static_cast<float>(StrToInt(Value));
-    else if (Key == "brightness") Brightness = FixedStrToFloat(Value);
-    else if (Key == "isdynamic") IsDynamic = StrToBool(Value);
-    else if (Key == "castshadows") CastShadows = StrToBool(Value);
-    else if (Key == "att0") Att0 = FixedStrToFloat(Value);
-    else if (Key == "att1") Att1 = FixedStrToFloat(Value);
-    else if (Key == "att2") Att2 = FixedStrToFloat(Value);
-    else if (Key == "falloff") Falloff = FixedStrToFloat(Value);
-    else if (Key == "innercone") Innercone = FixedStrToFloat(Value);
-    else if (Key == "outercone") Outercone = FixedStrToFloat(Value);
-    else if (Key == "lt") LightType = static_cast<uint8_t>(StrToInt(Value));
+    const std::string_view K = Key;  // compared by length first, without a call
+    if (K == "light") Name = Value;
+    else if (K == "pos") StrToVector(Value, Position);
+    else if (K == "rot") StrToVector(Value, Rotation);
+    else if (K == "scale") StrToVector(Value, Scale);
+    else if (K == "radius") Radius = FixedStrToFloat(Value);
+    else if (K == "r") R = static_cast<float>(StrToInt(Value));
+    else if (K == "g") G = static_cast<float>(StrToInt(Value));
+    else if (K == "b") B = static_cast<float>(StrToInt(Value));
+    else if (K == "brightness") Brightness = FixedStrToFloat(Value);
+    else if (K == "isdynamic") IsDynamic = StrToBool(Value);
+    else if (K == "castshadows") CastShadows = StrToBool(Value);
+    else if (K == "att0") Att0 = FixedStrToFloat(Value);
+    else if (K == "att1") Att1 = FixedStrToFloat(Value);
+    else if (K == "att2") Att2 = FixedStrToFloat(Value);
+    else if (K == "falloff") Falloff = FixedStrToFloat(Value);
+    else if (K == "innercone") Innercone = FixedStrToFloat(Value);
+    else if (K == "outercone") Outercone = FixedStrToFloat(Value);
+    else if (K == "lt") LightType = static_cast<uint8_t>(StrToInt(Value));
   });
   return true;
 }
@@ -80,9 +82,9 @@ void TZelvo3D_Light::FillRecord() {
   Light.Phi = Innercone;
 }
 
-int TZelvo3D_Lights::Add(const std::string& Name, bool IsDynamic) {
+int TZelvo3D_Lights::Add(std::string Name, bool IsDynamic) {
   const int32_t ID = FIDs.DrawFree();
-  Lights.push_back(std::make_unique<TZelvo3D_Light>(Name, IsDynamic, ID));
+  Lights.push_back(std::make_unique<TZelvo3D_Light>(std::move(Name), IsDynamic, ID));
   FIDs.Add(ID);
   return Count() - 1;
 }
@@ -106,7 +108,7 @@ void TZelvo3D_Lights::Clear() {
   for (int I = Count() - 1; I >= 0; --I) Delete(I);
 }
 
-bool TZelvo3D_Lights::LoadMapBlock(const std::string& Text) {
+bool TZelvo3D_Lights::LoadMapBlock(std::string_view Text) {
   return ReadActorBlock(Text, "{?LIGHTS", [this](const std::string& Line) {
     Items(Add("$LightCreateFromFile" + IntToStr(Random(99999)), false))->LoadFromString(Line);
   });

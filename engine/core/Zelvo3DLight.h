@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Zelvo3DDefaultActor.h"
@@ -20,7 +21,7 @@ class TZelvo3D_Light : public TZelvo3D_DefaultActor {
 public:
   enum : uint8_t { ltPoint = 0, ltSpot = 1, ltDirectional = 2 };
 
-  TZelvo3D_Light(const std::string& AName, bool AIsDynamic, int32_t AID);
+  TZelvo3D_Light(std::string AName, bool AIsDynamic, int32_t AID);
   // Reads a light line; raises EConvertError for a colour, kind or switch that is no number.
   bool LoadFromString(const std::string& Line) override;
   // Writes every field as a light line.
@@ -57,7 +58,7 @@ public:
   // Keeps the screen.
   void SetScreen(TOstrelScreen* AScreen) { Screen = AScreen; }
   // Appends a new light with an identity no light of the list has; returns its index.
-  int Add(const std::string& Name, bool IsDynamic);
+  int Add(std::string Name, bool IsDynamic);
   // Number of lights.
   int Count() const { return static_cast<int>(Lights.size()); }
   // The light at Index.
@@ -71,7 +72,7 @@ public:
   // Takes every light out.
   void Clear();
   // Reads a "{?LIGHTS" block; true only when its "END}" was reached.
-  bool LoadMapBlock(const std::string& Text);
+  bool LoadMapBlock(std::string_view Text);
   // Device light i := light i of the list, switched on or off; slots that lights left since the
   // last Apply are switched off.
   void Apply(bool On);

@@ -69,11 +69,13 @@ void TZelvo3DLogForm::Clear() {
   Changed();
 }
 
-void TZelvo3DLogForm::AddLine(const std::string& Line) {
-  Label1 = "Last log: " + Line;
-  Memo1.push_back(Line);
+void TZelvo3DLogForm::AddLine(std::string Line) {
+  // The label keeps its buffer and the memo takes the line itself: a map load can log a line for
+  // each of thousands of missing files.
+  Label1.assign("Last log: ").append(Line);
   // SDL prints no verbose line unless asked to; a host in the same process reads the log there.
   SDL_LogVerbose(SDL_LOG_CATEGORY_CUSTOM, "%s", Line.c_str());
+  Memo1.push_back(std::move(Line));
   Changed();
 }
 

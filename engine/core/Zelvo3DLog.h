@@ -40,7 +40,7 @@ public:
   void Clear();
   // Sets the label to "Last log: " + Line and appends Line to the memo and to SDL's log (first custom
   // category, verbose).
-  void AddLine(const std::string& Line);
+  void AddLine(std::string Line);
 
   // Makes the console (the engine constructor calls it).
   void CreateConsole();

@@ -32,7 +32,7 @@ std::string ExpandLineBreaks(const std::string& Value) {
 
 }  // namespace
 
-void TZelvo3D_MapProperties::LoadMapBlock(const std::string& Text) {
+void TZelvo3D_MapProperties::LoadMapBlock(std::string_view Text) {
   size_t Pos = 0;
   NextLine(Text, Pos);  // the header
   while (Pos < Text.size()) {

@@ -1,6 +1,7 @@
 #pragma once
 // The properties a map names in its "{?MAPINFO" block.
 #include <string>
+#include <string_view>
 
 #include "platform/os/Classes.h"
 
@@ -12,7 +13,7 @@ public:
   TZelvo3D_MapProperties() = default;
   // Reads a "{?MAPINFO" block: every line after the first, split at its first "=", the key
   // lower-cased; unknown keys are ignored and a later key wins.
-  void LoadMapBlock(const std::string& Text);
+  void LoadMapBlock(std::string_view Text);
   // Empties every field.
   void Clear();
 

@@ -18,37 +18,40 @@ TZelvo3D_MeshInfo::TZelvo3D_MeshInfo(const std::string& AName, int32_t AID) {
 
 bool TZelvo3D_MeshInfo::LoadFromString(const std::string& Line) {
   // Unlike the common pair line, every "=" is dropped, one inside a value too.
-  std::string Key, Value;
-  bool InValue = false;
-  for (char C : Line) {
-    if (C == ';') {
-      ApplyKey(LowerCase(Key), Value);
-      Key.clear();
-      Value.clear();
-      InValue = false;
-    } else if (C == '=') {
-      InValue = true;
-    } else {
-      (InValue ? Value : Key) += C;
+  std::string_view Rest = Line;
+  std::string Key, Stripped;
+  for (size_t End; (End = Rest.find(';')) != std::string_view::npos; Rest.remove_prefix(End + 1)) {
+    const std::string_view Item = Rest.substr(0, End);
+    const size_t Equals = Item.find('=');
+    std::string_view Value = Equals == std::string_view::npos ? std::string_view() : Item.substr(Equals + 1);
+    if (Value.find('=') != std::string_view::npos) {
+      Stripped.clear();
+      for (const char C : Value)
+        if (C != '=') Stripped += C;
+      Value = Stripped;
     }
+    Key.assign(Item.substr(0, Equals));
+    for (char& C : Key) C = LowCase(C);
+    ApplyKey(Key, Value);
   }
   if (HasCol) EnablePhysics();
   return true;
 }
 
-void TZelvo3D_MeshInfo::ApplyKey(const std::string& Key, const std::string& Value) {
+void TZelvo3D_MeshInfo::ApplyKey(std::string_view Key, std::string_view Value) {
+  // Compared as views: by length first, without a call.
   if (Key == "mesh") Name = Value;
   else if (Key == "meshfile") MeshFile = Value;
   else if (Key == "texture") Texture = Value;
   else if (Key == "pos") StrToVector(Value, Position);
   else if (Key == "rot") StrToVector(Value, Rotation);
   else if (Key == "scale") StrToVector(Value, Scale);
-  else if (Key == "mass") Mass = FixedStrToFloat(Value);
-  else if (Key == "hascol") HasCol = StrToBool(Value);
-  else if (Key == "fixedpos") FixedPos = StrToBool(Value);
+  else if (Key == "mass") Mass = FixedStrToFloat(std::string(Value));
+  else if (Key == "hascol") HasCol = StrToBool(std::string(Value));
+  else if (Key == "fixedpos") FixedPos = StrToBool(std::string(Value));
   else if (Key == "pyxyz") StrToVector(Value, Collision.PyX, Collision.PyY, Collision.PyZ);
   else if (Key == "pyparam") StrToVector(Value, Mass, Collision.PyParam2, Collision.PyParam3);
-  else if (Key == "coltype") ColType = static_cast<uint8_t>(StrToInt(Value) & 0xFF);
+  else if (Key == "coltype") ColType = static_cast<uint8_t>(StrToInt(std::string(Value)) & 0xFF);
 }
 
 void TZelvo3D_MeshInfo::SaveToString(std::string& Line) {

@@ -3,6 +3,7 @@
 // what the physics world needs to give it a rigid body.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Zelvo3DDefaultActor.h"
 
@@ -67,7 +68,7 @@ public:
   TZelvo3D_Mesh* Mesh = nullptr;
 
 private:
-  void ApplyKey(const std::string& Key, const std::string& Value);
+  void ApplyKey(std::string_view Key, std::string_view Value);
 };
 
 }  // namespace zelvo

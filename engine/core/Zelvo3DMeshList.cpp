@@ -101,7 +101,7 @@ void TZelvo3D_MeshList::DeleteMeshInfo(int Index) {
   MeshInfos.erase(MeshInfos.begin() + Index);
 }
 
-void TZelvo3D_MeshList::LoadMapBlock(const std::string& Text) {
+void TZelvo3D_MeshList::LoadMapBlock(std::string_view Text) {
   const std::vector<std::string_view> Lines = SplitLines(Text);
   std::string Line;  // one buffer for every line
   for (size_t I = 1; I + 1 < Lines.size(); ++I)

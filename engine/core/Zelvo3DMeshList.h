@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Zelvo3DMesh.h"
@@ -48,7 +49,7 @@ public:
   void DeleteMeshInfo(int Index);
 
   // Reads a "{?MESHLIST" block: every line but the first and the last is an instance line.
-  void LoadMapBlock(const std::string& Text);
+  void LoadMapBlock(std::string_view Text);
   // Deletes every instance, the last first, then clears and frees every mesh, the last first.
   void Clear();
 

@@ -30,38 +30,50 @@ const TZelvo3D_TriangleCorner* BrokenCorner(const TZelvo3D_Triangle& T, size_t P
 
 }  // namespace
 
-std::vector<std::string> SplitTextLines(const std::string& Text) { return BlockLines(Text); }
+std::vector<std::string> SplitTextLines(std::string_view Text) { return BlockLines(Text); }
 
 TZelvo3D_Object::TZelvo3D_Object(int32_t AID, bool ALightmapped) : ID(AID), Lightmapped(ALightmapped) {}
 
-void TZelvo3D_Object::LoadFromBlock(const std::string& Text, const std::string& Header) {
-  LoadFromLines(SplitLines(Text), Header, "object block", 1);
+void TZelvo3D_Object::LoadFromBlock(std::string_view Text, const std::string& Header) {
+  // Line by line from the text: a large block needs no list of its lines. A line makes one
+  // triangle at most, so the list grows once, not by doubling through the block.
+  Triangles.reserve(Triangles.size() + static_cast<size_t>(std::count(Text.begin(), Text.end(), '\n')));
+  const std::string Source = "object block";
+  bool Reading = false;
+  int64_t Number = 1;
+  for (size_t Pos = 0; Pos < Text.size(); ++Number) ReadLine(NextLine(Text, Pos), Header, Reading, Source, Number);
 }
 
 void TZelvo3D_Object::LoadFromLines(const std::vector<std::string_view>& Lines, const std::string& Header,
                                     const std::string& Source, int FirstLine) {
   bool Reading = false;
-  for (size_t I = 0; I < Lines.size(); ++I) {
-    const std::string_view Line = Lines[I];
-    if (Line == Header) {
-      Reading = true;
-      continue;
-    }
-    if (!Reading || Line.empty()) continue;
-    const size_t Equals = Line.find('=');
-    if (Equals == std::string_view::npos) {
-      Reading = false;
-      continue;
-    }
-    try {
-      ApplyKey(LowerCase(std::string(Line.substr(0, Equals))), Line.substr(Equals + 1));
-    } catch (const Exception& E) {
-      throw EConvertError(Source + ", line " + IntToStr(FirstLine + static_cast<int64_t>(I)) + ": " + E.Message());
-    }
+  for (size_t I = 0; I < Lines.size(); ++I)
+    ReadLine(Lines[I], Header, Reading, Source, FirstLine + static_cast<int64_t>(I));
+}
+
+void TZelvo3D_Object::ReadLine(std::string_view Line, const std::string& Header, bool& Reading,
+                               const std::string& Source, int64_t Number) {
+  if (Line == Header) {
+    Reading = true;
+    return;
+  }
+  if (!Reading || Line.empty()) return;
+  const size_t Equals = Line.find('=');
+  if (Equals == std::string_view::npos) {
+    Reading = false;
+    return;
+  }
+  try {
+    std::string Key(Line.substr(0, Equals));
+    for (char& C : Key) C = LowCase(C);
+    ApplyKey(Key, Line.substr(Equals + 1));
+  } catch (const Exception& E) {
+    throw EConvertError(Source + ", line " + IntToStr(Number) + ": " + E.Message());
   }
 }
 
-void TZelvo3D_Object::ApplyKey(const std::string& Key, std::string_view Value) {
+void TZelvo3D_Object::ApplyKey(std::string_view Key, std::string_view Value) {
+  // Compared as views: by length first, without a call.
   if (Key == "object") {
     Name = Value;
   } else if (Key == "texture") {

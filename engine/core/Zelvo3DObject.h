@@ -28,7 +28,7 @@ struct TZelvo3D_Triangle {
 };
 
 // The lines of a text, split at CR, LF or CR LF; a final break ends the last line.
-std::vector<std::string> SplitTextLines(const std::string& Text);
+std::vector<std::string> SplitTextLines(std::string_view Text);
 
 class TZelvo3D_Object : public TObject {
 public:
@@ -36,7 +36,7 @@ public:
 
   // Reads an object block that starts at a line equal to Header; appends, does not build. A
   // number that does not convert raises EConvertError naming the line.
-  void LoadFromBlock(const std::string& Text, const std::string& Header);
+  void LoadFromBlock(std::string_view Text, const std::string& Header);
   // The same for text already split into lines; the error names Source and the line, counting
   // Lines[0] as line FirstLine.
   void LoadFromLines(const std::vector<std::string_view>& Lines, const std::string& Header, const std::string& Source,
@@ -79,7 +79,11 @@ public:
   gpu::PVertexBuffer VertexBuffer;
 
 private:
-  void ApplyKey(const std::string& Key, std::string_view Value);
+  // One line of a block: Header starts the reading, a line without "=" ends it; Number names the
+  // line in the error of a value that does not convert.
+  void ReadLine(std::string_view Line, const std::string& Header, bool& Reading, const std::string& Source,
+                int64_t Number);
+  void ApplyKey(std::string_view Key, std::string_view Value);
   void ReadCorners(std::string_view Value, bool Lightmap);
   void DropBrokenTriangles();
   bool FillBuffer(gpu::TDevice* Device);

@@ -44,41 +44,42 @@ TZelvo3D_ParticleEmitter::TZelvo3D_ParticleEmitter(int32_t AID, const std::strin
 
 bool TZelvo3D_ParticleEmitter::LoadFromString(const std::string& Line) {
   ReadPairLine(Line, [this](const std::string& Key, const std::string& Value) {
-    if (Key == "emitter") Name = Value;
-    else if (Key == "pos") StrToVector(Value, Position);
-    else if (Key == "rot") StrToVector(Value, Rotation);
-    else if (Key == "scale") StrToVector(Value, Scale);
-    else if (Key == "enabled") Enabled = StrToBool(Value);
-    else if (Key == "offset") StrToVector(Value, Offset);
-    else if (Key == "maxlifetime") MaxLifeTime = FixedStrToFloat(Value);
-    else if (Key == "minlifetime") MinLifeTime = FixedStrToFloat(Value);
-    else if (Key == "minscale") StrToVector(Value, MinScale);
-    else if (Key == "maxscale") StrToVector(Value, MaxScale);
-    else if (Key == "minrotation") StrToVector(Value, MinRotation);
-    else if (Key == "maxrotation") StrToVector(Value, MaxRotation);
-    else if (Key == "maxvelocity") StrToVector(Value, MaxVelocity);
-    else if (Key == "minvelocity") StrToVector(Value, MinVelocity);
-    else if (Key == "maxrotvelocity") StrToVector(Value, MaxRotVelocity);
-    else if (Key == "minrotvelocity") StrToVector(Value, MinRotVelocity);
-    else if (Key == "minscalevelocity") StrToVector(Value, MinScaleVelocity);
-    else if (Key == "maxscalevelocity") StrToVector(Value, MaxScaleVelocity);
-    else if (Key == "gravity") StrToVector(Value, Gravity);
-    else if (Key == "br") BeginColor.R = static_cast<float>(StrToInt(Value));
-    else if (Key == "bg") BeginColor.G = static_cast<float>(StrToInt(Value));
-    else if (Key == "bb") BeginColor.B = static_cast<float>(StrToInt(Value));
-    else if (Key == "er") EndColor.R = static_cast<float>(StrToInt(Value));
-    else if (Key == "eg") EndColor.G = static_cast<float>(StrToInt(Value));
-    else if (Key == "eb") EndColor.B = static_cast<float>(StrToInt(Value));
-    else if (Key == "maxparticles") SetMaxParticles(StrToInt(Value));
-    else if (Key == "texturename") {
+    const std::string_view K = Key;  // compared by length first, without a call
+    if (K == "emitter") Name = Value;
+    else if (K == "pos") StrToVector(Value, Position);
+    else if (K == "rot") StrToVector(Value, Rotation);
+    else if (K == "scale") StrToVector(Value, Scale);
+    else if (K == "enabled") Enabled = StrToBool(Value);
+    else if (K == "offset") StrToVector(Value, Offset);
+    else if (K == "maxlifetime") MaxLifeTime = FixedStrToFloat(Value);
+    else if (K == "minlifetime") MinLifeTime = FixedStrToFloat(Value);
+    else if (K == "minscale") StrToVector(Value, MinScale);
+    else if (K == "maxscale") StrToVector(Value, MaxScale);
+    else if (K == "minrotation") StrToVector(Value, MinRotation);
+    else if (K == "maxrotation") StrToVector(Value, MaxRotation);
+    else if (K == "maxvelocity") StrToVector(Value, MaxVelocity);
+    else if (K == "minvelocity") StrToVector(Value, MinVelocity);
+    else if (K == "maxrotvelocity") StrToVector(Value, MaxRotVelocity);
+    else if (K == "minrotvelocity") StrToVector(Value, MinRotVelocity);
+    else if (K == "minscalevelocity") StrToVector(Value, MinScaleVelocity);
+    else if (K == "maxscalevelocity") StrToVector(Value, MaxScaleVelocity);
+    else if (K == "gravity") StrToVector(Value, Gravity);
+    else if (K == "br") BeginColor.R = static_cast<float>(StrToInt(Value));
+    else if (K == "bg") BeginColor.G = static_cast<float>(StrToInt(Value));
+    else if (K == "bb") BeginColor.B = static_cast<float>(StrToInt(Value));
+    else if (K == "er") EndColor.R = static_cast<float>(StrToInt(Value));
+    else if (K == "eg") EndColor.G = static_cast<float>(StrToInt(Value));
+    else if (K == "eb") EndColor.B = static_cast<float>(StrToInt(Value));
+    else if (K == "maxparticles") SetMaxParticles(StrToInt(Value));
+    else if (K == "texturename") {
       TextureName = Value;
       LoadTexture();
-    } else if (Key == "texturecolums") TextureColums = StrToInt(Value);
-    else if (Key == "texturerows") TextureRows = StrToInt(Value);
-    else if (Key == "blendmode") BlendMode = StrToInt(Value);
-    else if (Key == "meshname") MeshName = Value;
-    else if (Key == "spawninterval") SpawnInterval = FixedStrToFloat(Value);
-    else if (Key == "pt") ParticleType = static_cast<uint8_t>(StrToInt(Value));
+    } else if (K == "texturecolums") TextureColums = StrToInt(Value);
+    else if (K == "texturerows") TextureRows = StrToInt(Value);
+    else if (K == "blendmode") BlendMode = StrToInt(Value);
+    else if (K == "meshname") MeshName = Value;
+    else if (K == "spawninterval") SpawnInterval = FixedStrToFloat(Value);
+    else if (K == "pt") ParticleType = static_cast<uint8_t>(StrToInt(Value));
   });
   return true;
 }
@@ -304,7 +305,7 @@ void TZelvo3D_ParticleEngine::Update(float DeltaTime) {
   for (const auto& Emitter : Emitters) Emitter->Update(DeltaTime);
 }
 
-bool TZelvo3D_ParticleEngine::LoadMapBlock(const std::string& Text) {
+bool TZelvo3D_ParticleEngine::LoadMapBlock(std::string_view Text) {
   return ReadActorBlock(Text, "{?EMITTERS", [this](const std::string& Line) {
     Items(Add("$EmitterCreateFromFile" + IntToStr(Random(99999))))->LoadFromString(Line);
   });

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Zelvo3DDefaultActor.h"
@@ -132,7 +133,7 @@ public:
   // Every emitter's Update, in list order.
   void Update(float DeltaTime);
   // Reads an "{?EMITTERS" block; true only when its "END}" was reached.
-  bool LoadMapBlock(const std::string& Text);
+  bool LoadMapBlock(std::string_view Text);
 
   TZelvo3D_MeshList* MeshList = nullptr;
   std::vector<std::unique_ptr<TZelvo3D_ParticleEmitter>> Emitters;

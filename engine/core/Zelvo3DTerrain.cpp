@@ -202,7 +202,7 @@ void TZelvo3D_TerrainEngine::ApplyKey(TZelvo3D_Terrain& T, const std::string& Ke
   }
 }
 
-bool TZelvo3D_TerrainEngine::LoadMapBlock(const std::string& Text) {
+bool TZelvo3D_TerrainEngine::LoadMapBlock(std::string_view Text) {
   TZelvo3D_Terrain* Current = nullptr;
   int SplatKey = 0;  // counted over the whole block
   bool Reading = false, Result = false;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Zelvo3DUtils.h"
@@ -84,7 +85,7 @@ public:
   void Clear();
   // Reads a "{?TERRAIN" block; false when a line without "=" broke it off. Raises EConvertError for
   // a number that is none.
-  bool LoadMapBlock(const std::string& Text);
+  bool LoadMapBlock(std::string_view Text);
   // The next number of a height-map value (a separator, then numbers each ended by Separator, the
   // last by ";"), read from ReadPos on; 0 and a logged line once the numbers have run out.
   float ReadHeight(const std::string& Text, char Separator);

@@ -126,7 +126,7 @@ void TZelvo3D_StaticTexture::CreateBlank(TOstrelScreen* AScreen, int Width, int 
   Loaded = true;
 }
 
-void TZelvo3D_StaticTexture::LoadFromText(const std::string& Text) {
+void TZelvo3D_StaticTexture::LoadFromText(std::string_view Text) {
   if (Loaded) Unload();
   const std::vector<std::string> Lines = BlockLines(Text);
   std::string BlockName;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gpu/Gpu.h"
@@ -72,7 +73,7 @@ public:
   void CreateBlank(TOstrelScreen* AScreen, int Width, int Height, const std::string& AName);
   // Builds the texture from the text of a "{?TEXTURE" block; a width, height or pixel that is not a
   // number raises EConvertError.
-  void LoadFromText(const std::string& Text);
+  void LoadFromText(std::string_view Text);
   // Softens level 0 in place with the four neighbours of every texel but the outer ring.
   void Blur();
 

@@ -65,28 +65,78 @@ std::mt19937& Generator() {
   return Engine;
 }
 
-// One step of the bracket reader shared by vectors and vertex references.
+// The text number of a bracket component: its "-" and digits, the other characters dropped, read
+// as FixedStrToFloat reads them. Read in place; only text that does not convert is collected, for
+// the error that names it.
+float ComponentToFloat(std::string_view Text) {
+  // The common form first: an optional "-" and up to 18 digits, which cannot overflow.
+  {
+    size_t I = Text.size() > 0 && Text[0] == '-' ? 1 : 0;
+    const size_t First = I;
+    int64_t Value = 0;
+    for (; I < Text.size() && I - First < 18 && static_cast<unsigned>(Text[I] - '0') < 10; ++I)
+      Value = Value * 10 + (Text[I] - '0');
+    if (I == Text.size() && I > First)
+      return static_cast<float>(static_cast<double>(First ? -Value : Value) / 100000.0);
+  }
+  constexpr uint64_t Most = uint64_t{1} << 63;  // the magnitude of the lowest value
+  uint64_t Magnitude = 0;
+  bool Negative = false, Any = false, Valid = true;
+  for (const char C : Text) {
+    if (C >= '0' && C <= '9') {
+      const auto Digit = static_cast<uint64_t>(C - '0');
+      if (Magnitude > (Most - Digit) / 10) Valid = false;
+      else Magnitude = Magnitude * 10 + Digit;
+      Any = true;
+    } else if (C == '-') {
+      if (Any || Negative) Valid = false;
+      Negative = true;
+    }
+  }
+  if (!Valid || !Any || (!Negative && Magnitude == Most)) {
+    std::string Digits;
+    for (const char C : Text)
+      if (C == '-' || (C >= '0' && C <= '9')) Digits += C;
+    return FixedStrToFloat(Digits);  // raises the conversion error
+  }
+  const int64_t Value = Negative ? static_cast<int64_t>(uint64_t{0} - Magnitude) : static_cast<int64_t>(Magnitude);
+  return static_cast<float>(static_cast<double>(Value) / 100000.0);
+}
+
+// The bracket reader shared by vectors and vertex references: inside a bracket, "," and ")" end a
+// component, which goes to its target; ")" leaves the bracket, "(" enters one.
 struct TBracketReader {
-  TBracketReader(float* A, float* B, float* C) : Targets{A, B, C} {}
+  TBracketReader(std::string_view AText, float* A, float* B, float* C) : Text(AText), Targets{A, B, C} {}
+  std::string_view Text;
   float* Targets[3];
   int Component = 0;
-  std::string Digits;
+  size_t Start = 0;  // where the component being read began
   bool Inside = false;
 
-  void Take(char C) {
-    if (Inside) {
-      if (C == ',' || C == ')') {
-        if (Component < 3 && Targets[Component]) *Targets[Component] = FixedStrToFloat(Digits);
-        ++Component;
-        Digits.clear();
-      } else if (C == '-' || (C >= '0' && C <= '9')) {
-        Digits += C;
-      }
+  void Take(size_t At) {
+    const char C = Text[At];
+    if (Inside && (C == ',' || C == ')')) {
+      if (Component < 3 && Targets[Component]) *Targets[Component] = ComponentToFloat(Text.substr(Start, At - Start));
+      ++Component;
+      Start = At + 1;
       if (C == ')') Inside = false;
+    } else if (C == '(' && !Inside) {
+      Inside = true;
+      Start = At + 1;
     }
-    if (C == '(') Inside = true;
   }
 };
+
+// A vertex reference's index: decimal digits only, so that only an empty or too long one fails.
+int32_t IndexToInt(std::string_view Digits) {
+  int64_t Value = 0;
+  for (const char C : Digits) {
+    Value = Value * 10 + (C - '0');
+    if (Value > std::numeric_limits<int32_t>::max()) return StrToInt(std::string(Digits));  // raises
+  }
+  if (Digits.empty()) return StrToInt(std::string());  // raises
+  return static_cast<int32_t>(Value);
+}
 
 }  // namespace
 
@@ -142,8 +192,8 @@ std::string FloatToFixedStr(float Value) {
 }
 
 void StrToVector(std::string_view S, float& x, float& y, float& z) {
-  TBracketReader Reader(&x, &y, &z);
-  for (char C : S) Reader.Take(C);
+  TBracketReader Reader(S, &x, &y, &z);
+  for (size_t I = 0; I < S.size(); ++I) Reader.Take(I);
 }
 
 void StrToVector(std::string_view S, TZelvo3D_Vector& V) { StrToVector(S, V.x, V.y, V.z); }
@@ -161,25 +211,17 @@ std::string VectorToStr(const TZelvo3D_Vector& V) {
 }
 
 void StrToVertexRef(std::string_view S, int& Index, float& U, float& V) {
-  TBracketReader Reader(&U, &V, nullptr);
-  bool InIndex = false;
-  std::string IndexDigits;
-  for (char C : S) {
-    if (InIndex) {
-      if (C >= '0' && C <= '9') {
-        IndexDigits += C;
-        continue;
-      }
-      InIndex = false;
-      Index = StrToInt(IndexDigits);
-    } else if (C == 'V' && !Reader.Inside) {
-      InIndex = true;
-      IndexDigits.clear();
-      continue;
+  TBracketReader Reader(S, &U, &V, nullptr);
+  for (size_t I = 0; I < S.size(); ++I) {
+    if (S[I] == 'V' && !Reader.Inside) {
+      // The digits after it are the index; the first other character goes on to the bracket reader.
+      const size_t First = ++I;
+      while (I < S.size() && S[I] >= '0' && S[I] <= '9') ++I;
+      Index = IndexToInt(S.substr(First, I - First));
+      if (I == S.size()) break;
     }
-    Reader.Take(C);
+    Reader.Take(I);
   }
-  if (InIndex) Index = StrToInt(IndexDigits);
 }
 
 std::string DataFile(const std::string& Folder, const std::string& Name) {
@@ -204,13 +246,18 @@ namespace {
 
 void ReadItems(const std::string& Line, bool LowerKeys,
                const std::function<void(const std::string& Key, const std::string& Value)>& Apply) {
+  // One key and one value buffer for the whole line, the key lower-cased in place.
+  std::string Key, Value;
   std::string_view Rest = Line;
   for (size_t End; (End = Rest.find(';')) != std::string_view::npos; Rest.remove_prefix(End + 1)) {
     const std::string_view Item = Rest.substr(0, End);
     const size_t Equals = Item.find('=');
     if (Equals == std::string_view::npos) continue;
-    std::string Key(Item.substr(0, Equals));
-    Apply(LowerKeys ? LowerCase(Key) : Key, std::string(Item.substr(Equals + 1)));
+    Key.assign(Item.substr(0, Equals));
+    if (LowerKeys)
+      for (char& C : Key) C = LowCase(C);
+    Value.assign(Item.substr(Equals + 1));
+    Apply(Key, Value);
   }
 }
 
@@ -246,12 +293,12 @@ std::vector<std::string_view> SplitLines(std::string_view Text) {
   return Lines;
 }
 
-std::vector<std::string> BlockLines(const std::string& Text) {
+std::vector<std::string> BlockLines(std::string_view Text) {
   const std::vector<std::string_view> Views = SplitLines(Text);
   return std::vector<std::string>(Views.begin(), Views.end());
 }
 
-bool ReadActorBlock(const std::string& Text, const std::string& Header,
+bool ReadActorBlock(std::string_view Text, std::string_view Header,
                     const std::function<void(const std::string& Line)>& ReadLine) {
   bool Reading = false, Result = false;
   std::string Copy;  // one buffer for every line handed on

@@ -63,13 +63,13 @@ void ReadPairItems(const std::string& Line, const std::function<void(const std::
 // The whole file at Path (mapped as the file layer does); raises Exception when it cannot be read.
 std::string ReadWholeFile(const std::string& Path);
 // The lines of a block text, each without its break (CR, LF or CR LF); a final break ends the last line.
-std::vector<std::string> BlockLines(const std::string& Text);
+std::vector<std::string> BlockLines(std::string_view Text);
 // The same lines as views into Text.
 std::vector<std::string_view> SplitLines(std::string_view Text);
 // Hands every pair line after the Header line of a block to ReadLine, up to "END}" or the first
 // non-empty line without "="; true when the block's last such line is "END}" with no stray line
 // after the last header.
-bool ReadActorBlock(const std::string& Text, const std::string& Header,
+bool ReadActorBlock(std::string_view Text, std::string_view Header,
                     const std::function<void(const std::string& Line)>& ReadLine);
 // Appends Key "=" Value ";" to Line.
 void WritePair(std::string& Line, const std::string& Key, const std::string& Value);

@@ -181,7 +181,7 @@ void TZelvo3D_ScriptList::StartMapScripts() {
   }
 }
 
-void TZelvo3D_ScriptList::LoadMapBlock(const std::string& Text) {
+void TZelvo3D_ScriptList::LoadMapBlock(std::string_view Text) {
   // Line 0 is the header, 1 the name, 2 the kind; the line before the last is never source.
   const std::vector<std::string> Lines = BlockLines(Text);
   if (Lines.size() < 3) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Zelvo3DUtils.h"
@@ -107,7 +108,7 @@ public:
   // running its main block); level scripts are then executed and started.
   void StartMapScripts();
   // Reads a "{?SCRIPT" block: name, kind, source lines.
-  void LoadMapBlock(const std::string& Text);
+  void LoadMapBlock(std::string_view Text);
 
   TComponent* Form;
   std::string DataPath;

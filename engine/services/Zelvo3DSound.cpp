@@ -19,12 +19,13 @@ TZelvo3D_SoundInfo::TZelvo3D_SoundInfo(int32_t AID, const std::string& AName) {
 
 bool TZelvo3D_SoundInfo::LoadFromString(const std::string& Line) {
   ReadPairLine(Line, [this](const std::string& Key, const std::string& Value) {
-    if (Key == "sound") Name = Value;
-    else if (Key == "pos") StrToVector(Value, Position);
-    else if (Key == "rot") StrToVector(Value, Rotation);
-    else if (Key == "scale") StrToVector(Value, Scale);
-    else if (Key == "vol") Volume = StrToInt(Value);
-    else if (Key == "file") FileName = Value;
+    const std::string_view K = Key;  // compared by length first, without a call
+    if (K == "sound") Name = Value;
+    else if (K == "pos") StrToVector(Value, Position);
+    else if (K == "rot") StrToVector(Value, Rotation);
+    else if (K == "scale") StrToVector(Value, Scale);
+    else if (K == "vol") Volume = StrToInt(Value);
+    else if (K == "file") FileName = Value;
   });
   return true;
 }
@@ -205,7 +206,7 @@ void TZelvo3D_Sound::Clear() {
   FIDs.Clear();
 }
 
-bool TZelvo3D_Sound::LoadMapBlock(const std::string& Text) {
+bool TZelvo3D_Sound::LoadMapBlock(std::string_view Text) {
   return ReadActorBlock(Text, "{?SOUNDS", [this](const std::string& Line) {
     Items(AddNamed("$SoundCreateFromFile" + IntToStr(Random(99999))))->LoadFromString(Line);
   });

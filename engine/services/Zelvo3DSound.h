@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Zelvo3DDefaultActor.h"
@@ -88,7 +89,7 @@ public:
   void Clear();
   // Reads a "{?SOUNDS" block into new emitters (loaded later by LoadAll); true when "END}" was
   // reached.
-  bool LoadMapBlock(const std::string& Text);
+  bool LoadMapBlock(std::string_view Text);
 
   TAudioPathListItem* DefaultPath = nullptr;  // owned by the component's path list
   std::string DataPath;

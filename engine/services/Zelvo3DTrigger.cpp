@@ -13,14 +13,15 @@ TZelvo3D_Trigger::TZelvo3D_Trigger(const std::string& AName) {
 
 bool TZelvo3D_Trigger::LoadFromString(const std::string& Line) {
   ReadPairLine(Line, [this](const std::string& Key, const std::string& Value) {
-    if (Key == "trigger") Name = Value;
-    else if (Key == "pos") StrToVector(Value, Position);
-    else if (Key == "rot") StrToVector(Value, Rotation);
-    else if (Key == "scale") StrToVector(Value, Scale);
-    else if (Key == "scriptenter") ScriptEnter = Value;
-    else if (Key == "scriptleave") ScriptLeave = Value;
-    else if (Key == "triggeronce") TriggerOnce = StrToBool(Value);
-    else if (Key == "radius") Radius = FixedStrToFloat(Value);
+    const std::string_view K = Key;  // compared by length first, without a call
+    if (K == "trigger") Name = Value;
+    else if (K == "pos") StrToVector(Value, Position);
+    else if (K == "rot") StrToVector(Value, Rotation);
+    else if (K == "scale") StrToVector(Value, Scale);
+    else if (K == "scriptenter") ScriptEnter = Value;
+    else if (K == "scriptleave") ScriptLeave = Value;
+    else if (K == "triggeronce") TriggerOnce = StrToBool(Value);
+    else if (K == "radius") Radius = FixedStrToFloat(Value);
   });
   return true;
 }
@@ -96,7 +97,7 @@ void TZelvo3D_TriggerList::Execute(const TZelvo3D_Vector& Point, bool Enabled) {
   }
 }
 
-bool TZelvo3D_TriggerList::LoadMapBlock(const std::string& Text) {
+bool TZelvo3D_TriggerList::LoadMapBlock(std::string_view Text) {
   return ReadActorBlock(Text, "{?TRIGGERS", [this](const std::string& Line) {
     // A temporary name that clashes with a trigger's is drawn again, a bounded number of times.
     for (int Draw = 0; Draw < 100; ++Draw) {

@@ -2,6 +2,7 @@
 // Trigger spheres that start scripts when a point enters or leaves them.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -58,7 +59,7 @@ public:
   // the leave script. A trigger meant once is marked only then, after its one visit.
   void Execute(const TZelvo3D_Vector& Point, bool Enabled);
   // Reads a "{?TRIGGERS" block; true only when its "END}" was reached.
-  bool LoadMapBlock(const std::string& Text);
+  bool LoadMapBlock(std::string_view Text);
 
   TZelvo3D_ScriptList* ScriptList = nullptr;
   std::vector<std::unique_ptr<TZelvo3D_Trigger>> Triggers;

@@ -30,7 +30,8 @@ inline constexpr size_t kDefaultLineLimit = 4096;
 inline constexpr size_t kMaxQueuedOutput = 64 * 1024;
 
 // Runs the network events that are due, without waiting; a call from inside an event does nothing.
-void ProcessEvents();
+// Whether any ran.
+bool ProcessEvents();
 
 class TStream;
 struct TContext;

@@ -1,9 +1,13 @@
 #include "platform/os/Files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
-#include <unordered_map>
+#include <string_view>
 #include <system_error>
+#include <unordered_map>
 
 #include "platform/os/SysUtils.h"
 
@@ -13,9 +17,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What fs::status tells of the path's type, asked of the system directly: a map load looks up
+// file names by the thousand, and a path object costs more to build than the look-up.
 fs::file_type TypeOf(const std::string& Path) {
-  std::error_code Error;
-  return fs::status(Path.empty() ? "." : Path, Error).type();
+  struct stat Info{};
+  if (stat(Path.empty() ? "." : Path.c_str(), &Info) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? fs::file_type::not_found : fs::file_type::none;
+  switch (Info.st_mode & S_IFMT) {
+    case S_IFREG: return fs::file_type::regular;
+    case S_IFDIR: return fs::file_type::directory;
+    case S_IFLNK: return fs::file_type::symlink;
+    case S_IFBLK: return fs::file_type::block;
+    case S_IFCHR: return fs::file_type::character;
+    case S_IFIFO: return fs::file_type::fifo;
+    case S_IFSOCK: return fs::file_type::socket;
+    default: return fs::file_type::unknown;
+  }
 }
 
 bool Exists(fs::file_type Type) { return Type != fs::file_type::not_found && Type != fs::file_type::none; }
@@ -75,14 +92,15 @@ bool FindCaseless(const std::string& Folder, const std::string& Name, std::strin
   return true;
 }
 
-std::vector<std::string> Split(const std::string& Path) {
-  std::vector<std::string> Parts;
+// The non-empty components of a "/" path, as views into it.
+std::vector<std::string_view> Split(std::string_view Path) {
+  std::vector<std::string_view> Parts;
   size_t Start = 0;
   while (Start <= Path.size()) {
     const size_t Slash = Path.find('/', Start);
-    const size_t Stop = Slash == std::string::npos ? Path.size() : Slash;
+    const size_t Stop = Slash == std::string_view::npos ? Path.size() : Slash;
     if (Stop > Start) Parts.push_back(Path.substr(Start, Stop - Start));
-    if (Slash == std::string::npos) break;
+    if (Slash == std::string_view::npos) break;
     Start = Slash + 1;
   }
   return Parts;
@@ -106,9 +124,13 @@ bool MaskAt(const std::string& Name, size_t N, const std::string& Mask, size_t M
 }
 
 // Each ".." takes back one folder that the name went down; one more would leave the folder.
-bool StaysInside(const std::string& Slashed) {
+bool StaysInside(std::string_view Slashed) {
   int Depth = 0;
-  for (const std::string& Part : Split(Slashed)) {
+  for (size_t Start = 0; Start <= Slashed.size();) {
+    const size_t Slash = std::min(Slashed.find('/', Start), Slashed.size());
+    const std::string_view Part = Slashed.substr(Start, Slash - Start);
+    Start = Slash + 1;
+    if (Part.empty()) continue;
     if (Part == "..") --Depth;
     else if (Part != ".") ++Depth;
     if (Depth < 0) return false;
@@ -124,18 +146,19 @@ std::string Resolve(const std::string& Path, fs::file_type& Type) {
   if (Slashed.empty()) return Slashed;
   if (Type = TypeOf(Slashed); Exists(Type)) return Slashed;
   std::string Resolved = Slashed[0] == '/' ? "/" : "";
-  const std::vector<std::string> Parts = Split(Slashed);
+  const std::vector<std::string_view> Parts = Split(Slashed);
   for (size_t I = 0; I < Parts.size(); ++I) {
-    const std::string Exact = Join(Resolved, Parts[I]);
+    const std::string Part(Parts[I]);
+    const std::string Exact = Join(Resolved, Part);
     std::string Found;
     // The whole path was looked at above.
     if (Type = Exact == Slashed ? fs::file_type::not_found : TypeOf(Exact); Exists(Type)) {
       Resolved = Exact;
-    } else if (FindCaseless(Resolved, Parts[I], Found)) {
+    } else if (FindCaseless(Resolved, Part, Found)) {
       Resolved = Join(Resolved, Found);
       Type = fs::file_type::none;
     } else {
-      for (; I < Parts.size(); ++I) Resolved = Join(Resolved, Parts[I]);
+      for (; I < Parts.size(); ++I) Resolved = Join(Resolved, std::string(Parts[I]));
       Type = fs::file_type::not_found;
       break;
     }
@@ -160,6 +183,8 @@ TFolderListingScope::TFolderListingScope() { ++KeptListings().Depth; }
 TFolderListingScope::~TFolderListingScope() {
   if (--KeptListings().Depth == 0) KeptListings().ByFolder.clear();
 }
+
+void TFolderListingScope::Forget() { KeptListings().ByFolder.clear(); }
 
 std::string DataFilePath(const std::string& Folder, const std::string& Name) {
   std::string Slashed(Name);

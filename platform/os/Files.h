@@ -36,6 +36,9 @@ public:
   TFolderListingScope(const TFolderListingScope&) = delete;
   TFolderListingScope& operator=(const TFolderListingScope&) = delete;
   ~TFolderListingScope();
+  // Drops the listings kept on this thread so far, when something may have changed the folders
+  // (a message was served); the scopes stay, and keep what is read from now on.
+  static void Forget();
 };
 // Folder + Name for a name that a data file, a script or the host gives relative to a data folder;
 // empty, so that no file is found, when Name is absolute ("\x", "/x", "C:x") or its ".." climb

@@ -12,6 +12,7 @@
 // - only the program's own loop runs the idle handler; nested pumps never do;
 // - an exception that escapes a handler, a posted call or the idle handler is shown in an error
 //   box and the loop goes on.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -62,6 +63,7 @@ void SetSystemQuitHandler(std::function<void()> Handler);
 // The application object of this module: the message loop with its idle handler.
 class TApplication : public TObject {
 public:
+  ~TApplication() override;
   // Starts SDL's events and timers, and its video when it can; false without video (events,
   // posted calls and timers still work). Repeated calls return the first answer.
   bool Initialize();
@@ -74,10 +76,10 @@ public:
   // runs the threads' synchronized calls of this module; waits for the next event when Done is
   // still true and no such call ran. Ends when it takes the quit message.
   void Run();
-  // Nested pump: dispatches every pending event and returns; never calls OnIdle. A quit message it
-  // takes marks Terminated, which ends this module's Run; outside Run it is posted again on the
-  // way out, so that the other module's loop ends too.
-  void ProcessMessages();
+  // Nested pump: dispatches every pending event and returns whether it took any; never calls
+  // OnIdle. A quit message it takes marks Terminated, which ends this module's Run; outside Run it
+  // is posted again on the way out, so that the other module's loop ends too.
+  bool ProcessMessages();
   // Asks the loop to end by posting the quit message.
   void Terminate();
   // A quit message has been taken since Run began.
@@ -100,6 +102,12 @@ private:
   uint32_t FSubsystems = 0;
   bool FTerminated = false;
   int FRunDepth = 0;
+  int64_t FPumpedTick = -1;  // the coarse clock's reading at the last pump of the window system
+  // Set by an event watch at every push into SDL's queue, so that a nested pump looks into the
+  // queue (under its lock) only when something came; while no watch is set, it always looks.
+  std::atomic<bool> FPushed{true};
+  bool FWatching = false;
+  static int NotePush(void* Self, SDL_Event* Event);
 };
 
 // This module's application object.

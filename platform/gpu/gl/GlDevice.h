@@ -2,6 +2,7 @@
 // The OpenGL device behind Gpu.h.
 #include <epoxy/gl.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -112,7 +113,7 @@ class TGlVertexBuffer final : public TVertexBuffer, public TGlResource {
 public:
   TGlVertexBuffer(TGlDevice* Device, uint32_t Length, uint32_t Usage, uint32_t Fvf, TPool Pool);
   ~TGlVertexBuffer() override;
-  uint32_t GetLength() const override { return static_cast<uint32_t>(FData.size()); }
+  uint32_t GetLength() const override { return FLength; }
   uint32_t GetFvf() const override { return FFvf; }
   THResult Lock(uint32_t Offset, uint32_t Size, void** Data, uint32_t Flags) override;
   THResult Unlock() override;
@@ -123,7 +124,13 @@ public:
   void MarkDrawn() { FDrawn = true; }
 
 private:
-  std::vector<uint8_t> FData;
+  // The copy that locks hand out, zeroed by calloc: a large one comes from the system already zero,
+  // without a pass over it.
+  struct TFree {
+    void operator()(uint8_t* Data) const { std::free(Data); }
+  };
+  uint32_t FLength;
+  std::unique_ptr<uint8_t[], TFree> FData;
   bool FDrawn = false;
   uint32_t FFvf;
   GLuint FName = 0;

@@ -197,7 +197,9 @@ std::vector<uint32_t> TGlSurface::ReadPixels() {
 // ---- vertex buffers
 
 TGlVertexBuffer::TGlVertexBuffer(TGlDevice* Device, uint32_t Length, uint32_t, uint32_t Fvf, TPool Pool)
-    : TGlResource(Device, Pool), FData(Length, 0), FFvf(Fvf) {}
+    : TGlResource(Device, Pool), FLength(Length), FData(static_cast<uint8_t*>(std::calloc(Length, 1))), FFvf(Fvf) {
+  if (!FData) throw std::bad_alloc();
+}
 
 TGlVertexBuffer::~TGlVertexBuffer() {
   if (FDevice) ReleaseGl();
@@ -207,7 +209,10 @@ bool TGlVertexBuffer::Create() {
   if (!FDevice->MakeCurrent()) return false;
   glGenBuffers(1, &FName);
   glBindBuffer(GL_COPY_WRITE_BUFFER, FName);
-  glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(FData.size()), FData.data(), GL_DYNAMIC_DRAW);
+  // Storage only: the first unlock sends the whole copy, which is then written (a buffer is filled
+  // before it is drawn), rather than the zeros now and the vertices again then.
+  glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(FLength), nullptr, GL_DYNAMIC_DRAW);
+  FDrawn = true;
   return glGetError() == GL_NO_ERROR;
 }
 
@@ -224,14 +229,14 @@ void TGlVertexBuffer::ReleaseGl() {
 
 THResult TGlVertexBuffer::Lock(uint32_t Offset, uint32_t Size, void** Data, uint32_t Flags) {
   if (Data) *Data = nullptr;
-  if (FLocked || !Data || Offset > FData.size()) return hrInvalidCall;
-  if (Size == 0) Size = static_cast<uint32_t>(FData.size()) - Offset;
-  if (Size > FData.size() - Offset) return hrInvalidCall;
+  if (FLocked || !Data || Offset > FLength) return hrInvalidCall;
+  if (Size == 0) Size = FLength - Offset;
+  if (Size > FLength - Offset) return hrInvalidCall;
   FLocked = true;
   FLockOffset = Offset;
   FLockSize = Size;
   FReadOnly = Flags & lockReadOnly;
-  *Data = FData.data() + Offset;
+  *Data = FData.get() + Offset;
   return hrOk;
 }
 
@@ -241,11 +246,12 @@ THResult TGlVertexBuffer::Unlock() {
   if (FReadOnly || !FDevice || !FName || FLockSize == 0 || !FDevice->MakeCurrent()) return hrOk;
   glBindBuffer(GL_COPY_WRITE_BUFFER, FName);
   if (FDrawn) {
-    // Drawn from since the last write: new storage with the whole copy costs less than a wait.
-    glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(FData.size()), FData.data(), GL_DYNAMIC_DRAW);
+    // Drawn from since the last write (or never written): new storage with the whole copy costs
+    // less than a wait.
+    glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(FLength), FData.get(), GL_DYNAMIC_DRAW);
     FDrawn = false;
   } else {
-    glBufferSubData(GL_COPY_WRITE_BUFFER, FLockOffset, FLockSize, FData.data() + FLockOffset);
+    glBufferSubData(GL_COPY_WRITE_BUFFER, FLockOffset, FLockSize, FData.get() + FLockOffset);
   }
   return hrOk;
 }

@@ -42,9 +42,9 @@ void Raise(const THandler& Handler, TArgs&&... Args) {
 
 }  // namespace
 
-void ProcessEvents() {
+bool ProcessEvents() {
   static bool Serving = false;
-  if (Serving) return;
+  if (Serving || !TWorkHolder::Any()) return false;
   struct TServing {
     TServing() { Serving = true; }
     ~TServing() { Serving = false; }
@@ -53,8 +53,9 @@ void ProcessEvents() {
   asio::io_context& Io = Context->Io;
   // A poll that found no work stopped the context; work started since must be served.
   Io.restart();
-  for (int I = 0; I < kMaxHandlersPerCall && Io.poll_one() > 0; ++I) {
-  }
+  int Ran = 0;
+  while (Ran < kMaxHandlersPerCall && Io.poll_one() > 0) ++Ran;
+  return Ran > 0;
 }
 
 // --- TConnection ---
@@ -133,7 +134,7 @@ void TClientSocket::DnsLookup(const std::string& HostName) {
   Lookup->Owner = this;
   Lookup->Busy = true;
   Lookup->Resolver.async_resolve(asio::ip::tcp::v4(), HostName, "",
-                                 [Lookup](const asio::error_code& Code, asio::ip::tcp::resolver::results_type Results) {
+                                 [Lookup, Pending = TWorkHolder()](const asio::error_code& Code, asio::ip::tcp::resolver::results_type Results) {
                                    Lookup->Busy = false;
                                    TClientSocket* Owner = Lookup->Owner;
                                    if (!Owner) return;
@@ -149,7 +150,7 @@ void TClientSocket::Connect() {
   asio::ip::tcp::endpoint Where;
   if (const asio::error_code Code = MakeEndpoint(Addr, Port, Where)) {
     // Even a bad address is answered from ProcessEvents, as every other outcome is.
-    asio::post(FContext->Io, [Stream = FStream, Error = ErrorOf(Code)] {
+    asio::post(FContext->Io, [Stream = FStream, Error = ErrorOf(Code), Pending = TWorkHolder()] {
       if (auto* Owner = static_cast<TClientSocket*>(Stream->Owner)) Raise(Owner->OnSessionConnected, Error);
     });
     return;
@@ -165,11 +166,12 @@ struct TServerSocket::TListener : std::enable_shared_from_this<TListener> {
   explicit TListener(asio::io_context& Io) : Acceptor(Io), Retry(Io) {}
 
   void Accept() {
-    Acceptor.async_accept([Self = shared_from_this()](const asio::error_code& Code, asio::ip::tcp::socket Socket) {
+    Acceptor.async_accept([Self = shared_from_this(), Pending = TWorkHolder()](const asio::error_code& Code,
+                                                                         asio::ip::tcp::socket Socket) {
       if (!Self->Owner || !Self->Acceptor.is_open()) return;
       if (Code) {
         Self->Retry.expires_after(kAcceptRetry);
-        Self->Retry.async_wait([Self](const asio::error_code& Waited) {
+        Self->Retry.async_wait([Self, Pending = TWorkHolder()](const asio::error_code& Waited) {
           if (!Waited && Self->Owner && Self->Acceptor.is_open()) Self->Accept();
         });
         return;
@@ -313,17 +315,18 @@ void TNetTimer::Restart() {
   FWait->Owner = this;
   struct TTick {
     std::shared_ptr<TWait> Wait;
+    TWorkHolder Pending;
     void operator()(const asio::error_code& Code) const {
       TNetTimer* Owner = Wait->Owner;
       if (Code || !Owner) return;
       // The next tick counts from now: ticks served late do not pile up.
       Wait->Timer.expires_after(std::chrono::milliseconds(Owner->FInterval));
-      Wait->Timer.async_wait(TTick{Wait});
+      Wait->Timer.async_wait(TTick{Wait, {}});
       Raise(Owner->OnTimer);
     }
   };
   FWait->Timer.expires_after(std::chrono::milliseconds(FInterval));
-  FWait->Timer.async_wait(TTick{FWait});
+  FWait->Timer.async_wait(TTick{FWait, {}});
 }
 
 }  // namespace zelvo::net

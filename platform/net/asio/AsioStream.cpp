@@ -18,13 +18,19 @@ std::shared_ptr<TContext> SharedContext() {
   return Context;
 }
 
+std::atomic<int>& TWorkHolder::Count() {
+  static std::atomic<int> Holders{0};
+  return Holders;
+}
+
 TSocketError ErrorOf(const asio::error_code& Code) { return {Code.value(), Code.message()}; }
 
 TStream::TStream(asio::io_context& Io, TConnection* AOwner) : Owner(AOwner), FSocket(Io), FDrainTimer(Io) {}
 
 void TStream::Connect(const asio::ip::tcp::endpoint& Where, std::function<void(const TSocketError&)> Connected) {
   FPhase = TPhase::Connecting;
-  FSocket.async_connect(Where, [Self = shared_from_this(), Connected = std::move(Connected)](const asio::error_code& Code) {
+  FSocket.async_connect(Where, [Self = shared_from_this(), Connected = std::move(Connected),
+                                Pending = TWorkHolder()](const asio::error_code& Code) {
     if (Self->FPhase != TPhase::Connecting) return;
     if (Code) {
       asio::error_code Ignored;
@@ -59,7 +65,8 @@ void TStream::RememberPeer() {
 void TStream::ReadNext() {
   if (FReading) return;
   FReading = true;
-  FSocket.async_read_some(asio::buffer(FChunk), [Self = shared_from_this()](const asio::error_code& Code, size_t Count) {
+  FSocket.async_read_some(asio::buffer(FChunk), [Self = shared_from_this(), Pending = TWorkHolder()](
+                                                   const asio::error_code& Code, size_t Count) {
     Self->FReading = false;
     Self->OnRead(Code, Count);
   });
@@ -143,7 +150,7 @@ void TStream::WriteNext() {
   auto Text = std::make_shared<std::string>(std::move(FOut.front()));
   FOut.pop_front();
   FQueued -= Text->size();
-  asio::async_write(FSocket, asio::buffer(*Text), [Self = shared_from_this(), Text](const asio::error_code& Code, size_t) {
+  asio::async_write(FSocket, asio::buffer(*Text), [Self = shared_from_this(), Text, Pending = TWorkHolder()](const asio::error_code& Code, size_t) {
     if (Self->FPhase == TPhase::Ended) return;
     if (Code) {
       // After our own shutdown a failed write is part of the end, not a fault.
@@ -184,7 +191,7 @@ void TStream::BeginDrain() {
   FPhase = TPhase::Draining;
   ReadNext();
   FDrainTimer.expires_after(kDrainTime);
-  FDrainTimer.async_wait([Self = shared_from_this()](const asio::error_code& Code) {
+  FDrainTimer.async_wait([Self = shared_from_this(), Pending = TWorkHolder()](const asio::error_code& Code) {
     if (!Code && Self->FPhase == TPhase::Draining) Self->End(ErrorOf({}));
   });
 }
@@ -209,7 +216,7 @@ void TStream::End(const TSocketError& Error) {
   FQueued = 0;
   FIn.clear();
   if (!WasOpen) return;
-  asio::post(FSocket.get_executor(), [Self = shared_from_this(), Error] {
+  asio::post(FSocket.get_executor(), [Self = shared_from_this(), Error, Pending = TWorkHolder()] {
     if (Self->Owner && Self->Owner->OnSessionClosed) {
       const auto Handler = Self->Owner->OnSessionClosed;
       Handler(Error);

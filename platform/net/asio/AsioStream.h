@@ -2,6 +2,7 @@
 // The asio side of the sockets: the module's one context and the stream behind every connection.
 #include <array>
 #include <asio.hpp>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -11,10 +12,25 @@
 
 namespace zelvo::net {
 
-// The module's one context; the work guard keeps polls from stopping it when it runs dry.
-// No work guard: with nothing pending a poll returns at once instead of asking the system.
+// The module's one context. No work guard: with nothing pending a poll returns at once instead of
+// asking the system.
 struct TContext {
   asio::io_context Io;
+};
+
+// Captured by every handler given to asio, so that each copy of one counts: while none lives, no
+// work can be pending and ProcessEvents returns without taking the context's lock (a map load
+// serves the network after every line).
+class TWorkHolder {
+public:
+  TWorkHolder() { Count().fetch_add(1, std::memory_order_relaxed); }
+  TWorkHolder(const TWorkHolder&) : TWorkHolder() {}
+  TWorkHolder& operator=(const TWorkHolder&) = default;
+  ~TWorkHolder() { Count().fetch_sub(1, std::memory_order_relaxed); }
+  static bool Any() { return Count().load(std::memory_order_relaxed) > 0; }
+
+private:
+  static std::atomic<int>& Count();
 };
 
 // The context that every socket and timer of this module waits on.

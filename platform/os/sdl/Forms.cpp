@@ -1,6 +1,7 @@
 #include "platform/os/Forms.h"
 
 #include <SDL2/SDL.h>
+#include <time.h>
 
 #include <cerrno>
 #include <exception>
@@ -158,6 +159,13 @@ int WatchSystemQuit(void*, SDL_Event* Event) {
   return 1;
 }
 
+// The kernel's tick, read without asking the time source: a few nanoseconds.
+int64_t CoarseTick() {
+  timespec Now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &Now);
+  return static_cast<int64_t>(Now.tv_sec) * 1000000000 + Now.tv_nsec;
+}
+
 }  // namespace
 
 void SetSystemQuitHandler(std::function<void()> Handler) {
@@ -175,12 +183,25 @@ TApplication& Application() {
   return Instance;
 }
 
+TApplication::~TApplication() {
+  // The watch is this module's code, which may be unloaded before SDL's queue goes.
+  if (FWatching) SDL_DelEventWatch(&TApplication::NotePush, this);
+}
+
+int TApplication::NotePush(void* Self, SDL_Event*) {
+  static_cast<TApplication*>(Self)->FPushed.store(true, std::memory_order_release);
+  return 1;
+}
+
 bool TApplication::Initialize() {
   if (FInitialized) return FVideo;
   if (Title.empty()) Title = ProgramName();
   if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return false;
   FInitialized = true;
   FSubsystems = SDL_INIT_EVENTS | SDL_INIT_TIMER;
+  SDL_AddEventWatch(&TApplication::NotePush, this);
+  FWatching = true;
+  FPushed = true;  // whatever was queued before the watch
   FVideo = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   if (FVideo) FSubsystems |= SDL_INIT_VIDEO;
   return FVideo;
@@ -188,6 +209,8 @@ bool TApplication::Initialize() {
 
 void TApplication::Finalize() {
   if (!FInitialized) return;
+  SDL_DelEventWatch(&TApplication::NotePush, this);
+  FWatching = false;
   SDL_QuitSubSystem(FSubsystems);
   FSubsystems = 0;
   FInitialized = false;
@@ -223,21 +246,32 @@ void TApplication::Idle() {
   if (Done && !FTerminated) SDL_WaitEvent(nullptr);
 }
 
-void TApplication::ProcessMessages() {
-  // The queue is mostly empty (a map load pumps after every line): pumping and looking costs less
-  // than a poll, which also posts and takes back a sentinel event.
-  SDL_PumpEvents();
-  if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+bool TApplication::ProcessMessages() {
+  // A map load pumps after every line. Asking the window system and the joysticks' device watch
+  // costs a system call or two (half a microsecond), so that is done once a clock tick (a few
+  // milliseconds, far below a frame); what is queued already, posted calls among it, is served at
+  // every call. Looking costs less than a poll, which also posts and takes back a sentinel event.
+  // The queue itself is looked into only when something was pushed since the last look (the
+  // event watch says so without a lock) or the window system was asked; a call another thread
+  // pushes in the instant of a look is seen at the next tick at the latest.
+  bool Look = !FWatching || FPushed.exchange(false, std::memory_order_acq_rel);
+  if (const int64_t Tick = CoarseTick(); Tick != FPumpedTick) {
+    FPumpedTick = Tick;
+    SDL_PumpEvents();
+    Look = true;
+  }
+  if (!Look || !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return false;
   bool TookQuit = false;
   SDL_Event Event;
   while (SDL_PollEvent(&Event)) {
     if (IsQuitMessage(Event)) TookQuit = true;
     else DispatchEvent(Event);
   }
-  if (!TookQuit) return;
+  if (!TookQuit) return true;
   FTerminated = true;
   // This module's loop sees Terminated; another module's loop needs the message itself.
   if (FRunDepth == 0) PostQuitMessage();
+  return true;
 }
 
 void TApplication::Terminate() { PostQuitMessage(); }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/EngineFixture.h"
@@ -10,6 +13,7 @@
 #include "engine/core/Zelvo3DGeometry.h"
 #include "engine/core/Zelvo3DLight.h"
 #include "engine/core/Zelvo3DMapProperties.h"
+#include "engine/core/Zelvo3DMeshList.h"
 #include "engine/core/Zelvo3DParticles.h"
 #include "engine/core/Zelvo3DTerrain.h"
 #include "engine/core/Zelvo3DTextures.h"
@@ -187,7 +191,7 @@ public:
   bool Foreign = false;  // raise something that is no error of the system's
 
 protected:
-  void HandBlock(uint8_t Kind, const std::string& Block) override {
+  void HandBlock(uint8_t Kind, std::string_view Block) override {
     if (Kind == 6 && Foreign) throw 42;
     if (Kind == 6) throw EConvertError("'x' is not a valid integer value");
     TZelvo3D_Engine::HandBlock(Kind, Block);
@@ -309,6 +313,35 @@ TEST_F(EngineMap, NestedLoadsKeepTheLoadingFlagUntilTheOutermostEnds) {
   bool RanAtOnce = false;
   E.AfterLoading([&] { RanAtOnce = true; });
   EXPECT_TRUE(RanAtOnce);
+}
+
+// An engine that posts a call after the first block it hands on, as a host's handler might post one.
+class TPostingEngine : public TZelvo3D_Engine {
+public:
+  using TZelvo3D_Engine::TZelvo3D_Engine;
+  std::function<void()> AfterFirstBlock;
+
+protected:
+  void HandBlock(uint8_t Kind, std::string_view Block) override {
+    TZelvo3D_Engine::HandBlock(Kind, Block);
+    if (AfterFirstBlock) PostCall(std::exchange(AfterFirstBlock, nullptr));
+  }
+};
+
+TEST_F(EngineMap, AFileAMessageWritesDuringTheLoadIsFoundByTheBlocksAfterIt) {
+  TTempFolder Folder;
+  Folder.Folder("Meshes");
+  auto& E = Make<TPostingEngine>(Folder.Path + "/");
+  E.AfterFirstBlock = [&] {
+    std::filesystem::copy_file(ZELVO_FIXTURES "/meshes/TwoLods.mesh", Folder.Path + "/Meshes/pawn.mesh");
+  };
+  // The name differs from the file's in case: only the folder's listing finds it.
+  const std::string Block = "{?MESHLIST\r\nMesh=Pawn;MeshFile=Meshes\\PAWN.mesh;\r\nEND}\r\n";
+  ASSERT_TRUE(E.LoadMapText(Version + Block + Block, "Late.map"));
+  const TZelvo3D_MeshList& List = *E.Geometry->MeshList;
+  ASSERT_EQ(List.MeshInfoCount(), 2);
+  EXPECT_EQ(List.MeshInfos[0]->MeshIndex, -1);
+  EXPECT_NE(List.MeshInfos[1]->MeshIndex, -1);
 }
 
 TEST_F(EngineMap, LevelScriptsStartAfterTheLoadAndAClearKeepsOnlyMainScripts) {
