@@ -51,7 +51,7 @@ int TChessSearch::Search(int Alpha, int Beta, int Depth) {
   const bool Checked = SideInCheck();
   // The extension stops where the extended line would run past the tables.
   if (Checked && Ply + Depth < kLastPly) ++Depth;
-  GenerateMoves();
+  if (!Checked || !OrderEvasions()) GenerateMoves();
   if (FFollow) SortPV();
   bool Found = false;
   for (int i = First[Ply]; i < End[Ply] && !Stopped(); ++i) {
@@ -79,7 +79,7 @@ int TChessSearch::Quiesce(int Alpha, int Beta) {
   if (Ply >= kLastPly) return Evaluate();
   const bool Checked = SideInCheck();
   if (Checked) {
-    GenerateMoves();
+    if (!OrderEvasions()) GenerateMoves();
   } else {
     const int x = Evaluate();
     if (x >= Beta) return Beta;
@@ -103,6 +103,22 @@ int TChessSearch::Quiesce(int Alpha, int Beta) {
   }
   if (!Found && Checked) return Ply - kMate;
   return Alpha;
+}
+
+// PickMove takes moves of higher scores first, and of equal scores in an order that the refused
+// moves' swaps decide. So when no two legal replies to a check share a score, the legal ones alone,
+// best first, are taken in the order the whole list would give them; else the whole list is needed.
+bool TChessSearch::OrderEvasions() {
+  if (FFollow || !GenerateEvasions()) return false;
+  TChessMoveEntry* const M = Moves;
+  for (int i = First[Ply] + 1; i < End[Ply]; ++i) {
+    const TChessMoveEntry Entry = M[i];
+    int j = i;
+    for (; j > First[Ply] && M[j - 1].Score < Entry.Score; --j) M[j] = M[j - 1];
+    if (j > First[Ply] && M[j - 1].Score == Entry.Score) return false;
+    M[j] = Entry;
+  }
+  return true;
 }
 
 void TChessSearch::SortPV() {
