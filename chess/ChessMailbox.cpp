@@ -212,7 +212,7 @@ TChessMoveEntry* TChessMailbox::PushPromotions(TChessMoveEntry* Out, int From, i
 }
 
 template <bool CapturesOnly>
-TChessMoveEntry* TChessMailbox::GeneratePawn(TChessMoveEntry* Out, int q) const {
+[[gnu::always_inline]] inline TChessMoveEntry* TChessMailbox::GeneratePawn(TChessMoveEntry* Out, int q) const {
   const bool White = Side == ccWhite;
   // The squares a pawn of Side attacks are those a pawn of the other colour is attacked from; the
   // one towards the a-file is the lower for both colours.
@@ -247,7 +247,7 @@ TChessMoveEntry* TChessMailbox::GenerateEnPassant(TChessMoveEntry* Out) const {
 }
 
 // A knight's or a king's moves onto Targets, lowest square first, which is the order of its steps.
-TChessMoveEntry* TChessMailbox::GenerateSteps(TChessMoveEntry* Out, int q, uint64_t Targets, bool CapturesOnly) const {
+[[gnu::always_inline]] inline TChessMoveEntry* TChessMailbox::GenerateSteps(TChessMoveEntry* Out, int q, uint64_t Targets, bool CapturesOnly) const {
   const uint64_t Enemy = FOccupied[Opponent];
   Targets &= CapturesOnly ? Enemy : ~FOccupied[Side];
   for (; Targets; Targets &= Targets - 1) {
@@ -260,7 +260,7 @@ TChessMoveEntry* TChessMailbox::GenerateSteps(TChessMoveEntry* Out, int q, uint6
 // A slider's moves along line d: the empty squares in the order it passes them, then the first
 // piece it meets when that is the opponent's.
 template <bool CapturesOnly, int d>
-TChessMoveEntry* TChessMailbox::GenerateLine(TChessMoveEntry* Out, int q, uint64_t Occupied) const {
+[[gnu::always_inline]] inline TChessMoveEntry* TChessMailbox::GenerateLine(TChessMoveEntry* Out, int q, uint64_t Occupied) const {
   const uint64_t Ray = kLine.Ray[q][d];
   if (CapturesOnly && !(Ray & FOccupied[Opponent])) return Out;
   const uint64_t Blockers = Ray & Occupied;
