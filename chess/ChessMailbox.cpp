@@ -305,6 +305,22 @@ TChessMoveEntry* TChessMailbox::GenerateSlider(TChessMoveEntry* Out, int q, int 
   }
 }
 
+// The knights and the king of the side to move that have something to take.
+uint64_t TChessMailbox::CapturingSteppers() const {
+  constexpr uint64_t FileA = 0x0101010101010101ull, FileB = FileA << 1, FileG = FileA << 6, FileH = FileA << 7;
+  const uint64_t Enemy = FOccupied[Opponent];
+  // The squares a knight's step away from an opponent piece: a step to a higher file may not end
+  // on the a- or b-file, one to a lower file not on the g- or h-file.
+  const uint64_t Knights =
+      (((Enemy << 17) | (Enemy >> 15)) & ~FileA) | (((Enemy << 15) | (Enemy >> 17)) & ~FileH) |
+      (((Enemy << 10) | (Enemy >> 6)) & ~(FileA | FileB)) | (((Enemy << 6) | (Enemy >> 10)) & ~(FileG | FileH));
+  const uint64_t Own = FOccupied[Side];
+  uint64_t Set = Own & FPieceSet[cpKnight] & Knights;
+  for (uint64_t Kings = Own & FPieceSet[cpKing]; Kings; Kings &= Kings - 1)
+    if (kSteps.King[__builtin_ctzll(Kings)] & Enemy) Set |= Kings & -Kings;
+  return Set;
+}
+
 // The pawns of the side to move that can capture or reach the last rank.
 uint64_t TChessMailbox::CapturingPawns() const {
   constexpr uint64_t FileA = 0x0101010101010101ull, FileH = FileA << 7;
@@ -321,7 +337,8 @@ void TChessMailbox::Generate() {
   // A full list ends the generation rather than writing past it.
   const TChessMoveEntry* const Full = Moves + kMoveListSize - kMaxPieceMoves;
   uint64_t Pieces = FOccupied[Side];
-  if (CapturesOnly) Pieces &= ~FPieceSet[cpPawn] | CapturingPawns();
+  if (CapturesOnly)
+    Pieces &= ~(FPieceSet[cpPawn] | FPieceSet[cpKnight] | FPieceSet[cpKing]) | CapturingPawns() | CapturingSteppers();
   for (; Pieces && Out <= Full; Pieces &= Pieces - 1) {
     const int q = __builtin_ctzll(Pieces);
     const int p = Piece[q];

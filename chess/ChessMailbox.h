@@ -210,6 +210,7 @@ private:
   template <bool CapturesOnly, int d>
   TChessMoveEntry* GenerateLine(TChessMoveEntry* Out, int Square, uint64_t Occupied) const;
   uint64_t CapturingPawns() const;
+  uint64_t CapturingSteppers() const;
   TChessMoveEntry* GenerateEnPassant(TChessMoveEntry* Out) const;
   bool CastleAllowed(int To);
   void MoveRook(int From, int To, int S);
