@@ -73,6 +73,21 @@ constexpr int kMaterial[6] = {100, 300, 300, 500, 900, 0};
 
 constexpr int Flip(int q) { return (7 - q / 8) * 8 + q % 8; }
 
+int CountSquares(uint64_t Set) {
+  Set -= (Set >> 1) & 0x5555555555555555ull;
+  Set = (Set & 0x3333333333333333ull) + ((Set >> 2) & 0x3333333333333333ull);
+  Set = (Set + (Set >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int>((Set * 0x0101010101010101ull) >> 56);
+}
+
+// The files of a set of squares, bit f for file f.
+unsigned FilesOf(uint64_t Set) {
+  Set |= Set >> 32;
+  Set |= Set >> 16;
+  Set |= Set >> 8;
+  return static_cast<unsigned>(Set & 0xFF);
+}
+
 }  // namespace
 
 void TChessEval::InitEvalTables() {
@@ -126,32 +141,31 @@ void TChessEval::RecountEval() {
     }
 }
 
+// The terms by files, as sets of squares: a set of files times this byte on every rank gives their
+// squares.
 void TChessEval::ScorePawns(TPawnEntry& Entry) const {
-  // Slot f + 1 counts the pawns on file f; slots 0 and 9 stay empty neighbours of the edge files.
-  int Pawns[2][10] = {};
-  for (int c = ccWhite; c <= ccBlack; ++c) {
-    Entry.Pawnless[c] = 0xFF;
-    for (uint64_t Set = Entry.Pawns[c]; Set; Set &= Set - 1) {
-      const int f = __builtin_ctzll(Set) % 8;
-      ++Pawns[c][f + 1];
-      Entry.Pawnless[c] &= ~(1 << f);
-    }
-  }
+  constexpr uint64_t Ranks = 0x0101010101010101ull;
+  const unsigned Files[2] = {FilesOf(Entry.Pawns[ccWhite]), FilesOf(Entry.Pawns[ccBlack])};
   int Total[2];
   for (int c = ccWhite; c <= ccBlack; ++c) {
-    const int* Own = Pawns[c];
-    const int* Their = Pawns[c ^ 1];
-    int Sum = 0;
-    for (uint64_t Set = Entry.Pawns[c]; Set; Set &= Set - 1) {
-      const int q = __builtin_ctzll(Set);
-      const int f = q % 8 + 1;
-      if (Own[f] > 1) Sum -= 5;
-      if (Own[f - 1] == 0 && Own[f + 1] == 0) {
-        Sum -= 20;
-        if (Their[f] == 0) Sum -= 10;
-      }
-      if (Their[f - 1] == 0 && Their[f] == 0 && Their[f + 1] == 0) Sum += 2 * Folded[c][cpPawn][q];
-    }
+    Entry.Pawnless[c] = static_cast<uint8_t>(~Files[c]);
+    const uint64_t Own = Entry.Pawns[c];
+    const unsigned Mine = Files[c], Theirs = Files[c ^ 1];
+    // Pawns with another of their own on the same file, nearer rank 8 or nearer rank 1.
+    uint64_t Up = Own >> 8, Down = Own << 8;
+    Up |= Up >> 8;
+    Down |= Down << 8;
+    Up |= Up >> 16;
+    Down |= Down << 16;
+    Up |= Up >> 32;
+    Down |= Down << 32;
+    const int Doubled = CountSquares(Own & (Up | Down));
+    const unsigned Isolated = Mine & ~((Mine << 1) | (Mine >> 1));
+    const int Alone = CountSquares(Own & (Isolated * Ranks));
+    const int AloneOpen = CountSquares(Own & ((Isolated & ~Theirs) * Ranks));
+    int Sum = -5 * Doubled - 20 * Alone - 10 * AloneOpen;
+    const unsigned Passed = ~(Theirs | (Theirs << 1) | (Theirs >> 1)) & 0xFF;
+    for (uint64_t Set = Own & (Passed * Ranks); Set; Set &= Set - 1) Sum += 2 * Folded[c][cpPawn][__builtin_ctzll(Set)];
     Total[c] = Sum;
   }
   Entry.Score = Total[ccWhite] - Total[ccBlack];

@@ -100,6 +100,93 @@ uint64_t TChessMailbox::Evasions() const {
   return Checkers | (d < 0 ? 0 : (kLine.Ray[k][d] ^ kLine.Ray[c][d]) & ~Bit(c));
 }
 
+// Whether any of Attackers, pieces of colour S, attacks Square on a board occupied as Occupied.
+bool TChessMailbox::AttackedOn(int Square, int S, uint64_t Attackers, uint64_t Occupied) const {
+  if (Attackers & ((kSteps.Pawn[S][Square] & FPieceSet[cpPawn]) | (kSteps.Knight[Square] & FPieceSet[cpKnight]) |
+                   (kSteps.King[Square] & FPieceSet[cpKing])))
+    return true;
+  uint64_t Sliders = Attackers & (((FPieceSet[cpBishop] | FPieceSet[cpQueen]) & kLine.Diagonals[Square]) |
+                                  ((FPieceSet[cpRook] | FPieceSet[cpQueen]) & kLine.Straights[Square]));
+  for (; Sliders; Sliders &= Sliders - 1) {
+    const int s = __builtin_ctzll(Sliders);
+    const int d = kLine.Direction[Square][s];
+    if (Nearest(kLine.Ray[Square][d] & Occupied, d) == s) return true;
+  }
+  return false;
+}
+
+// Pieces of the side to move that stand alone between its king and an enemy slider.
+uint64_t TChessMailbox::PinnedPieces() const {
+  const int k = FKing[Side];
+  const uint64_t Occupied = FOccupied[ccWhite] | FOccupied[ccBlack];
+  uint64_t Set = 0;
+  for (uint64_t Sliders = LinedSliders(k, Opponent); Sliders; Sliders &= Sliders - 1) {
+    const int s = __builtin_ctzll(Sliders);
+    const int d = kLine.Direction[k][s];
+    const uint64_t Between = kLine.Ray[k][d] & ~kLine.Ray[s][d] & ~Bit(s) & Occupied;
+    if (Between && !(Between & (Between - 1))) Set |= Between & FOccupied[Side];
+  }
+  return Set;
+}
+
+bool TChessMailbox::GenerateEvasions() {
+  if (FScanKings || !SideInCheck()) return false;
+  const int k = FKing[Side];
+  const uint64_t Own = FOccupied[Side], Enemy = FOccupied[Opponent];
+  const uint64_t Occupied = Own | Enemy;
+  TChessMoveEntry* Out = Moves + First[Ply];
+  // The king steps to any square the enemy does not attack once it has left its own.
+  for (uint64_t Targets = kSteps.King[k] & ~Own; Targets; Targets &= Targets - 1) {
+    const int t = __builtin_ctzll(Targets);
+    if (!AttackedOn(t, Opponent, Enemy, Occupied ^ Bit(k))) Out = PushMove(Out, k, t, (Bit(t) & Enemy) ? mbCapture : 0);
+  }
+  // Another piece takes the one checking piece or steps between; a pinned piece can do neither.
+  const uint64_t Free = Own & ~PinnedPieces() & ~Bit(k);
+  const bool White = Side == ccWhite;
+  for (uint64_t Targets = FEvasions[Ply]; Targets; Targets &= Targets - 1) {
+    const int t = __builtin_ctzll(Targets);
+    const bool Take = Bit(t) & Enemy;
+    const int Bits = Take ? mbCapture : 0;
+    for (uint64_t From = Free & kSteps.Knight[t] & FPieceSet[cpKnight]; From; From &= From - 1)
+      Out = PushMove(Out, __builtin_ctzll(From), t, Bits);
+    uint64_t Sliders = Free & (((FPieceSet[cpBishop] | FPieceSet[cpQueen]) & kLine.Diagonals[t]) |
+                               ((FPieceSet[cpRook] | FPieceSet[cpQueen]) & kLine.Straights[t]));
+    for (; Sliders; Sliders &= Sliders - 1) {
+      const int s = __builtin_ctzll(Sliders);
+      if (FirstOnLine(t, s)) Out = PushMove(Out, s, t, Bits);
+    }
+    const uint64_t Pawns = Free & FPieceSet[cpPawn];
+    if (Take) {
+      for (uint64_t From = Pawns & kSteps.Pawn[Side][t]; From; From &= From - 1)
+        Out = PushMove(Out, __builtin_ctzll(From), t, mbCapture | mbPawn);
+      continue;
+    }
+    // Pushes: one step from behind t, or two from the second rank (or the first) over an empty square.
+    const int One = White ? t + 8 : t - 8;
+    if (One < 0 || One > 63) continue;
+    if (Pawns & Bit(One)) {
+      Out = PushMove(Out, One, t, mbPawn);
+    } else if (Colour[One] == cpEmpty) {
+      const int Two = White ? t + 16 : t - 16;
+      if ((White ? Two >= 48 && Two <= 63 : Two >= 0 && Two <= 15) && (Pawns & Bit(Two)))
+        Out = PushMove(Out, Two, t, mbPawn | mbDouble);
+    }
+  }
+  // En passant, tested on the board as it would stand: the pawn taken may be the checker, even for
+  // a pinned pawn, and two squares emptied at once may open a line.
+  if (EnPassant >= 0) {
+    const int Behind = White ? EnPassant + 8 : EnPassant - 8;
+    for (uint64_t From = Own & FPieceSet[cpPawn] & kSteps.Pawn[Side][EnPassant]; From; From &= From - 1) {
+      const int q = __builtin_ctzll(From);
+      const uint64_t After = (Occupied ^ Bit(q) ^ Bit(Behind)) | Bit(EnPassant);
+      if (!AttackedOn(k, Opponent, Enemy & ~Bit(Behind), After)) Out = PushMove(Out, q, EnPassant, mbCapture | mbEnPassant | mbPawn);
+    }
+  }
+  End[Ply] = static_cast<int32_t>(Out - Moves);
+  First[Ply + 1] = End[Ply];
+  return true;
+}
+
 int TChessMailbox::FirstKing(int S) const {
   for (int q = 0; q < 64; ++q)
     if (Piece[q] == cpKing && Colour[q] == S) return q;
@@ -125,7 +212,7 @@ TChessMoveEntry* TChessMailbox::PushPromotions(TChessMoveEntry* Out, int From, i
 }
 
 template <bool CapturesOnly>
-TChessMoveEntry* TChessMailbox::GeneratePawn(TChessMoveEntry* Out, int q) const {
+[[gnu::always_inline]] inline TChessMoveEntry* TChessMailbox::GeneratePawn(TChessMoveEntry* Out, int q) const {
   const bool White = Side == ccWhite;
   // The squares a pawn of Side attacks are those a pawn of the other colour is attacked from; the
   // one towards the a-file is the lower for both colours.
@@ -160,7 +247,7 @@ TChessMoveEntry* TChessMailbox::GenerateEnPassant(TChessMoveEntry* Out) const {
 }
 
 // A knight's or a king's moves onto Targets, lowest square first, which is the order of its steps.
-TChessMoveEntry* TChessMailbox::GenerateSteps(TChessMoveEntry* Out, int q, uint64_t Targets, bool CapturesOnly) const {
+[[gnu::always_inline]] inline TChessMoveEntry* TChessMailbox::GenerateSteps(TChessMoveEntry* Out, int q, uint64_t Targets, bool CapturesOnly) const {
   const uint64_t Enemy = FOccupied[Opponent];
   Targets &= CapturesOnly ? Enemy : ~FOccupied[Side];
   for (; Targets; Targets &= Targets - 1) {
@@ -173,7 +260,7 @@ TChessMoveEntry* TChessMailbox::GenerateSteps(TChessMoveEntry* Out, int q, uint6
 // A slider's moves along line d: the empty squares in the order it passes them, then the first
 // piece it meets when that is the opponent's.
 template <bool CapturesOnly, int d>
-TChessMoveEntry* TChessMailbox::GenerateLine(TChessMoveEntry* Out, int q, uint64_t Occupied) const {
+[[gnu::always_inline]] inline TChessMoveEntry* TChessMailbox::GenerateLine(TChessMoveEntry* Out, int q, uint64_t Occupied) const {
   const uint64_t Ray = kLine.Ray[q][d];
   if (CapturesOnly && !(Ray & FOccupied[Opponent])) return Out;
   const uint64_t Blockers = Ray & Occupied;
@@ -218,6 +305,22 @@ TChessMoveEntry* TChessMailbox::GenerateSlider(TChessMoveEntry* Out, int q, int 
   }
 }
 
+// The knights and the king of the side to move that have something to take.
+uint64_t TChessMailbox::CapturingSteppers() const {
+  constexpr uint64_t FileA = 0x0101010101010101ull, FileB = FileA << 1, FileG = FileA << 6, FileH = FileA << 7;
+  const uint64_t Enemy = FOccupied[Opponent];
+  // The squares a knight's step away from an opponent piece: a step to a higher file may not end
+  // on the a- or b-file, one to a lower file not on the g- or h-file.
+  const uint64_t Knights =
+      (((Enemy << 17) | (Enemy >> 15)) & ~FileA) | (((Enemy << 15) | (Enemy >> 17)) & ~FileH) |
+      (((Enemy << 10) | (Enemy >> 6)) & ~(FileA | FileB)) | (((Enemy << 6) | (Enemy >> 10)) & ~(FileG | FileH));
+  const uint64_t Own = FOccupied[Side];
+  uint64_t Set = Own & FPieceSet[cpKnight] & Knights;
+  for (uint64_t Kings = Own & FPieceSet[cpKing]; Kings; Kings &= Kings - 1)
+    if (kSteps.King[__builtin_ctzll(Kings)] & Enemy) Set |= Kings & -Kings;
+  return Set;
+}
+
 // The pawns of the side to move that can capture or reach the last rank.
 uint64_t TChessMailbox::CapturingPawns() const {
   constexpr uint64_t FileA = 0x0101010101010101ull, FileH = FileA << 7;
@@ -234,7 +337,8 @@ void TChessMailbox::Generate() {
   // A full list ends the generation rather than writing past it.
   const TChessMoveEntry* const Full = Moves + kMoveListSize - kMaxPieceMoves;
   uint64_t Pieces = FOccupied[Side];
-  if (CapturesOnly) Pieces &= ~FPieceSet[cpPawn] | CapturingPawns();
+  if (CapturesOnly)
+    Pieces &= ~(FPieceSet[cpPawn] | FPieceSet[cpKnight] | FPieceSet[cpKing]) | CapturingPawns() | CapturingSteppers();
   for (; Pieces && Out <= Full; Pieces &= Pieces - 1) {
     const int q = __builtin_ctzll(Pieces);
     const int p = Piece[q];

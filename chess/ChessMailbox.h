@@ -148,6 +148,9 @@ public:
   void GenerateMoves();
   // Captures, pushes onto the last rank and en-passant captures.
   void GenerateCaptures();
+  // In check, with one king a side: only the moves MakeMove accepts, with their ordering scores,
+  // in no particular order; false, with nothing generated, when the side is not in check that way.
+  bool GenerateEvasions();
   // Plays a move; false, with the board unchanged, when it leaves the mover's king attacked or
   // the castling may not be made.
   bool MakeMove(TChessMove Move);
@@ -207,6 +210,7 @@ private:
   template <bool CapturesOnly, int d>
   TChessMoveEntry* GenerateLine(TChessMoveEntry* Out, int Square, uint64_t Occupied) const;
   uint64_t CapturingPawns() const;
+  uint64_t CapturingSteppers() const;
   TChessMoveEntry* GenerateEnPassant(TChessMoveEntry* Out) const;
   bool CastleAllowed(int To);
   void MoveRook(int From, int To, int S);
@@ -217,6 +221,8 @@ private:
   bool FirstOnLine(int Square, int Slider) const;
   bool MayEscapeCheck(int From, int To, int Bits) const;
   uint64_t Evasions() const;
+  bool AttackedOn(int Square, int Side, uint64_t Attackers, uint64_t Occupied) const;
+  uint64_t PinnedPieces() const;
 
   // King squares kept through make and take back (-1 when gone); a side that started with more
   // than one king is looked up by scanning instead.

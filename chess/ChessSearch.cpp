@@ -51,7 +51,9 @@ int TChessSearch::Search(int Alpha, int Beta, int Depth) {
   const bool Checked = SideInCheck();
   // The extension stops where the extended line would run past the tables.
   if (Checked && Ply + Depth < kLastPly) ++Depth;
-  GenerateMoves();
+  // Legal replies to a check still to come, when known.
+  int Legal = -1;
+  if (!Checked || !OrderEvasions(Legal)) GenerateMoves();
   if (FFollow) SortPV();
   bool Found = false;
   for (int i = First[Ply]; i < End[Ply] && !Stopped(); ++i) {
@@ -67,6 +69,7 @@ int TChessSearch::Search(int Alpha, int Beta, int Depth) {
       Alpha = x;
       SavePv(Move);
     }
+    if (--Legal == 0) break;
   }
   if (!Found) return Checked ? Ply - kMate : 0;
   if (Fifty > 100) return 0;
@@ -78,8 +81,11 @@ int TChessSearch::Quiesce(int Alpha, int Beta) {
   PvLength[Ply] = Ply;
   if (Ply >= kLastPly) return Evaluate();
   const bool Checked = SideInCheck();
+  // Legal replies to a check still to come, when known: once they are all searched, the rest of
+  // the list is refused moves.
+  int Legal = -1;
   if (Checked) {
-    GenerateMoves();
+    if (!OrderEvasions(Legal)) GenerateMoves();
   } else {
     const int x = Evaluate();
     if (x >= Beta) return Beta;
@@ -100,9 +106,29 @@ int TChessSearch::Quiesce(int Alpha, int Beta) {
       Alpha = x;
       SavePv(Move);
     }
+    if (--Legal == 0) break;
   }
   if (!Found && Checked) return Ply - kMate;
   return Alpha;
+}
+
+// PickMove takes moves of higher scores first, and of equal scores in an order that the refused
+// moves' swaps decide. So when no two legal replies to a check share a score, the legal ones alone,
+// best first, are taken in the order the whole list would give them; else the whole list is needed.
+// Legal is how many legal replies there are, when that is known, else -1.
+bool TChessSearch::OrderEvasions(int& Legal) {
+  Legal = -1;
+  if (FFollow || !GenerateEvasions()) return false;
+  Legal = End[Ply] - First[Ply];
+  TChessMoveEntry* const M = Moves;
+  for (int i = First[Ply] + 1; i < End[Ply]; ++i) {
+    const TChessMoveEntry Entry = M[i];
+    int j = i;
+    for (; j > First[Ply] && M[j - 1].Score < Entry.Score; --j) M[j] = M[j - 1];
+    if (j > First[Ply] && M[j - 1].Score == Entry.Score) return false;
+    M[j] = Entry;
+  }
+  return true;
 }
 
 void TChessSearch::SortPV() {

@@ -34,6 +34,7 @@ public:
 private:
   bool Stopped() const { return FStop.load(std::memory_order_relaxed); }
   void SortPV();
+  bool OrderEvasions(int& Legal);
   // Called for each i of this ply in turn, from its first move on.
   void PickMove(int i);
   void SavePv(TChessMove Move);

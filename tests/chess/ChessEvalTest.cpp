@@ -35,6 +35,11 @@ TEST(ChessEval, ScoresForTheSideToMove) {
       {"4k3/p7/8/8/8/8/8/R3K3 w - - 0 1", 240},
       // Doubled pawns are each charged 5.
       {"4k3/8/8/8/8/P7/P7/4K3 w - - 0 1", 533},
+      // Neighbours on the next file are neither isolated nor doubled; both are passed (100 + 200).
+      {"4k3/8/8/8/8/8/PP6/4K3 w - - 0 1", 600},
+      // Black: a doubled, isolated pair on an open a-file, both passed (533); White's h-pawn alike
+      // but alone (270).
+      {"4k3/p7/p7/8/8/8/7P/4K3 b - - 0 1", 263},
   };
   for (const TScoreCase& C : Cases) EXPECT_EQ(Evaluated(C.Fen)->Evaluate(), C.Score) << C.Fen;
 }

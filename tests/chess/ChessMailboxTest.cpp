@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "tests/chess/ChessSearchSupport.h"
@@ -191,6 +193,68 @@ TEST(ChessMailbox, RightsThatDoNotFitThePositionAreDropped) {
   Squares[60] = 'K';
   B->SetUp(Squares.c_str(), true, 0, 200);
   EXPECT_EQ(B->EnPassant, -1);
+}
+
+// The moves of this ply as (move, ordering score), in square order of the move record.
+std::vector<std::pair<uint32_t, int32_t>> Entries(const TChessMailbox& B) {
+  std::vector<std::pair<uint32_t, int32_t>> List;
+  for (int i = B.First[B.Ply]; i < B.End[B.Ply]; ++i) {
+    uint32_t Move;
+    std::memcpy(&Move, &B.Moves[i].Move, sizeof Move);
+    List.emplace_back(Move, B.Moves[i].Score);
+  }
+  std::sort(List.begin(), List.end());
+  return List;
+}
+
+// At every position in check along the walk, the evasions are the generated moves MakeMove accepts.
+int CompareEvasions(TChessMailbox& B, int Depth) {
+  int Checks = 0;
+  B.GenerateMoves();
+  std::vector<std::pair<uint32_t, int32_t>> Accepted;
+  for (int i = B.First[B.Ply]; i < B.End[B.Ply]; ++i) {
+    const TChessMoveEntry Entry = B.Moves[i];
+    if (!B.MakeMove(Entry.Move)) continue;
+    if (Depth > 1) Checks += CompareEvasions(B, Depth - 1);
+    B.TakeBack();
+    uint32_t Move;
+    std::memcpy(&Move, &Entry.Move, sizeof Move);
+    Accepted.emplace_back(Move, Entry.Score);
+  }
+  std::sort(Accepted.begin(), Accepted.end());
+  if (!B.SideInCheck()) {
+    EXPECT_FALSE(B.GenerateEvasions());
+    return Checks;
+  }
+  EXPECT_TRUE(B.GenerateEvasions());
+  EXPECT_EQ(Entries(B), Accepted) << Listed(B);
+  return Checks + 1;
+}
+
+TEST(ChessMailbox, EvasionsAreTheMovesThatMakeMoveAccepts) {
+  const std::pair<const char*, int> Cases[] = {
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3},
+      {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 4},
+      {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3},
+      {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 2},
+      {"8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1", 1},              // en passant takes the checker
+      {"8/8/1N6/8/k2Pp3/8/8/4K3 b - d3 0 1", 1},             // en passant leaves the check
+      {"1r2k3/8/8/1B6/8/8/8/4R1K1 b - - 0 1", 1},            // double check
+      {"4r1k1/8/8/5N2/7q/8/4R1P1/4K3 w - - 0 1", 1},         // a pinned rook cannot step between
+      {"1r5k/P7/8/8/8/8/8/1K6 w - - 0 1", 1},                // promotions taking the checker
+      {"4k3/8/8/b7/8/8/1PP5/4K3 w - - 0 1", 1},              // one and two steps between
+      {"4k3/8/8/8/8/8/5q2/4K3 w - - 0 1", 1},                // the king takes the checker
+  };
+  int Checks = 0;
+  for (const auto& [Fen, Depth] : Cases) {
+    auto B = std::make_unique<TChessMailbox>();
+    SetUpFen(*B, Fen);
+    // Quiet moves score their history: give every pair its own.
+    for (int f = 0; f < 64; ++f)
+      for (int t = 0; t < 64; ++t) B->History[f][t] = f * 64 + t;
+    Checks += CompareEvasions(*B, Depth);
+  }
+  EXPECT_GT(Checks, 100);
 }
 
 }  // namespace
