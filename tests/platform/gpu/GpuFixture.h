@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gpu/Gpu.h"
+#include "tests/support/KeepLibrariesLoaded.h"
 
 namespace zelvo::gpu::test {
 
@@ -62,6 +63,9 @@ protected:
     Params.AutoDepthStencilFormat = TFormat::D16;
     Params.DeviceWindow = Window;
     ASSERT_EQ(Gpu->CreateDevice(0, TDeviceType::Hal, Window, createSoftwareVertexProcessing, Params, Device), hrOk);
+    // The driver stays loaded after the last window: the leak check at exit then finds no thread
+    // storage of a library that is gone (it would crash the check's tracer).
+    KeepLibrariesLoaded();
     // Plain drawing: no lighting, no culling, vertex colours through.
     Device->SetRenderState(TRenderState::Lighting, 0);
     Device->SetRenderState(TRenderState::CullMode, cullNone);
