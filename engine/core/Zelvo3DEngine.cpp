@@ -624,7 +624,7 @@ bool TZelvo3D_Engine::ReadMap(const std::string& Text, const std::string& FileNa
     LineNumber = 0;
     {
       // Every static object and mesh instance asks for its textures, with no message served between.
-      const TFolderListingScope Listings;
+      const TFileLookupScope Lookups;
       Geometry->ResolveTextures();
     }
     WriteLog("Map file loaded: " + FileName);
@@ -643,8 +643,8 @@ void TZelvo3D_Engine::ReadBlocks(std::string_view Text, size_t& LineNumber) {
   // below would otherwise change it under this one.
   uint8_t Kind = NoBlock;
   const size_t Count = LineCount(Text);
-  // The blocks share the folder listings for as long as no message is served between their lines.
-  const TFolderListingScope Listings;
+  // The blocks share what file look-ups learn for as long as no message is served between their lines.
+  const TFileLookupScope Lookups;
   // A block whose lines all end in CR LF is handed on as it stands in the text; only one with
   // other breaks is collected, from its first such line on.
   size_t BlockStart = 0;
@@ -681,7 +681,7 @@ void TZelvo3D_Engine::ReadBlocks(std::string_view Text, size_t& LineNumber) {
     LoadProgress = static_cast<float>(static_cast<double>(I) / static_cast<double>(Count) * 100);
     const bool Served = Application().ProcessMessages();
     // The network's events wait for no map.
-    if (net::ProcessEvents() || Served) TFolderListingScope::Forget();
+    if (net::ProcessEvents() || Served) TFileLookupScope::Forget();
   }
 }
 

@@ -79,6 +79,16 @@ void TZelvo3DLogForm::AddLine(std::string Line) {
   Changed();
 }
 
+void TZelvo3DLogForm::AddParts(std::string_view Prefix, std::initializer_list<std::string_view> Parts) {
+  size_t Size = Prefix.size();
+  for (const std::string_view Part : Parts) Size += Part.size();
+  std::string Line;
+  Line.reserve(Size);
+  Line.append(Prefix);
+  for (const std::string_view Part : Parts) Line.append(Part);
+  AddLine(std::move(Line));
+}
+
 void TZelvo3DLogForm::CreateConsole() { Console = std::make_unique<TZelvo3D_Console>(); }
 
 void TZelvo3DLogForm::Show() {

@@ -2,8 +2,10 @@
 // The engine log: the log form's model (lines, last line, command line, console) and the global
 // form variable through which every engine unit logs. The window that draws it is
 // TZelvo3DLogWindow; the model works without it.
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Zelvo3DConsole.h"
@@ -41,6 +43,8 @@ public:
   // Sets the label to "Last log: " + Line and appends Line to the memo and to SDL's log (first custom
   // category, verbose).
   void AddLine(std::string Line);
+  // AddLine of Prefix and the parts joined, made as one string.
+  void AddParts(std::string_view Prefix, std::initializer_list<std::string_view> Parts);
 
   // Makes the console (the engine constructor calls it).
   void CreateConsole();
@@ -85,6 +89,16 @@ extern TZelvo3DLogForm* Zelvo3DLogForm;
 void WriteLog(const std::string& Text);
 // An error line in the log window; nothing without one.
 void LogError(const std::string& Text);
+// WriteLog and LogError of the parts joined, built as the line itself: a map load can log a line
+// for each of thousands of broken references, and each "+" would make a string of its own.
+template <class... TParts>
+void WriteLogParts(const TParts&... Parts) {
+  if (Zelvo3DLogForm) Zelvo3DLogForm->AddParts("LOG> ", {std::string_view(Parts)...});
+}
+template <class... TParts>
+void LogErrorParts(const TParts&... Parts) {
+  if (Zelvo3DLogForm) Zelvo3DLogForm->AddParts("ERROR> ", {std::string_view(Parts)...});
+}
 // The log window's critical error (the dialog, then the quit message once the operation ends);
 // without a log window the dialog and the end of the application at once.
 void CriticalError(const std::string& Text);

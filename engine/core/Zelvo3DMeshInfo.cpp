@@ -31,7 +31,7 @@ bool TZelvo3D_MeshInfo::LoadFromString(const std::string& Line) {
       Value = Stripped;
     }
     Key.assign(Item.substr(0, Equals));
-    for (char& C : Key) C = LowCase(C);
+    LowerInPlace(Key);
     ApplyKey(Key, Value);
   }
   if (HasCol) EnablePhysics();

@@ -65,7 +65,7 @@ void TZelvo3D_Object::ReadLine(std::string_view Line, const std::string& Header,
   }
   try {
     std::string Key(Line.substr(0, Equals));
-    for (char& C : Key) C = LowCase(C);
+    LowerInPlace(Key);
     ApplyKey(Key, Line.substr(Equals + 1));
   } catch (const Exception& E) {
     throw EConvertError(Source + ", line " + IntToStr(Number) + ": " + E.Message());
@@ -175,8 +175,8 @@ void TZelvo3D_Object::DropBrokenTriangles() {
   for (size_t I = 0; I < Triangles.size(); ++I) {
     const TZelvo3D_Triangle& T = Triangles[I];
     if (const TZelvo3D_TriangleCorner* Bad = BrokenCorner(T, Count)) {
-      LogError("Object " + Name + ": triangle " + IntToStr(static_cast<int64_t>(I)) + " uses position " +
-               IntToStr(Bad->PositionIndex) + " of " + IntToStr(static_cast<int64_t>(Count)) + " and is dropped");
+      LogErrorParts("Object ", Name, ": triangle ", IntToStr(static_cast<int64_t>(I)), " uses position ",
+                    IntToStr(Bad->PositionIndex), " of ", IntToStr(static_cast<int64_t>(Count)), " and is dropped");
       continue;
     }
     Triangles[Kept++] = T;

@@ -206,19 +206,19 @@ bool TZelvo3D_TerrainEngine::LoadMapBlock(std::string_view Text) {
   TZelvo3D_Terrain* Current = nullptr;
   int SplatKey = 0;  // counted over the whole block
   bool Reading = false, Result = false;
-  for (const std::string& Line : BlockLines(Text)) {
+  std::string Key, Value;  // reused by every line
+  for (const std::string_view Line : SplitLines(Text)) {
     // The end line closes the block; it is not a broken line.
     if (Line == "END}") {
       Reading = false;
       continue;
     }
     if (Reading && !Line.empty()) {
-      std::string Key, Value;
       if (!SplitKeyValue(Line, Key, Value)) {
         Reading = false;
         Result = false;
       } else {
-        Key = LowerCase(Key);
+        LowerInPlace(Key);
         if (Key == "name") {
           Current = Items(Add(Value));
         } else if (Current) {

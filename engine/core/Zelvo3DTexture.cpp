@@ -63,13 +63,13 @@ int ReadRow(gpu::TTexture* Texture, const std::string& Row, int Y, bool AlphaCha
 }
 
 // The texels of a Width x Height texture that the "col" rows after the "data" line at Data write.
-int64_t BlockTexels(const std::vector<std::string>& Lines, size_t Data, int Width, int Height, bool AlphaChannel) {
+int64_t BlockTexels(const std::vector<std::string_view>& Lines, size_t Data, int Width, int Height, bool AlphaChannel) {
   int64_t Texels = 0;
   int Row = 0;
+  std::string Key, Value;
   for (size_t I = Data + 1; I + 1 < Lines.size(); ++I) {
-    std::string Key, Value;
     if (!SplitKeyValue(Lines[I], Key, Value)) continue;
-    Key = LowerCase(Key);
+    LowerInPlace(Key);
     if (Key == "data") break;
     if (Key == "alphachannel") AlphaChannel = SameText(Value, "true");
     else if (Key == "col" && Row++ < Height) Texels += std::min(ReadRow(nullptr, Value, 0, AlphaChannel), Width);
@@ -128,15 +128,15 @@ void TZelvo3D_StaticTexture::CreateBlank(TOstrelScreen* AScreen, int Width, int 
 
 void TZelvo3D_StaticTexture::LoadFromText(std::string_view Text) {
   if (Loaded) Unload();
-  const std::vector<std::string> Lines = BlockLines(Text);
+  const std::vector<std::string_view> Lines = SplitLines(Text);
   std::string BlockName;
   bool AlphaChannel = false;
   int Width = 0, Height = 0, Row = 0;
+  std::string Key, Value;  // reused by every line
   // The header and the "END}" line are not read.
   for (size_t I = 1; I + 1 < Lines.size(); ++I) {
-    std::string Key, Value;
     if (!SplitKeyValue(Lines[I], Key, Value)) continue;
-    Key = LowerCase(Key);
+    LowerInPlace(Key);
     if (Key == "name") BlockName = Value;
     else if (Key == "alphachannel") AlphaChannel = SameText(Value, "true");
     else if (Key == "width") Width = StrToInt(Value);

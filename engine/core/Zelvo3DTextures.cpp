@@ -111,11 +111,11 @@ int TZelvo3D_Textures::LoadTexture(const std::string& AName) {
   if (AName.empty()) return -1;
   const int Found = IndexOfName(AName);
   if (Found >= 0) return Found;
-  const std::string Path = BasePath + AName;
   if (!FileExists(DataFile(BasePath, AName))) {
-    WriteLog("Error loading texture " + Path + ", No such file or directory");
+    WriteLogParts("Error loading texture ", BasePath, AName, ", No such file or directory");
     return -1;
   }
+  const std::string Path = BasePath + AName;
   const int Kind = KindOfExtension(LowerCase(ExtensionOf(Path)));
   if (Kind < 0) {
     WriteLog("Unable to load texture " + Path + ", unsupported file format!");

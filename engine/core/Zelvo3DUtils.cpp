@@ -1,5 +1,6 @@
 #include "engine/core/Zelvo3DUtils.h"
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -60,8 +61,35 @@ float Length(const TZelvo3D_Vector& V) { return std::sqrt(VectorDot(V, V)); }
 
 TZelvo3D_Vector Scaled(const TZelvo3D_Vector& V, float F) { return MakeVector(V.x * F, V.y * F, V.z * F); }
 
-std::mt19937& Generator() {
-  static std::mt19937 Engine(static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+// A permuted congruential generator: every emitter seeds it afresh, and its seeding costs one
+// store where a large-state generator would rebuild its whole table.
+class TPcg32 {
+public:
+  using result_type = uint32_t;
+  static constexpr result_type min() { return 0; }
+  static constexpr result_type max() { return std::numeric_limits<uint32_t>::max(); }
+  explicit TPcg32(uint64_t Seed) { seed(Seed); }
+  void seed(uint64_t Seed) {
+    State = 0;
+    (*this)();
+    State += Seed;
+    (*this)();
+  }
+  result_type operator()() {
+    const uint64_t Old = State;
+    State = Old * 6364136223846793005ULL + 1442695040888963407ULL;
+    const auto Xored = static_cast<uint32_t>(((Old >> 18) ^ Old) >> 27);
+    return std::rotr(Xored, static_cast<int>(Old >> 59));
+  }
+
+private:
+  uint64_t State = 0;
+};
+
+uint64_t ClockSeed() { return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()); }
+
+TPcg32& Generator() {
+  static TPcg32 Engine(ClockSeed());
   return Engine;
 }
 
@@ -230,15 +258,15 @@ std::string DataFile(const std::string& Folder, const std::string& Name) {
   return Path;
 }
 
-bool SplitKeyValue(const std::string& S, std::string& Key, std::string& Value) {
+bool SplitKeyValue(std::string_view S, std::string& Key, std::string& Value) {
   const size_t Equals = S.find('=');
-  if (Equals == std::string::npos) {
+  if (Equals == std::string_view::npos) {
     Key.clear();
-    Value = S;
+    Value.assign(S);
     return false;
   }
-  Key = S.substr(0, Equals);
-  Value = S.substr(Equals + 1);
+  Key.assign(S.substr(0, Equals));
+  Value.assign(S.substr(Equals + 1));
   return true;
 }
 
@@ -255,7 +283,7 @@ void ReadItems(const std::string& Line, bool LowerKeys,
     if (Equals == std::string_view::npos) continue;
     Key.assign(Item.substr(0, Equals));
     if (LowerKeys)
-      for (char& C : Key) C = LowCase(C);
+      LowerInPlace(Key);
     Value.assign(Item.substr(Equals + 1));
     Apply(Key, Value);
   }
@@ -289,6 +317,8 @@ std::string_view NextLine(std::string_view Text, size_t& Pos) {
 
 std::vector<std::string_view> SplitLines(std::string_view Text) {
   std::vector<std::string_view> Lines;
+  // Counted first: the list is made once rather than grown line by line.
+  Lines.reserve(static_cast<size_t>(std::count(Text.begin(), Text.end(), '\n')) + 1);
   for (size_t Pos = 0; Pos < Text.size();) Lines.push_back(NextLine(Text, Pos));
   return Lines;
 }
@@ -331,9 +361,7 @@ int32_t Random(int32_t N) {
   return std::uniform_int_distribution<int32_t>(0, N - 1)(Generator());
 }
 
-void Randomize() {
-  Generator().seed(static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
-}
+void Randomize() { Generator().seed(ClockSeed()); }
 
 float RandomFloat(float Max) {
   const double Steps = std::nearbyint(static_cast<double>(Max) * 100000.0);

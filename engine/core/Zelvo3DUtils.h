@@ -51,7 +51,7 @@ std::string VectorToStr(const TZelvo3D_Vector& V);
 // Reads "V", an index, then a bracket with U and V text numbers.
 void StrToVertexRef(std::string_view S, int& Index, float& U, float& V);
 // Splits at the first "=", untrimmed; false (Key empty, Value all of S) without one.
-bool SplitKeyValue(const std::string& S, std::string& Key, std::string& Value);
+bool SplitKeyValue(std::string_view S, std::string& Key, std::string& Value);
 
 // Calls Apply(key in lower case, value) for every "key=value;" item of a pair line, in order;
 // items without "=" and text after the last ";" are skipped.

@@ -63,20 +63,31 @@ TListing ListFolder(const std::string& Folder) {
   return Listing;
 }
 
-// The listings kept while a TFolderListingScope lives on this thread.
-struct TKeptListings {
-  int Depth = 0;
-  std::unordered_map<std::string, TListing> ByFolder;
+// What a path resolved to, and the type of what that names (none: not asked yet).
+struct TResolved {
+  std::string Path;
+  fs::file_type Type = fs::file_type::none;
 };
 
-TKeptListings& KeptListings() {
-  thread_local TKeptListings Kept;
+// The listings and look-ups kept while a TFileLookupScope lives on this thread.
+struct TKeptLookUps {
+  int Depth = 0;
+  std::unordered_map<std::string, TListing> ByFolder;
+  std::unordered_map<std::string, TResolved> ByPath;
+  void Clear() {
+    ByFolder.clear();
+    ByPath.clear();
+  }
+};
+
+TKeptLookUps& KeptLookUps() {
+  thread_local TKeptLookUps Kept;
   return Kept;
 }
 
 // The entry of Folder whose name equals Name without regard to case, the first by name.
 bool FindCaseless(const std::string& Folder, const std::string& Name, std::string& Found) {
-  TKeptListings& Kept = KeptListings();
+  TKeptLookUps& Kept = KeptLookUps();
   TListing Fresh;
   const TListing* Listing = &Fresh;
   if (Kept.Depth > 0) {
@@ -170,7 +181,25 @@ std::string Resolve(const std::string& Path, fs::file_type& Type) {
   return Resolved;
 }
 
+// Inside a scope, a path is resolved once: a map names the same files line after line, and a
+// missing one would otherwise cost a look-up of every folder on its way each time.
+TResolved& Kept(const std::string& Path) {
+  auto& ByPath = KeptLookUps().ByPath;
+  auto At = ByPath.find(Path);
+  if (At == ByPath.end()) {
+    TResolved Entry;
+    Entry.Path = Resolve(Path, Entry.Type);
+    At = ByPath.emplace(Path, std::move(Entry)).first;
+  }
+  return At->second;
+}
+
 fs::file_type ResolvedType(const std::string& Path) {
+  if (KeptLookUps().Depth > 0) {
+    TResolved& Entry = Kept(Path);
+    if (Entry.Type == fs::file_type::none) Entry.Type = TypeOf(Entry.Path);
+    return Entry.Type;
+  }
   fs::file_type Type;
   const std::string Resolved = Resolve(Path, Type);
   return Type == fs::file_type::none ? TypeOf(Resolved) : Type;
@@ -178,13 +207,13 @@ fs::file_type ResolvedType(const std::string& Path) {
 
 }  // namespace
 
-TFolderListingScope::TFolderListingScope() { ++KeptListings().Depth; }
+TFileLookupScope::TFileLookupScope() { ++KeptLookUps().Depth; }
 
-TFolderListingScope::~TFolderListingScope() {
-  if (--KeptListings().Depth == 0) KeptListings().ByFolder.clear();
+TFileLookupScope::~TFileLookupScope() {
+  if (--KeptLookUps().Depth == 0) KeptLookUps().Clear();
 }
 
-void TFolderListingScope::Forget() { KeptListings().ByFolder.clear(); }
+void TFileLookupScope::Forget() { KeptLookUps().Clear(); }
 
 std::string DataFilePath(const std::string& Folder, const std::string& Name) {
   std::string Slashed(Name);
@@ -195,6 +224,7 @@ std::string DataFilePath(const std::string& Folder, const std::string& Name) {
 }
 
 std::string ResolvePath(const std::string& Path) {
+  if (KeptLookUps().Depth > 0) return Kept(Path).Path;
   fs::file_type Type;
   return Resolve(Path, Type);
 }

@@ -27,17 +27,17 @@ struct TSearchRec {
 // entry of its folder that matches it without regard to case (the first by name); from the first
 // component that matches nothing on, the rest stays as given.
 std::string ResolvePath(const std::string& Path);
-// While one lives on a thread, the folder listings that matching without regard to case reads there
-// are read once and kept, for a run of look-ups that nothing else may change the folders under (the
-// blocks of a map): names that exist exactly are still looked up afresh every time.
-class TFolderListingScope {
+// While one lives on a thread, what the look-ups there learn is kept: the folder listings that
+// matching without regard to case reads, and what each path resolved to, found or not. It serves
+// a run of look-ups that nothing else may change the folders under (the blocks of a map).
+class TFileLookupScope {
 public:
-  TFolderListingScope();
-  TFolderListingScope(const TFolderListingScope&) = delete;
-  TFolderListingScope& operator=(const TFolderListingScope&) = delete;
-  ~TFolderListingScope();
-  // Drops the listings kept on this thread so far, when something may have changed the folders
-  // (a message was served); the scopes stay, and keep what is read from now on.
+  TFileLookupScope();
+  TFileLookupScope(const TFileLookupScope&) = delete;
+  TFileLookupScope& operator=(const TFileLookupScope&) = delete;
+  ~TFileLookupScope();
+  // Drops what was kept on this thread so far, when something may have changed the folders (a
+  // message was served); the scopes stay, and keep what is learnt from now on.
   static void Forget();
 };
 // Folder + Name for a name that a data file, a script or the host gives relative to a data folder;

@@ -155,7 +155,7 @@ std::string BoolToStr(bool B, bool UseBoolStrs) {
 
 std::string LowerCase(const std::string& S) {
   std::string R(S);
-  for (char& C : R) C = LowCase(C);
+  LowerInPlace(R);
   return R;
 }
 

@@ -60,6 +60,10 @@ inline char UpCase(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C -
 inline char LowCase(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
 // ASCII letters to lower case.
 std::string LowerCase(const std::string& S);
+// ASCII letters of S to lower case, in S: a buffer reused line after line needs no new string.
+inline void LowerInPlace(std::string& S) {
+  for (char& C : S) C = LowCase(C);
+}
 // ASCII letters to upper case.
 std::string UpperCase(const std::string& S);
 // Equal without regard to ASCII letter case.

@@ -120,6 +120,8 @@ public:
   void ReleaseGl() override;
   GLuint Name() const { return FName; }
   bool Create();
+  // Gives the buffer its GL storage with the copy, when it has none yet (before a draw).
+  void Store();
   // A draw read the buffer: the next write gives the buffer new storage instead of waiting for it.
   void MarkDrawn() { FDrawn = true; }
 
@@ -132,6 +134,7 @@ private:
   uint32_t FLength;
   std::unique_ptr<uint8_t[], TFree> FData;
   bool FDrawn = false;
+  bool FStored = false;
   uint32_t FFvf;
   GLuint FName = 0;
   bool FLocked = false;

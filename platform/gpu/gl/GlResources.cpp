@@ -207,13 +207,19 @@ TGlVertexBuffer::~TGlVertexBuffer() {
 
 bool TGlVertexBuffer::Create() {
   if (!FDevice->MakeCurrent()) return false;
+  // No storage yet: the first unlock or draw sends the whole copy, which costs one allocation in
+  // the driver rather than one for nothing now and another then.
   glGenBuffers(1, &FName);
-  glBindBuffer(GL_COPY_WRITE_BUFFER, FName);
-  // Storage only: the first unlock sends the whole copy, which is then written (a buffer is filled
-  // before it is drawn), rather than the zeros now and the vertices again then.
-  glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(FLength), nullptr, GL_DYNAMIC_DRAW);
-  FDrawn = true;
+  FStored = false;
   return glGetError() == GL_NO_ERROR;
+}
+
+void TGlVertexBuffer::Store() {
+  if (FStored || !FName) return;
+  glBindBuffer(GL_COPY_WRITE_BUFFER, FName);
+  glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(FLength), FData.get(), GL_DYNAMIC_DRAW);
+  FStored = true;
+  FDrawn = false;
 }
 
 void TGlVertexBuffer::ReleaseGl() {
@@ -244,6 +250,10 @@ THResult TGlVertexBuffer::Unlock() {
   if (!FLocked) return hrInvalidCall;
   FLocked = false;
   if (FReadOnly || !FDevice || !FName || FLockSize == 0 || !FDevice->MakeCurrent()) return hrOk;
+  if (!FStored) {
+    Store();
+    return hrOk;
+  }
   glBindBuffer(GL_COPY_WRITE_BUFFER, FName);
   if (FDrawn) {
     // Drawn from since the last write (or never written): new storage with the whole copy costs

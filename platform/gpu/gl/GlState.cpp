@@ -726,6 +726,7 @@ THResult TGlDevice::DrawPrimitive(TPrimitiveType Type, uint32_t StartVertex, uin
   if (FDirty & dirtyRaster) ApplyRasterState();
   if (FDirty & dirtySamplers) ApplySamplers();
   BindTextures(FKey);
+  FStream->Store();
   BindVertexInput();
   FStream->MarkDrawn();
   glDrawArrays(mode, static_cast<GLint>(StartVertex), static_cast<GLsizei>(vertices));

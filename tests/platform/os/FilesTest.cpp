@@ -53,24 +53,32 @@ TEST_F(FilesTest, OnlyRegularFilesExistAsFiles) {
   EXPECT_FALSE(DirectoryExists(Temp.Path + "\\Maps\\menu.map"));
 }
 
-TEST_F(FilesTest, KeptListingsLastOnlyAsLongAsTheirScope) {
+TEST_F(FilesTest, KeptLookUpsLastOnlyAsLongAsTheirScopeOrUntilForgotten) {
   const std::string Root = Temp.Path + "/";
   Temp.Write("Maps/MENU.map");
   {
-    const TFolderListingScope Outer;
+    const TFileLookupScope Outer;
     {
-      const TFolderListingScope Inner;
+      const TFileLookupScope Inner;
       // Of two names that differ in case only, the first by name.
       EXPECT_EQ(ResolvePath(Root + "maps\\Menu.map"), Root + "Maps/MENU.map");
+      EXPECT_FALSE(FileExists(Root + "Maps\\Late.map"));
     }
+    // The inner scope's end is not the outer one's: what was learnt stays, a missing name too.
     Temp.Write("Maps/Late.map");
-    // Exact names are looked up afresh inside a scope too.
+    EXPECT_FALSE(FileExists(Root + "Maps\\Late.map"));
+    EXPECT_EQ(ResolvePath(Root + "MAPS\\late.MAP"), Root + "Maps/late.MAP");
+    std::filesystem::remove(Root + "Maps/MENU.map");
+    EXPECT_EQ(ResolvePath(Root + "maps\\Menu.map"), Root + "Maps/MENU.map");
+    TFileLookupScope::Forget();
     EXPECT_TRUE(FileExists(Root + "Maps\\Late.map"));
-    EXPECT_EQ(ResolvePath(Root + "MAPS\\menu.MAP"), Root + "Maps/MENU.map");
+    EXPECT_EQ(ResolvePath(Root + "MAPS\\late.MAP"), Root + "Maps/Late.map");
+    EXPECT_EQ(ResolvePath(Root + "maps\\Menu.map"), Root + "Maps/menu.map");
+    Temp.Write("Maps/MENU.map");
   }
-  // The listings read in the scope are gone with it.
+  // What was kept in the scope is gone with it.
+  EXPECT_TRUE(FileExists(Root + "maps\\Menu.map"));
   EXPECT_EQ(ResolvePath(Root + "maps\\Menu.map"), Root + "Maps/MENU.map");
-  EXPECT_TRUE(FileExists(Root + "maps\\LATE.map"));
   EXPECT_EQ(ResolvePath(Root + "maps\\late.MAP"), Root + "Maps/Late.map");
 }
 
