@@ -122,12 +122,19 @@ public:
   bool Create();
   // Gives the buffer its GL storage with the copy, when it has none yet (before a draw).
   void Store();
+  // Locked and not unlocked since: a draw would read what the lock is writing.
+  bool Locked() const { return FLocked; }
   // A draw read the buffer: the next write gives the buffer new storage instead of waiting for it.
   void MarkDrawn() { FDrawn = true; }
 
 private:
-  // The copy that locks hand out, zeroed by calloc: a large one comes from the system already zero,
-  // without a pass over it.
+  // The copy that locks hand out, made when one is first needed, zeroed by calloc or read from
+  // the store; false when there is no memory for it.
+  bool HasCopy();
+  // New storage, zeroed and mapped for writing; nullptr when the device cannot give one.
+  void* MapNewStore();
+  // Deletes the GL buffer, contents and all.
+  void DeleteStore();
   struct TFree {
     void operator()(uint8_t* Data) const { std::free(Data); }
   };
@@ -135,6 +142,7 @@ private:
   std::unique_ptr<uint8_t[], TFree> FData;
   bool FDrawn = false;
   bool FStored = false;
+  bool FMapped = false;
   uint32_t FFvf;
   GLuint FName = 0;
   bool FLocked = false;

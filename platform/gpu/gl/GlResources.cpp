@@ -197,36 +197,70 @@ std::vector<uint32_t> TGlSurface::ReadPixels() {
 // ---- vertex buffers
 
 TGlVertexBuffer::TGlVertexBuffer(TGlDevice* Device, uint32_t Length, uint32_t, uint32_t Fvf, TPool Pool)
-    : TGlResource(Device, Pool), FLength(Length), FData(static_cast<uint8_t*>(std::calloc(Length, 1))), FFvf(Fvf) {
-  if (!FData) throw std::bad_alloc();
-}
+    : TGlResource(Device, Pool), FLength(Length), FFvf(Fvf) {}
 
 TGlVertexBuffer::~TGlVertexBuffer() {
-  if (FDevice) ReleaseGl();
+  if (FDevice) DeleteStore();
 }
 
 bool TGlVertexBuffer::Create() {
   if (!FDevice->MakeCurrent()) return false;
-  // No storage yet: the first unlock or draw sends the whole copy, which costs one allocation in
-  // the driver rather than one for nothing now and another then.
+  // No storage yet: the first write or draw makes it, once, with the contents.
   glGenBuffers(1, &FName);
   FStored = false;
   return glGetError() == GL_NO_ERROR;
 }
 
 void TGlVertexBuffer::Store() {
-  if (FStored || !FName) return;
+  if (FStored || !FName || FMapped || !HasCopy()) return;
   glBindBuffer(GL_COPY_WRITE_BUFFER, FName);
   glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(FLength), FData.get(), GL_DYNAMIC_DRAW);
   FStored = true;
   FDrawn = false;
 }
 
+bool TGlVertexBuffer::HasCopy() {
+  if (FData) return true;
+  FData.reset(static_cast<uint8_t*>(std::calloc(FLength ? FLength : 1, 1)));
+  if (!FData) return false;
+  // Written through a mapping until now: the store holds the contents.
+  if (FStored && FName && FDevice && FDevice->MakeCurrent()) {
+    glBindBuffer(GL_COPY_READ_BUFFER, FName);
+    glGetBufferSubData(GL_COPY_READ_BUFFER, 0, static_cast<GLsizeiptr>(FLength), FData.get());
+  }
+  return true;
+}
+
+void* TGlVertexBuffer::MapNewStore() {
+  if (!FName || !FDevice || !FDevice->MakeCurrent()) return nullptr;
+  glBindBuffer(GL_COPY_WRITE_BUFFER, FName);
+  glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(FLength), nullptr, GL_DYNAMIC_DRAW);
+  void* Data = glMapBufferRange(GL_COPY_WRITE_BUFFER, 0, static_cast<GLsizeiptr>(FLength), GL_MAP_WRITE_BIT);
+  if (!Data) return nullptr;
+  // A new buffer reads as zeros, also where a lock leaves it unwritten.
+  std::memset(Data, 0, FLength);
+  return Data;
+}
+
 void TGlVertexBuffer::ReleaseGl() {
+  // The device goes before the buffer: its contents stay for the locks that may follow.
+  if (FName && FDevice->MakeCurrent()) {
+    if (FMapped) Unlock();
+    if (FStored) HasCopy();
+  }
+  DeleteStore();
+}
+
+void TGlVertexBuffer::DeleteStore() {
   if (!FName) return;
   if (!FDevice->MakeCurrent()) {
     FName = 0;
     return;
+  }
+  if (FMapped) {
+    glBindBuffer(GL_COPY_WRITE_BUFFER, FName);
+    glUnmapBuffer(GL_COPY_WRITE_BUFFER);
+    FMapped = false;
   }
   FDevice->ForgetBufferName(FName);
   glDeleteBuffers(1, &FName);
@@ -238,10 +272,23 @@ THResult TGlVertexBuffer::Lock(uint32_t Offset, uint32_t Size, void** Data, uint
   if (FLocked || !Data || Offset > FLength) return hrInvalidCall;
   if (Size == 0) Size = FLength - Offset;
   if (Size > FLength - Offset) return hrInvalidCall;
+  FReadOnly = Flags & lockReadOnly;
+  // The first write of the whole buffer goes straight into the device's store: most buffers are
+  // filled once and never read, and need no copy of their own (a large static object would
+  // otherwise be held twice).
+  if (!FData && !FStored && !FReadOnly && Offset == 0 && Size == FLength && Size > 0)
+    if (void* Mapped = MapNewStore()) {
+      FMapped = true;
+      FLocked = true;
+      FLockOffset = Offset;
+      FLockSize = Size;
+      *Data = Mapped;
+      return hrOk;
+    }
+  if (!HasCopy()) return hrOutOfMemory;
   FLocked = true;
   FLockOffset = Offset;
   FLockSize = Size;
-  FReadOnly = Flags & lockReadOnly;
   *Data = FData.get() + Offset;
   return hrOk;
 }
@@ -249,6 +296,21 @@ THResult TGlVertexBuffer::Lock(uint32_t Offset, uint32_t Size, void** Data, uint
 THResult TGlVertexBuffer::Unlock() {
   if (!FLocked) return hrInvalidCall;
   FLocked = false;
+  if (FMapped) {
+    FMapped = false;
+    if (!FDevice || !FName || !FDevice->MakeCurrent()) return hrOk;
+    glBindBuffer(GL_COPY_WRITE_BUFFER, FName);
+    // A store whose mapping was lost (the driver says so) is sent again from zeros.
+    if (glUnmapBuffer(GL_COPY_WRITE_BUFFER) != GL_TRUE) {
+      FStored = false;
+      HasCopy();
+      Store();
+      return hrOk;
+    }
+    FStored = true;
+    FDrawn = false;
+    return hrOk;
+  }
   if (FReadOnly || !FDevice || !FName || FLockSize == 0 || !FDevice->MakeCurrent()) return hrOk;
   if (!FStored) {
     Store();

@@ -716,7 +716,7 @@ THResult TGlDevice::DrawPrimitive(TPrimitiveType Type, uint32_t StartVertex, uin
     default: return hrInvalidCall;
   }
   const uint64_t end = FStreamOffset + (uint64_t(StartVertex) + vertices - 1) * FStreamStride + FvfStride(FFvf);
-  if (end > FStream->GetLength() || !FStream->Name()) return hrInvalidCall;
+  if (end > FStream->GetLength() || !FStream->Name() || FStream->Locked()) return hrInvalidCall;
   TGlTarget* target = static_cast<TGlSurface*>(FRenderTarget.get())->Target();
   if (!target) return hrInvalidCall;
   if (!MakeCurrent()) return hrOk;

@@ -1,5 +1,7 @@
 // The device drawn with the real OpenGL back end and read back.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "tests/platform/gpu/GpuFixture.h"
 
@@ -364,6 +366,47 @@ TEST_F(GpuDevice, ManagedTextureShowsWhatTheLastLockWrote) {
   t->UnlockRect(0);
   DrawScreenQuad(0, 0, W, H, kWhite);
   EXPECT_TRUE(ColorNear(Pixel(5, 5), kGreen));
+}
+
+// A buffer written whole once keeps no copy of its own; every later lock must still see what was
+// written, and a draw must see what the last unlock left.
+TEST_F(GpuDevice, VertexBufferLocksSeeWhatWasWrittenLast) {
+  const std::vector<TScreenVertex> Red = ScreenQuad(0, 0, W, H, kRed);
+  const uint32_t Bytes = static_cast<uint32_t>(Red.size() * sizeof(TScreenVertex));
+  const PVertexBuffer vb = Bind(Red, kScreenFvf);
+  Device->Clear(clearTarget, kBlack, 1, 0);
+  ASSERT_EQ(Device->DrawPrimitive(TPrimitiveType::TriangleStrip, 0, 2), hrOk);
+  EXPECT_TRUE(ColorNear(Pixel(5, 5), kRed));
+  void* Data = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &Data, lockReadOnly), hrOk);
+  EXPECT_EQ(std::memcmp(Data, Red.data(), Bytes), 0);
+  vb->Unlock();
+  // A part rewritten: the colours of the first two corners only.
+  ASSERT_EQ(vb->Lock(0, 2 * sizeof(TScreenVertex), &Data, 0), hrOk);
+  for (int I = 0; I < 2; ++I) static_cast<TScreenVertex*>(Data)[I].Color = kGreen;
+  // Drawing from a locked buffer is refused.
+  EXPECT_EQ(Device->DrawPrimitive(TPrimitiveType::TriangleStrip, 0, 2), hrInvalidCall);
+  vb->Unlock();
+  std::vector<TScreenVertex> Expected = Red;
+  Expected[0].Color = Expected[1].Color = kGreen;
+  ASSERT_EQ(vb->Lock(0, 0, &Data, lockReadOnly), hrOk);
+  EXPECT_EQ(std::memcmp(Data, Expected.data(), Bytes), 0);
+  vb->Unlock();
+  // A new buffer reads as zeros where a whole lock left it unwritten, and draws them.
+  PVertexBuffer Fresh;
+  ASSERT_EQ(Device->CreateVertexBuffer(Bytes, usageWriteOnly, kScreenFvf, TPool::Managed, Fresh), hrOk);
+  ASSERT_EQ(Fresh->Lock(0, 0, &Data, 0), hrOk);
+  std::memcpy(Data, Red.data(), 3 * sizeof(TScreenVertex));
+  Fresh->Unlock();
+  ASSERT_EQ(Fresh->Lock(0, 0, &Data, lockReadOnly), hrOk);
+  const auto* Last = static_cast<const uint8_t*>(Data) + 3 * sizeof(TScreenVertex);
+  EXPECT_TRUE(std::all_of(Last, Last + sizeof(TScreenVertex), [](uint8_t B) { return B == 0; }));
+  Fresh->Unlock();
+  // The contents outlive the device.
+  Device.reset();
+  ASSERT_EQ(vb->Lock(0, 0, &Data, lockReadOnly), hrOk);
+  EXPECT_EQ(std::memcmp(Data, Expected.data(), Bytes), 0);
+  vb->Unlock();
 }
 
 }  // namespace
