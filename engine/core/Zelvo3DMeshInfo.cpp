@@ -13,7 +13,9 @@ TZelvo3D_MeshInfo::TZelvo3D_MeshInfo(const std::string& AName, int32_t AID) {
   Name = AName;
   ID = AID;
   Scale = MakeVector(1, 1, 1);
-  PhysicsMatrix = MakeWorldMatrix(TZelvo3D_Vector{}, TZelvo3D_Vector{}, Scale);
+  // Made once: a map makes instances by the thousand, each starting from the same matrix.
+  static const TZelvo3D_Matrix Initial = MakeWorldMatrix(TZelvo3D_Vector{}, TZelvo3D_Vector{}, MakeVector(1, 1, 1));
+  PhysicsMatrix = Initial;
 }
 
 bool TZelvo3D_MeshInfo::LoadFromString(const std::string& Line) {
