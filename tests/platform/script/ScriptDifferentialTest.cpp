@@ -189,6 +189,9 @@ std::string ReadFile(const std::filesystem::path& Path) {
 
 // Output lines of each case, as Free Pascal printed them.
 std::map<size_t, std::vector<std::string>> RunFreePascal() {
+  // The compiler, its linker and the program it makes are not ours: they run without the
+  // libraries the sanitized tests preload.
+  unsetenv("LD_PRELOAD");
   if (std::system("command -v fpc >/dev/null 2>&1") != 0) {
     ADD_FAILURE() << "fpc not found: install the Debian package fp-compiler (packages.txt)";
     return {};
