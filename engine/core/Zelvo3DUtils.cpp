@@ -61,8 +61,8 @@ float Length(const TZelvo3D_Vector& V) { return std::sqrt(VectorDot(V, V)); }
 
 TZelvo3D_Vector Scaled(const TZelvo3D_Vector& V, float F) { return MakeVector(V.x * F, V.y * F, V.z * F); }
 
-// A permuted congruential generator: every emitter seeds it afresh, and its seeding costs one
-// store where a large-state generator would rebuild its whole table.
+// A permuted congruential generator: every emitter seeds it afresh, and its seeding takes two
+// steps where a large-state generator would rebuild its whole table.
 class TPcg32 {
 public:
   using result_type = uint32_t;
