@@ -300,8 +300,9 @@ THResult TGlVertexBuffer::Unlock() {
     FMapped = false;
     if (!FDevice || !FName || !FDevice->MakeCurrent()) return hrOk;
     glBindBuffer(GL_COPY_WRITE_BUFFER, FName);
-    // A store whose mapping was lost (the driver says so) is sent again from zeros.
+    // The driver lost what the mapping held: the buffer starts again from zeros, and says so.
     if (glUnmapBuffer(GL_COPY_WRITE_BUFFER) != GL_TRUE) {
+      FDevice->Log("Vertex buffer contents lost by the driver; the buffer is zero again");
       FStored = false;
       HasCopy();
       Store();
@@ -318,8 +319,7 @@ THResult TGlVertexBuffer::Unlock() {
   }
   glBindBuffer(GL_COPY_WRITE_BUFFER, FName);
   if (FDrawn) {
-    // Drawn from since the last write (or never written): new storage with the whole copy costs
-    // less than a wait.
+    // Drawn from since the last write: new storage with the whole copy costs less than a wait.
     glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(FLength), FData.get(), GL_DYNAMIC_DRAW);
     FDrawn = false;
   } else {
