@@ -66,6 +66,7 @@ void TZelvo3DLogForm::Critical(const std::string& Text) {
 
 void TZelvo3DLogForm::Clear() {
   Memo1.clear();
+  FMemoBytes = 0;
   Changed();
 }
 
@@ -75,8 +76,20 @@ void TZelvo3DLogForm::AddLine(std::string Line) {
   Label1.assign("Last log: ").append(Line);
   // SDL prints no verbose line unless asked to; a host in the same process reads the log there.
   SDL_LogVerbose(SDL_LOG_CATEGORY_CUSTOM, "%s", Line.c_str());
+  FMemoBytes += Line.size();
   Memo1.push_back(std::move(Line));
+  ++FLinesAdded;
+  Trim();
   Changed();
+}
+
+void TZelvo3DLogForm::Trim() {
+  if (Memo1.size() <= MaxLines && FMemoBytes <= MaxBytes) return;
+  size_t Drop = 0;
+  // The newest line stays, however long.
+  while (Drop + 1 < Memo1.size() && (Memo1.size() - Drop > MaxLines - MaxLines / 10 || FMemoBytes > MaxBytes - MaxBytes / 10))
+    FMemoBytes -= Memo1[Drop++].size();
+  Memo1.erase(Memo1.begin(), Memo1.begin() + static_cast<std::ptrdiff_t>(Drop));
 }
 
 void TZelvo3DLogForm::AddParts(std::string_view Prefix, std::initializer_list<std::string_view> Parts) {

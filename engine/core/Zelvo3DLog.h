@@ -2,6 +2,7 @@
 // The engine log: the log form's model (lines, last line, command line, console) and the global
 // form variable through which every engine unit logs. The window that draws it is
 // TZelvo3DLogWindow; the model works without it.
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -18,6 +19,12 @@ class TZelvo3DLogWindow;
 // The log form: the memo's lines, the label, the command line and the console.
 class TZelvo3DLogForm : public TObject {
 public:
+  // The memo keeps the newest lines up to these bounds: a peer on the network can make the engine
+  // log without end. Past either bound the oldest lines go, a tenth of the bound at once, so that
+  // trimming costs little per line.
+  static constexpr size_t MaxLines = 10000;
+  static constexpr size_t MaxBytes = 8 * 1024 * 1024;
+
   // Empty memo, debug lines off, no window yet.
   TZelvo3DLogForm();
   // Clears the global form variable when it names this form.
@@ -64,8 +71,10 @@ public:
   // swallows the key (Key := 0); other keys are left to the edit control.
   void Edit1KeyPress(char& Key);
 
-  // The memo's lines.
+  // The memo's lines, the newest last.
   const std::vector<std::string>& Lines() const { return Memo1; }
+  // Lines added since the form was made, those trimmed or cleared away included.
+  uint64_t LinesAdded() const { return FLinesAdded; }
   // The label's caption.
   const std::string& LastLogCaption() const { return Label1; }
 
@@ -75,8 +84,11 @@ public:
 
 private:
   void Changed();
+  void Trim();
 
   std::vector<std::string> Memo1;
+  size_t FMemoBytes = 0;
+  uint64_t FLinesAdded = 0;
   std::string Label1 = "Label1";
   bool FVisible = false;
   std::unique_ptr<TZelvo3DLogWindow> FWindow;

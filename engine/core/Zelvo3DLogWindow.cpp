@@ -230,9 +230,10 @@ void TZelvo3DLogWindow::BuildFrame() {
   Clipper.Begin(static_cast<int>(Lines.size()));
   while (Clipper.Step())
     for (int I = Clipper.DisplayStart; I < Clipper.DisplayEnd; ++I) ImGui::TextUnformatted(Lines[static_cast<size_t>(I)].c_str());
-  if (Lines.size() != FShownLines) {
+  // By the count added: a trimmed memo can hold as many lines as before with new ones among them.
+  if (Model.LinesAdded() != FShownLines) {
     ImGui::SetScrollHereY(1.0f);
-    FShownLines = Lines.size();
+    FShownLines = Model.LinesAdded();
   }
   ImGui::EndChild();
   ImGui::PopStyleColor(2);

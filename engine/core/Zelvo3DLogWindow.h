@@ -2,6 +2,7 @@
 // The window that draws the log form: a second SDL window with its own OpenGL context, drawn with
 // Dear ImGui. It redraws after each of its events and, through a posted call, after the form
 // changes, so it shows new lines wherever the queue is pumped.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -48,7 +49,7 @@ private:
   bool FEnterPressed = false;
   bool FClosePressed = false;
   bool FAnotherFrame = false;
-  size_t FShownLines = 0;
+  uint64_t FShownLines = 0;
   bool FMouseKnown = false;
   float FMouseX = 0;
   float FMouseY = 0;

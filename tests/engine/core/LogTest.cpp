@@ -1,6 +1,8 @@
 #include "engine/core/Zelvo3DLog.h"
 
 #include <SDL2/SDL.h>
+#include <algorithm>
+#include <string>
 #include <gtest/gtest.h>
 
 #include "platform/os/Dialogs.h"
@@ -26,6 +28,36 @@ TEST(Log, LinesCarryTheirPrefixesAndTheLabelTheLastLine) {
   Form.Clear();
   EXPECT_TRUE(Form.Lines().empty());
   EXPECT_EQ(Form.LastLogCaption(), "Last log: plain");
+}
+
+TEST(Log, TheMemoKeepsTheNewestLinesWithinItsBounds) {
+  TZelvo3DLogForm Form;
+  const size_t Lots = 3 * TZelvo3DLogForm::MaxLines + 7;
+  for (size_t I = 0; I < Lots; ++I) {
+    Form.Log(std::to_string(I));
+    ASSERT_LE(Form.Lines().size(), TZelvo3DLogForm::MaxLines) << I;
+  }
+  EXPECT_GE(Form.Lines().size(), TZelvo3DLogForm::MaxLines * 9 / 10);
+  EXPECT_EQ(Form.Lines().back(), "LOG> " + std::to_string(Lots - 1));
+  // What stays is the newest lines, in order, without a gap.
+  const size_t First = Lots - Form.Lines().size();
+  for (size_t I = 0; I < Form.Lines().size(); ++I) ASSERT_EQ(Form.Lines()[I], "LOG> " + std::to_string(First + I));
+  EXPECT_EQ(Form.LinesAdded(), Lots);
+
+  // Long lines are bounded by their bytes.
+  const std::string Long(4096, 'x');
+  size_t Most = 0;
+  for (int I = 0; I < 5000; ++I) {
+    Form.AddLine(std::to_string(I) + Long);
+    size_t Bytes = 0;
+    for (const std::string& Line : Form.Lines()) Bytes += Line.size();
+    Most = std::max(Most, Bytes);
+  }
+  EXPECT_LE(Most, TZelvo3DLogForm::MaxBytes);
+  EXPECT_EQ(Form.Lines().back(), "4999" + Long);
+  Form.Clear();
+  Form.AddLine(std::string(TZelvo3DLogForm::MaxBytes + 1, 'y'));
+  EXPECT_EQ(Form.Lines().size(), 1u) << "the newest line stays, however long";
 }
 
 TEST(Log, WriteLogGoesThroughTheGlobalFormAndNowhereWithoutOne) {
