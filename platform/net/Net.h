@@ -96,6 +96,8 @@ public:
   // The address (numeric) and the port that Connect uses.
   std::string Addr;
   std::string Port;
+  // The local address (numeric) Connect binds to first; empty: the system's choice.
+  std::string LocalAddr;
   // The address the last lookup found, empty before.
   const std::string& DnsResult() const { return FDnsResult; }
   // wsDnsLookup and wsConnecting on the way, then as the connection says.

@@ -148,14 +148,18 @@ void TClientSocket::DnsLookup(const std::string& HostName) {
 void TClientSocket::Connect() {
   Renew();
   asio::ip::tcp::endpoint Where;
-  if (const asio::error_code Code = MakeEndpoint(Addr, Port, Where)) {
+  asio::ip::address Local;
+  asio::error_code Code = MakeEndpoint(Addr, Port, Where);
+  if (!Code && !LocalAddr.empty()) Local = asio::ip::make_address(LocalAddr, Code);
+  if (Code) {
     // Even a bad address is answered from ProcessEvents, as every other outcome is.
     asio::post(FContext->Io, [Stream = FStream, Error = ErrorOf(Code), Pending = TWorkHolder()] {
       if (auto* Owner = static_cast<TClientSocket*>(Stream->Owner)) Raise(Owner->OnSessionConnected, Error);
     });
     return;
   }
-  FStream->Connect(Where, [this](const TSocketError& Error) { Raise(OnSessionConnected, Error); });
+  FStream->Connect(Where, LocalAddr.empty() ? nullptr : &Local,
+                   [this](const TSocketError& Error) { Raise(OnSessionConnected, Error); });
 }
 
 // --- TServerSocket ---

@@ -27,8 +27,26 @@ TSocketError ErrorOf(const asio::error_code& Code) { return {Code.value(), Code.
 
 TStream::TStream(asio::io_context& Io, TConnection* AOwner) : Owner(AOwner), FSocket(Io), FDrainTimer(Io) {}
 
-void TStream::Connect(const asio::ip::tcp::endpoint& Where, std::function<void(const TSocketError&)> Connected) {
+void TStream::Connect(const asio::ip::tcp::endpoint& Where, const asio::ip::address* Local,
+                      std::function<void(const TSocketError&)> Connected) {
   FPhase = TPhase::Connecting;
+  if (Local) {
+    asio::error_code Code;
+    FSocket.open(Where.protocol(), Code);
+    if (!Code) FSocket.bind(asio::ip::tcp::endpoint(*Local, 0), Code);
+    // A failed bind is answered as a failed connect, from a handler as ever.
+    if (Code) {
+      asio::post(FSocket.get_executor(), [Self = shared_from_this(), Connected = std::move(Connected), Code,
+                                          Pending = TWorkHolder()] {
+        if (Self->FPhase != TPhase::Connecting) return;
+        asio::error_code Ignored;
+        Self->FSocket.close(Ignored);
+        Self->FPhase = TPhase::Ended;
+        if (Self->Owner) Connected(ErrorOf(Code));
+      });
+      return;
+    }
+  }
   FSocket.async_connect(Where, [Self = shared_from_this(), Connected = std::move(Connected),
                                 Pending = TWorkHolder()](const asio::error_code& Code) {
     if (Self->FPhase != TPhase::Connecting) return;

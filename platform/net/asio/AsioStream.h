@@ -51,8 +51,10 @@ public:
   TPhase Phase() const { return FPhase; }
   asio::ip::tcp::socket& Socket() { return FSocket; }
 
-  // Connects to Where; Connected follows (from a handler) unless the owner has gone.
-  void Connect(const asio::ip::tcp::endpoint& Where, std::function<void(const TSocketError&)> Connected);
+  // Connects to Where, from Local when it is given; Connected follows (from a handler) unless the
+  // owner has gone.
+  void Connect(const asio::ip::tcp::endpoint& Where, const asio::ip::address* Local,
+               std::function<void(const TSocketError&)> Connected);
   // The accepted socket is connected.
   void Start();
   // Starts reading, unless a close has begun (which reads for itself).

@@ -77,6 +77,32 @@ TEST_F(Sockets, AClientConnectsToTheListeningServer) {
   EXPECT_NE(Accepted[0]->PeerPort(), 0);
 }
 
+TEST_F(Sockets, AClientConnectsFromTheLocalAddressItIsGiven) {
+  Client.LocalAddr = "127.0.0.2";
+  ConnectClient();
+  ASSERT_EQ(Accepted.size(), 1u);
+  EXPECT_EQ(Accepted[0]->PeerAddr(), "127.0.0.2");
+
+  // An address not of this machine, or no address at all, fails the connect.
+  for (const char* Local : {"192.0.2.1", "nowhere"}) {
+    TClientSocket Other;
+    Other.LocalAddr = Local;
+    Other.Addr = "127.0.0.1";
+    Other.Port = std::to_string(Server.LocalPort());
+    bool Answered = false;
+    TSocketError Error;
+    Other.OnSessionConnected = [&](const TSocketError& E) {
+      Answered = true;
+      Error = E;
+    };
+    Other.Connect();
+    ASSERT_TRUE(PumpUntil([&] { return Answered; })) << Local;
+    EXPECT_NE(Error.Code, 0) << Local;
+    EXPECT_EQ(Other.State(), TSocketState::wsClosed) << Local;
+  }
+  EXPECT_EQ(Connects, 1);
+}
+
 TEST_F(Sockets, LineModeReportsEachLineHoweverItArrives) {
   ConnectClient();
   struct Case {
