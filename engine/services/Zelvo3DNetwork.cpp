@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Zelvo3DLog.h"
@@ -16,6 +18,8 @@ namespace {
 const std::string LineEnd = "\r\n";
 constexpr uint32_t PingInterval = 100;
 constexpr uint32_t LongestPing = 999;
+constexpr uint32_t LogSecond = 1000;
+constexpr uint32_t LeftOutReportInterval = 250;
 
 // One login field as the client sends it.
 std::string LoginField(const std::string& Key, const std::string& Value) {
@@ -118,19 +122,61 @@ int CheckClientLogin(net::TServerClient& Client, const std::string& Payload) {
   return 0;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence that begins at Text[At], 0 when none does.
+size_t Utf8Length(const std::string& Text, size_t At) {
+  const auto Byte = [&Text](size_t I) { return static_cast<unsigned char>(Text[I]); };
+  const unsigned char Lead = Byte(At);
+  size_t Length = 0;
+  unsigned char Low = 0x80, High = 0xBF;  // of the second byte; the later ones are 80 to BF
+  if (Lead >= 0xC2 && Lead <= 0xDF) {
+    Length = 2;
+  } else if (Lead >= 0xE0 && Lead <= 0xEF) {
+    Length = 3;
+    if (Lead == 0xE0) Low = 0xA0;   // no overlong forms
+    if (Lead == 0xED) High = 0x9F;  // no surrogates
+  } else if (Lead >= 0xF0 && Lead <= 0xF4) {
+    Length = 4;
+    if (Lead == 0xF0) Low = 0x90;
+    if (Lead == 0xF4) High = 0x8F;  // nothing past U+10FFFF
+  } else {
+    return 0;
+  }
+  if (Text.size() - At < Length) return 0;
+  for (size_t I = 1; I < Length; ++I) {
+    const unsigned char Next = Byte(At + I);
+    if (Next < (I == 1 ? Low : 0x80) || Next > (I == 1 ? High : 0xBF)) return 0;
+  }
+  return Length;
+}
+
+}  // namespace
+
 std::string PeerText(const std::string& Text) {
   static const char Hex[] = "0123456789ABCDEF";
   std::string Result;
   Result.reserve(Text.size());
-  for (const char C : Text) {
-    const auto Byte = static_cast<unsigned char>(C);
-    if (Byte >= 32) {
-      Result += C;
+  for (size_t I = 0; I < Text.size();) {
+    const auto Byte = static_cast<unsigned char>(Text[I]);
+    if (Byte >= 32 && Byte < 127) {
+      Result += Text[I++];
       continue;
     }
-    Result += "\\x";
-    Result += Hex[Byte >> 4];
-    Result += Hex[Byte & 15];
+    const size_t Length = Byte >= 0x80 ? Utf8Length(Text, I) : 0;
+    // The C1 controls are C2 80 to C2 9F in UTF-8; a terminal takes 9B alone for CSI.
+    const bool Control = Length == 0 || (Byte == 0xC2 && static_cast<unsigned char>(Text[I + 1]) <= 0x9F);
+    if (!Control) {
+      Result.append(Text, I, Length);
+      I += Length;
+      continue;
+    }
+    for (const size_t End = I + std::max<size_t>(Length, 1); I < End; ++I) {
+      const auto Escaped = static_cast<unsigned char>(Text[I]);
+      Result += "\\x";
+      Result += Hex[Escaped >> 4];
+      Result += Hex[Escaped & 15];
+    }
   }
   return Result;
 }
@@ -151,13 +197,59 @@ std::string MaskPasswords(const std::string& Payload) {
   return Result;
 }
 
+// --- What peers make the engine log ---
+
+bool TZelvo3D_PeerLog::Admit(const std::string& Peer, uint32_t Now) {
+  // Peers that come and go leave their entries behind: forget those whose second is over, as
+  // seldom as the number of peers allows.
+  if (FPeers.size() >= FSweepAt) {
+    Report(Now, false);
+    FSweepAt = std::max<size_t>(64, 2 * FPeers.size());
+  }
+  auto [It, Added] = FPeers.try_emplace(Peer);
+  TPeer& State = It->second;
+  if (Added) {
+    State.Start = Now;
+  } else if (Now - State.Start >= LogSecond) {
+    ReportPeer(Peer, State);
+    State = TPeer{Now};
+  }
+  if (State.Lines < LinesPerSecond) {
+    ++State.Lines;
+    return true;
+  }
+  ++State.LeftOut;
+  return false;
+}
+
+bool TZelvo3D_PeerLog::Report(uint32_t Now, bool All) {
+  bool Waiting = false;
+  for (auto It = FPeers.begin(); It != FPeers.end();) {
+    if (All || Now - It->second.Start >= LogSecond) {
+      ReportPeer(It->first, It->second);
+      It = FPeers.erase(It);
+      continue;
+    }
+    Waiting = Waiting || It->second.LeftOut > 0;
+    ++It;
+  }
+  return Waiting;
+}
+
+void TZelvo3D_PeerLog::ReportPeer(const std::string& Peer, const TPeer& State) {
+  if (State.LeftOut > 0) WriteLog(IntToStr(State.LeftOut) + " lines from " + Peer + " left out of the log");
+}
+
 // --- The object ---
 
 TZelvo3D_Network::TZelvo3D_Network()
     : FPingTimer(std::make_unique<net::TNetTimer>()),
       FClientSocket(std::make_unique<net::TClientSocket>()),
-      FServerSocket(std::make_unique<net::TServerSocket>()) {
+      FServerSocket(std::make_unique<net::TServerSocket>()),
+      FLogTimer(std::make_unique<net::TNetTimer>()) {
   FPingTimer->SetInterval(PingInterval);
+  FLogTimer->SetInterval(LeftOutReportInterval);
+  FLogTimer->OnTimer = [this] { ReportLeftOut(); };
   FPingTimer->OnTimer = [this] { PingTimer(); };
   // The client frames what it receives into lines as the host does.
   FClientSocket->LineMode = true;
@@ -189,6 +281,19 @@ void TZelvo3D_Network::RegisterCommands() {
   Console->RegisterCommand("connect", ConnectHelp, Handler);
 }
 
+uint32_t TZelvo3D_Network::Now() const { return FClock ? FClock() : TickCount(); }
+
+bool TZelvo3D_Network::PeerMayLog(const std::string& Peer) {
+  if (FPeerLog.Admit(Peer, Now())) return true;
+  // Only while counts wait, so that an idle network leaves the event queue empty.
+  if (!FLogTimer->Enabled()) FLogTimer->SetEnabled(true);
+  return false;
+}
+
+void TZelvo3D_Network::ReportLeftOut() {
+  if (!FPeerLog.Report(Now(), false)) FLogTimer->SetEnabled(false);
+}
+
 bool TZelvo3D_Network::IsConnected() const {
   if (FHost) return FServerSocket->State() == net::TSocketState::wsListening;
   return FClientSocket->State() == net::TSocketState::wsConnected;
@@ -196,6 +301,8 @@ bool TZelvo3D_Network::IsConnected() const {
 
 void TZelvo3D_Network::Disconnect() {
   FPingTimer->SetEnabled(false);
+  FPeerLog.Report(Now(), true);
+  FLogTimer->SetEnabled(false);
   if (FHost) {
     if (FServerSocket->State() == net::TSocketState::wsClosed) return;
     FServerSocket->Shutdown();
@@ -256,7 +363,7 @@ void TZelvo3D_Network::SocketSessionConnected(const net::TSocketError& Error) {
   }
   WriteLog("Connected to server");
   Send("GAME", LoginField("USER", FUserName) + LoginField("PASS", FPassword) + LoginField("DNAME", FDisplayName) +
-                   LoginField("GAMEID", FGameID));
+                   LoginField("GAMEID", FJoinGameID));
 }
 
 void TZelvo3D_Network::SocketDataAvailable() {
@@ -266,7 +373,7 @@ void TZelvo3D_Network::SocketDataAvailable() {
   const std::string Payload = S.substr(4, S.size() - 5);
   if (Command == "PING") Send("PONG", "");
   if (Command == "KICK") Disconnect();
-  WriteLog(PeerText(Command) + " - " + PeerText(Payload));
+  if (PeerMayLog(FClientSocket->Addr)) WriteLog(PeerText(Command) + " - " + PeerText(Payload));
 }
 
 void TZelvo3D_Network::SocketSessionClosed(const net::TSocketError& Error) {
@@ -275,11 +382,34 @@ void TZelvo3D_Network::SocketSessionClosed(const net::TSocketError& Error) {
 
 // --- Host side ---
 
+int TZelvo3D_Network::LiveClients() const {
+  // Clients refused or closed stay listed until their disconnect event.
+  int Count = 0;
+  for (int I = 0; I < FServerSocket->ClientCount(); ++I)
+    Count += FServerSocket->Client(I)->State() == net::TSocketState::wsConnected;
+  return Count;
+}
+
+int TZelvo3D_Network::WaitingFrom(const std::string& Address) const {
+  int Count = 0;
+  for (int I = 0; I < FServerSocket->ClientCount(); ++I) {
+    net::TServerClient& Client = *FServerSocket->Client(I);
+    if (Client.State() != net::TSocketState::wsConnected || !Client.Data.has_value()) continue;
+    Count += !ClientRecord(Client).LoggedIn && Client.PeerAddr() == Address;
+  }
+  return Count;
+}
+
 void TZelvo3D_Network::ServerClientConnect(net::TServerClient& Client, const net::TSocketError& Error) {
-  WriteLog("Client connect - " + Error.Text);
-  if (FServerSocket->ClientCount() > MaxClients) {
-    WriteLog("Client " + ClientName(Client) + " refused - the host takes at most " + IntToStr(MaxClients) +
-             " clients");
+  const std::string Address = Client.PeerAddr();
+  if (PeerMayLog(Address)) WriteLog("Client connect - " + Error.Text);
+  std::string Refusal;
+  if (LiveClients() > MaxClients)
+    Refusal = " refused - the host takes at most " + IntToStr(MaxClients) + " clients";
+  else if (WaitingFrom(Address) >= MaxWaitingPerAddress)
+    Refusal = " refused - at most " + IntToStr(MaxWaitingPerAddress) + " clients from one address may wait to log in";
+  if (!Refusal.empty()) {
+    if (PeerMayLog(Address)) WriteLog("Client " + ClientName(Client) + Refusal);
     Client.Abort();
     return;
   }
@@ -293,38 +423,91 @@ void TZelvo3D_Network::ClientDataAvailable(net::TServerClient& Client) {
   if (S.size() <= 5) return;
   const std::string Command = S.substr(0, 4);
   const std::string Payload = S.substr(4, S.size() - 5);
+  const std::string Address = Client.PeerAddr();
   TZelvo3D_ClientRecord& Record = ClientRecord(Client);
   if (Command == "PONG" && !Record.Answered) {
     Record.Answered = true;
     Record.Ping = static_cast<int32_t>(std::min(TickCount() - Record.PingSent, LongestPing));
-    WriteLog("Ping = " + IntToStr(Record.Ping));
+    if (PeerMayLog(Address)) WriteLog("Ping = " + IntToStr(Record.Ping));
   }
   if (Record.LoggedIn) {
-    WriteLog("Client " + PeerText(Record.UserName) + " - " + PeerText(Command) + " - " +
-             PeerText(MaskPasswords(Payload)));
+    if (PeerMayLog(Address))
+      WriteLog("Client " + PeerText(Record.UserName) + " - " + PeerText(Command) + " - " +
+               PeerText(MaskPasswords(Payload)));
     return;
   }
-  if (Command != "GAME") return;
+  if (Command != "GAME" || Record.LoginHeld) return;
+  if (LoginDue(Address)) {
+    ReadLogin(Client, Payload);
+    return;
+  }
+  Record.LoginHeld = true;
+  Record.HeldLogin = Payload;
+}
+
+bool TZelvo3D_Network::LoginDue(const std::string& Address) {
+  const auto It = FFailures.find(Address);
+  if (It == FFailures.end()) return true;
+  const uint32_t Since = Now() - It->second.Last;
+  if (Since > FFailureMemory) {
+    FFailures.erase(It);
+    return true;
+  }
+  const int Doublings = std::min(It->second.Count - 1, 31);
+  const uint64_t Delay = std::min<uint64_t>(static_cast<uint64_t>(FLoginDelay) << Doublings, FLongestLoginDelay);
+  return Since >= Delay;
+}
+
+void TZelvo3D_Network::NoteFailedLogin(const std::string& Address) {
+  const uint32_t Time = Now();
+  if (FFailures.size() >= MaxRememberedAddresses && !FFailures.contains(Address)) {
+    std::erase_if(FFailures, [&](const auto& Entry) { return Time - Entry.second.Last > FFailureMemory; });
+    // Still full: the address that failed longest ago goes.
+    if (FFailures.size() >= MaxRememberedAddresses)
+      FFailures.erase(std::min_element(FFailures.begin(), FFailures.end(), [&](const auto& A, const auto& B) {
+        return Time - A.second.Last > Time - B.second.Last;
+      }));
+  }
+  // A login is read only once LoginDue has let it, which forgets failures past their time.
+  TFailures& Failures = FFailures[Address];
+  ++Failures.Count;
+  Failures.Last = Time;
+}
+
+void TZelvo3D_Network::ReadLogin(net::TServerClient& Client, const std::string& Payload) {
+  const std::string Address = Client.PeerAddr();
   const int Result = CheckClientLogin(Client, Payload);
   if (Result == 0) {
-    WriteLog("Successfull login");
+    FFailures.erase(Address);
+    if (PeerMayLog(Address)) WriteLog("Successfull login");
     Client.SendStr("CHAT" + std::string("Login success") + LineEnd);
     return;
   }
-  if (Result == 3) {
-    WriteLog("Login failed - Wrong password!");
-    Client.SendStr("KICK" + std::string("Login failed - Wrong password") + LineEnd);
-  } else {
-    WriteLog("Login failed");
-    Client.SendStr("KICK" + std::string("Login failed - Unknown reason") + LineEnd);
-  }
+  NoteFailedLogin(Address);
+  const bool WrongPassword = Result == 3;
+  if (PeerMayLog(Address)) WriteLog((WrongPassword ? "Login failed - Wrong password! - " : "Login failed - ") + Address);
+  Client.SendStr("KICK" + std::string(WrongPassword ? "Login failed - Wrong password" : "Login failed - Unknown reason") +
+                 LineEnd);
   // One connection, one guess.
   Client.Close();
+}
+
+void TZelvo3D_Network::ReadHeldLogins() {
+  // One at a time, each after its address's wait: a failure lengthens the wait of the next.
+  for (int I = 0; I < FServerSocket->ClientCount(); ++I) {
+    net::TServerClient& Client = *FServerSocket->Client(I);
+    if (Client.State() != net::TSocketState::wsConnected || !Client.Data.has_value()) continue;
+    TZelvo3D_ClientRecord& Record = ClientRecord(Client);
+    if (!Record.LoginHeld || !LoginDue(Client.PeerAddr())) continue;
+    Record.LoginHeld = false;
+    ReadLogin(Client, std::exchange(Record.HeldLogin, std::string()));
+  }
 }
 
 void TZelvo3D_Network::PingTimer() {
   if (!FHost) return;
   CloseLateLogins();
+  ReadHeldLogins();
   for (int I = 0; I < FServerSocket->ClientCount(); ++I) {
     net::TServerClient* Client = FServerSocket->Client(I);
     if (Client->State() == net::TSocketState::wsConnected) PingClient(*Client);
@@ -332,18 +515,19 @@ void TZelvo3D_Network::PingTimer() {
 }
 
 void TZelvo3D_Network::CloseLateLogins() {
-  const uint32_t Now = TickCount();
+  const uint32_t Ticks = TickCount();
   for (int I = 0; I < FServerSocket->ClientCount(); ++I) {
     net::TServerClient& Client = *FServerSocket->Client(I);
     if (Client.State() != net::TSocketState::wsConnected || !Client.Data.has_value()) continue;
     const TZelvo3D_ClientRecord& Record = ClientRecord(Client);
-    if (Record.LoggedIn || Now - Record.ConnectedAt <= FLoginTimeout) continue;
-    WriteLog("Client " + ClientName(Client) + " did not log in in time");
+    if (Record.LoggedIn || Ticks - Record.ConnectedAt <= FLoginTimeout) continue;
+    if (PeerMayLog(Client.PeerAddr())) WriteLog("Client " + ClientName(Client) + " did not log in in time");
     Client.Abort();
   }
 }
 
 void TZelvo3D_Network::ServerClientDisconnect(net::TServerClient& Client, const net::TSocketError& Error) {
+  if (!PeerMayLog(Client.PeerAddr())) return;
   const std::string Why = Error.Code != 0 ? " - " + Error.Text : "";
   WriteLog("Client disconnected " + ClientName(Client) + Why);
 }
@@ -368,8 +552,9 @@ void TZelvo3D_Network::ConsoleCommand(const std::string& Command, const std::str
       WriteLog(std::string("Usage: ") + HostHelp);
       return;
     }
-    if (Given.size() > 1) FGameID = Given[1];
-    if (Given.size() > 2) FServerPassword = Given[2];
+    // What the line leaves out is empty, never what an earlier line gave.
+    FGameID = Given.size() > 1 ? Given[1] : "";
+    FServerPassword = Given.size() > 2 ? Given[2] : "";
     Host(Port);
   } else if (Command == "connect") {
     const std::vector<std::string> Given = Words(Params);
@@ -378,8 +563,8 @@ void TZelvo3D_Network::ConsoleCommand(const std::string& Command, const std::str
       WriteLog(std::string("Usage: ") + ConnectHelp);
       return;
     }
-    std::string* const Settings[] = {&FUserName, &FDisplayName, &FGameID, &FPassword};
-    for (size_t I = 2; I < Given.size(); ++I) *Settings[I - 2] = Given[I];
+    std::string* const Settings[] = {&FUserName, &FDisplayName, &FJoinGameID, &FPassword};
+    for (size_t I = 0; I < std::size(Settings); ++I) *Settings[I] = I + 2 < Given.size() ? Given[I + 2] : "";
     Connect(Given[0], Port);
   }
 }

@@ -62,7 +62,7 @@ protected:
     Client->FUserName = "ann";
     Client->FPassword = Password;
     Client->FDisplayName = "Ann";
-    Client->FGameID = Game;
+    Client->FJoinGameID = Game;
     return Client;
   }
 
@@ -71,7 +71,8 @@ protected:
 
 // A client connection that records the lines it gets.
 struct RawPeer {
-  explicit RawPeer(uint16_t Port) {
+  explicit RawPeer(uint16_t Port, const std::string& From = "") {
+    Socket.LocalAddr = From;
     Socket.Addr = "127.0.0.1";
     Socket.Port = IntToStr(Port);
     Socket.LineMode = true;
@@ -178,6 +179,18 @@ TEST(LoginFields, PeerTextAndPasswordsAreMadeSafeForTheLog) {
   EXPECT_EQ(PeerText("hello\x01\r"), "hello\\x01\\x0D");
   EXPECT_EQ(PeerText("LOG> \x1b[2J\n"), "LOG> \\x1B[2J\\x0A");
   EXPECT_EQ(PeerText("plain = text"), "plain = text");
+  const std::pair<std::string, std::string> Texts[] = {
+      {"a\x7F" "b", "a\\x7Fb"},
+      {"\xC2\x9B" "2J", "\\xC2\\x9B2J"},            // CSI as UTF-8
+      {"\xC2\x80\xC2\x9F\xC2\xA0", "\\xC2\\x80\\xC2\\x9F\xC2\xA0"},  // the C1 range's ends; no-break space stays
+      {"\x9B" "2J", "\\x9B2J"},                       // CSI alone
+      {"J\xC3\xBCrgen \xE2\x82\xAC \xF0\x9F\x98\x80 \xE2\x9B\x84", "J\xC3\xBCrgen \xE2\x82\xAC \xF0\x9F\x98\x80 \xE2\x9B\x84"},
+      {"\xE2\x9B", "\\xE2\\x9B"},                   // cut short
+      {"\xC0\x9B\xE0\x82\x9B", "\\xC0\\x9B\\xE0\\x82\\x9B"},  // overlong forms of CSI
+      {"\xED\xA0\x80\xF4\x90\x80\x80", "\\xED\\xA0\\x80\\xF4\\x90\\x80\\x80"},  // a surrogate, past U+10FFFF
+      {"\xFC", "\\xFC"},
+  };
+  for (const auto& [Text, Safe] : Texts) EXPECT_EQ(PeerText(Text), Safe) << Safe;
   const std::pair<std::string, std::string> Masks[] = {
       {"USER=3=annPASS=6=secretDNAME=3=Ann\r", "USER=3=annPASS=*DNAME=3=Ann\r"},
       {"PASS=0=GAMEID=2=g1", "PASS=*GAMEID=2=g1"},
@@ -220,8 +233,8 @@ TEST_F(Network, AFailedLoginIsKickedAndItsConnectionClosed) {
     std::string Password, ClientPassword, Game, HostLine, Kick;
   };
   const Case Cases[] = {
-      {"pw", "bad", "g1", "Login failed - Wrong password!", "KICK - Login failed - Wrong password\\x0D"},
-      {"", "", "g2", "Login failed", "KICK - Login failed - Unknown reason\\x0D"},
+      {"pw", "bad", "g1", "Login failed - Wrong password! - 127.0.0.1", "KICK - Login failed - Wrong password\\x0D"},
+      {"", "", "g2", "Login failed - 127.0.0.1", "KICK - Login failed - Unknown reason\\x0D"},
   };
   for (const Case& C : Cases) {
     Log.Clear();
@@ -278,8 +291,9 @@ TEST_F(Network, AHostClosesALineOverFourKilobytes) {
 TEST_F(Network, AHostTakesAtMostSixtyFourClients) {
   auto Host = MakeHost();
   std::vector<std::unique_ptr<RawPeer>> Peers;
+  // Each from an address of its own, as one address may hold only a few clients that wait.
   for (int I = 0; I < TZelvo3D_Network::MaxClients + 1; ++I)
-    Peers.push_back(std::make_unique<RawPeer>(PortOf(*Host)));
+    Peers.push_back(std::make_unique<RawPeer>(PortOf(*Host), "127.0.1." + IntToStr(I + 1)));
   EXPECT_TRUE(PumpUntil([&] { return CountOf("Client connect - Success") == TZelvo3D_Network::MaxClients + 1; }));
   EXPECT_TRUE(PumpUntil([&] { return Host->FServerSocket->ClientCount() == TZelvo3D_Network::MaxClients; }));
   EXPECT_TRUE(LoggedContaining(" refused - the host takes at most 64 clients"));
@@ -385,6 +399,178 @@ TEST_F(Network, TheConsoleCommandsInEachState) {
   Log.Clear();
   Console.Execute("netstat");
   EXPECT_EQ(Log.Lines(), Lines{"LOG> Not connected to a server"});
+}
+
+TEST_F(Network, WhatOnePeerMakesTheEngineLogIsBoundedEachSecond) {
+  uint32_t Clock = 5000;
+  const auto Chats = [](int Count) {
+    std::string Text;
+    for (int I = 0; I < Count; ++I) Text += "CHAT" + IntToStr(I) + "\r\n";
+    return Text;
+  };
+  // As host: a logged-in client's lines; its connect and login are two lines of the five.
+  auto Host = MakeHost();
+  Host->FClock = [&] { return Clock; };
+  Host->FPeerLog.LinesPerSecond = 5;
+  RawPeer Peer(PortOf(*Host));
+  ASSERT_TRUE(PumpUntil([&] { return Peer.Connected; }));
+  Peer.Socket.SendStr(AnnLogin + Chats(50) + "CHATlast\r\n");
+  ASSERT_TRUE(PumpUntil([&] { return !Peer.Received.empty() && Peer.Received.back() == "PING\r\n" && Peer.Received.size() > 3; }));
+  EXPECT_TRUE(Logged("Successfull login"));
+  EXPECT_TRUE(Logged("Client ann - CHAT - 2\\x0D"));
+  EXPECT_FALSE(Logged("Client ann - CHAT - 3\\x0D"));
+  EXPECT_FALSE(LoggedContaining("left out"));
+  // An honest client from another address logs as ever.
+  auto Client = MakeAnn();
+  Client->FClientSocket->LocalAddr = "127.0.0.3";
+  Client->Connect("127.0.0.1", PortOf(*Host));
+  ASSERT_TRUE(WaitFor("CHAT - Login success\\x0D"));
+  EXPECT_EQ(CountOf("Successfull login"), 2);
+  Clock += 1000;
+  EXPECT_TRUE(WaitFor("48 lines from 127.0.0.1 left out of the log"));
+
+  // As client: what the host sends, answered all the same.
+  RawHost Raw;
+  auto Joined = MakeAnn();
+  Joined->FClock = [&] { return Clock; };
+  Joined->FPeerLog.LinesPerSecond = 5;
+  Joined->Connect("127.0.0.1", Raw.Server.LocalPort());
+  ASSERT_TRUE(PumpUntil([&] { return Raw.Client && !Raw.Received.empty(); }));
+  Raw.Client->SendStr(Chats(50) + "PING\r\n");
+  ASSERT_TRUE(PumpUntil([&] { return Raw.Received.size() == 2; }));
+  EXPECT_EQ(Raw.Received.back(), "PONG\r\n");
+  EXPECT_TRUE(Logged("CHAT - 4\\x0D"));
+  EXPECT_FALSE(Logged("CHAT - 5\\x0D"));
+  Clock += 1000;
+  EXPECT_TRUE(WaitFor("46 lines from 127.0.0.1 left out of the log"));
+}
+
+TEST_F(Network, OneAddressCannotKeepOthersOut) {
+  auto Host = MakeHost();
+  // Idle peers from one address that come back whenever they are closed.
+  std::vector<std::unique_ptr<RawPeer>> Idle;
+  for (int I = 0; I < 12; ++I) Idle.push_back(std::make_unique<RawPeer>(PortOf(*Host), "127.0.0.2"));
+  for (int Round = 0; Round < 3; ++Round) {
+    ASSERT_TRUE(PumpUntil([&] {
+      return std::all_of(Idle.begin(), Idle.end(), [](const auto& P) { return P->Connected || P->Closed; }) &&
+             std::count_if(Idle.begin(), Idle.end(), [](const auto& P) { return P->Closed; }) >=
+                 static_cast<long>(Idle.size()) - TZelvo3D_Network::MaxWaitingPerAddress;
+    }));
+    for (auto& P : Idle)
+      if (P->Closed) P = std::make_unique<RawPeer>(PortOf(*Host), "127.0.0.2");
+  }
+  EXPECT_TRUE(LoggedContaining(" refused - at most 4 clients from one address may wait to log in"));
+  auto Client = MakeAnn();
+  Client->FClientSocket->LocalAddr = "127.0.0.3";
+  Client->Connect("127.0.0.1", PortOf(*Host));
+  EXPECT_TRUE(WaitFor("CHAT - Login success\\x0D"));
+  RawPeer Fifth(PortOf(*Host), "127.0.0.2");
+  EXPECT_TRUE(PumpUntil([&] { return Fifth.Closed; })) << "four wait already";
+
+  // Clients that have logged in no longer count against their address.
+  std::vector<std::unique_ptr<RawPeer>> Players;
+  for (int I = 0; I <= TZelvo3D_Network::MaxWaitingPerAddress; ++I) {
+    Players.push_back(std::make_unique<RawPeer>(PortOf(*Host), "127.0.0.4"));
+    RawPeer& Player = *Players.back();
+    ASSERT_TRUE(PumpUntil([&] { return !Player.Received.empty() || Player.Closed; }));
+    ASSERT_FALSE(Player.Closed) << I;
+    Player.Socket.SendStr(AnnLogin);
+  }
+  EXPECT_TRUE(PumpUntil([&] { return CountOf("Successfull login") == 2 + TZelvo3D_Network::MaxWaitingPerAddress; }));
+}
+
+TEST_F(Network, FailedLoginsSlowThatAddressDown) {
+  uint32_t Clock = 1000;
+  auto Host = MakeHost("pw");
+  Host->FClock = [&] { return Clock; };
+  Host->FLoginDelay = 1000;
+  Host->FLongestLoginDelay = 4000;
+  Host->FFailureMemory = 30000;
+  const std::string Guess = "GAMEUSER=3=annPASS=5=guessDNAME=3=AnnGAMEID=2=g1\r\n";
+  // One guess on a new connection from 127.0.0.2; whether its answer came by the end.
+  const auto TryGuess = [&](const std::string& Login, uint32_t Wait) {
+    RawPeer Peer(PortOf(*Host), "127.0.0.2");
+    EXPECT_TRUE(PumpUntil([&] { return Peer.Connected; }));
+    Peer.Socket.SendStr(Login);
+    // Held while the clock stands, across several of the host's ticks.
+    const auto Answered = [&] {
+      return std::any_of(Peer.Received.begin(), Peer.Received.end(), [](const std::string& L) { return L != "PING\r\n"; });
+    };
+    if (Wait) PumpFor(std::chrono::milliseconds(300));
+    const bool Early = Answered();
+    Clock += Wait;
+    EXPECT_TRUE(PumpUntil(Answered)) << Login;
+    return !Early;
+  };
+  EXPECT_TRUE(TryGuess(Guess, 0));
+  EXPECT_TRUE(Logged("Login failed - Wrong password! - 127.0.0.2"));
+  EXPECT_TRUE(TryGuess(Guess, 1000));
+  EXPECT_TRUE(TryGuess(Guess, 2000));
+  // The wait doubles to its longest and no further.
+  EXPECT_TRUE(TryGuess(Guess, 4000));
+  EXPECT_TRUE(TryGuess(Guess, 4000));
+  EXPECT_EQ(CountOf("Login failed - Wrong password! - 127.0.0.2"), 5);
+
+  // Meanwhile another address logs in at once.
+  auto Client = MakeAnn("pw");
+  Client->FClientSocket->LocalAddr = "127.0.0.3";
+  Client->Connect("127.0.0.1", PortOf(*Host));
+  EXPECT_TRUE(WaitFor("CHAT - Login success\\x0D"));
+
+  // Even the right password waits; a login that passes clears the address.
+  const std::string Right = "GAMEUSER=3=annPASS=2=pwDNAME=3=AnnGAMEID=2=g1\r\n";
+  EXPECT_TRUE(TryGuess(Right, 4000));
+  EXPECT_TRUE(TryGuess(Guess, 0));
+  // After a quiet time the failures are forgotten.
+  Clock += 30001;
+  EXPECT_TRUE(TryGuess(Guess, 0));
+  EXPECT_TRUE(TryGuess(Guess, 1000));
+}
+
+TEST_F(Network, EveryArgumentAConsoleCommandLeavesOutIsEmpty) {
+  TZelvo3D_Network Net;
+  Net.FHostAddress = "127.0.0.9";  // where a host with a password listens, in place of every address
+  TZelvo3D_Console& Console = *Log.GetConsole();
+  struct HostCase {
+    std::string Line, GameID, Password, Address;
+  };
+  const HostCase Hosts[] = {
+      {"host 0 g1 s3cret", "g1", "s3cret", "127.0.0.9"},
+      {"disconnect", "g1", "s3cret", "127.0.0.9"},
+      {"host 0 g1", "g1", "", "127.0.0.1"},
+      {"host 0 g2 pw", "g2", "pw", "127.0.0.9"},
+      {"host 0", "", "", "127.0.0.1"},
+      {"connect 127.0.0.1 1 ann Ann g5 pw", "", "", "127.0.0.1"},
+      {"host 0", "", "", "127.0.0.1"},
+  };
+  for (const HostCase& C : Hosts) {
+    Console.Execute(C.Line);
+    EXPECT_EQ(Net.FGameID, C.GameID) << C.Line;
+    EXPECT_EQ(Net.FServerPassword, C.Password) << C.Line;
+    EXPECT_EQ(Net.FServerSocket->Addr, C.Address) << C.Line;
+  }
+  Console.Execute("disconnect");
+
+  RawHost Raw;
+  const std::string Port = IntToStr(Raw.Server.LocalPort());
+  struct ConnectCase {
+    std::string Line, Login;  // no login: the line only runs
+  };
+  const ConnectCase Connects[] = {
+      {"connect 127.0.0.1 " + Port + " ann Ann g1 pw", "GAMEUSER=3=annPASS=2=pwDNAME=3=AnnGAMEID=2=g1\r\n"},
+      {"connect localhost " + Port + " bob Bob g1", "GAMEUSER=3=bobPASS=0=DNAME=3=BobGAMEID=2=g1\r\n"},
+      {"host 0 g7 s3cret", ""},
+      {"connect 127.0.0.1 " + Port + " carl", "GAMEUSER=4=carlPASS=0=DNAME=0=GAMEID=0=\r\n"},
+      {"connect 127.0.0.1 " + Port, "GAMEUSER=0=PASS=0=DNAME=0=GAMEID=0=\r\n"},
+  };
+  for (const ConnectCase& C : Connects) {
+    Raw.Received.clear();
+    Console.Execute(C.Line);
+    if (C.Login.empty()) continue;
+    ASSERT_TRUE(PumpUntil([&] { return !Raw.Received.empty(); })) << C.Line;
+    EXPECT_EQ(Raw.Received, Lines{C.Login}) << C.Line;
+  }
+  EXPECT_EQ(Net.FGameID, "g7") << "the host's game id is its own";
 }
 
 // --- Inside the engine ---
