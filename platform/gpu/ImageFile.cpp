@@ -24,6 +24,7 @@
 #include <stb/stb_image.h>
 
 #include "platform/gpu/DdsFile.h"
+#include "platform/os/BmpHeader.h"
 
 namespace zelvo::gpu {
 namespace {
@@ -133,25 +134,12 @@ bool ReadPng(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHe
 
 // ---- BMP and TGA through stb
 
-uint32_t Read16(const uint8_t* Data, size_t Size, size_t At) {
-  return At + 2 <= Size ? uint32_t(Data[At]) | uint32_t(Data[At + 1]) << 8 : 0;
-}
-
-uint32_t Read32(const uint8_t* Data, size_t Size, size_t At) {
-  return At + 4 <= Size ? Read16(Data, Size, At) | Read16(Data, Size, At + 2) << 16 : 0;
-}
-
 // The bytes a BMP or TGA header says the file holds at least, so that a short file never reaches
 // the decoder's allocation. stb reads past the end as zeros and would decode a picture of nothing.
 uint64_t DeclaredBytes(const uint8_t* Data, size_t Size, uint64_t Width, uint64_t Height) {
-  if (Size >= 2 && Data[0] == 'B' && Data[1] == 'M') {
-    // stb reads only uncompressed BMP, its rows padded to 4 bytes.
-    const uint32_t header = Read32(Data, Size, 14);
-    const uint64_t bits = Read16(Data, Size, header == 12 ? 24 : 28);
-    const uint64_t start = std::max<uint64_t>(Read32(Data, Size, 10), 14 + uint64_t(header));
-    return start + (Width * bits + 31) / 32 * 4 * Height;
-  }
-  const uint64_t mapped = Data[1] == 1 ? Read16(Data, Size, 5) * uint64_t((Data[7] + 7) / 8) : 0;
+  // stb reads only uncompressed BMP.
+  if (Size >= 2 && Data[0] == 'B' && Data[1] == 'M') return BmpDeclaredBytes(Data, Size, Width, Height);
+  const uint64_t mapped = Data[1] == 1 ? ReadLittle16(Data, Size, 5) * uint64_t((Data[7] + 7) / 8) : 0;
   const uint64_t start = 18 + uint64_t(Data[0]) + mapped, pixel = (uint64_t(Data[16]) + 7) / 8;
   // Run-length packets cover at most 128 pixels each.
   if (Data[2] & 8) return start + (Width * Height + 127) / 128 * (1 + pixel);
