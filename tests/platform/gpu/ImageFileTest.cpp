@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <span>
 
 #include <png.h>
 #include <unistd.h>
@@ -90,6 +91,21 @@ protected:
     TSurfaceDesc d;
     t->GetLevelDesc(Level, d);
     return d;
+  }
+  // A file that cannot become a texture, and the reason it gives.
+  struct TRefusal {
+    const char* Name;
+    Bytes File;
+    std::string Error;
+  };
+  void ExpectRefused(std::span<const TRefusal> Cases) {
+    for (const TRefusal& c : Cases) {
+      PTexture t;
+      std::string error;
+      EXPECT_TRUE(Failed(CreateTextureFromFileInMemory(*Device, c.File.data(), c.File.size(), t, &error))) << c.Name;
+      EXPECT_FALSE(t) << c.Name;
+      EXPECT_EQ(error, c.Error) << c.Name;
+    }
   }
 };
 
@@ -282,11 +298,7 @@ TEST_F(ImageFile, AJpegThatEndsEarlyOrHoldsFarTooLittleCodedDataIsRefused) {
   ASSERT_GT(sof, 0u);
   big[sof + 5] = big[sof + 7] = 0x10;
   big[sof + 6] = big[sof + 8] = 0x00;
-  const struct {
-    const char* Name;
-    Bytes File;
-    std::string Error;
-  } cases[] = {
+  const TRefusal cases[] = {
       {"headers of 4096 x 4096 only", big, "the file ends before its image"},
       {"headers of 4096 x 4096 and its end", join(big, eoi),
        "4096 x 4096 pixels need at least 32768 bytes of coded data, the file holds 0"},
@@ -298,13 +310,7 @@ TEST_F(ImageFile, AJpegThatEndsEarlyOrHoldsFarTooLittleCodedDataIsRefused) {
        join(Bytes(jpg.begin(), jpg.begin() + long(data + (end - data) / 2)), eoi),
        "Corrupt JPEG data: premature end of data segment"},
   };
-  for (const auto& c : cases) {
-    PTexture t;
-    std::string error;
-    EXPECT_TRUE(Failed(CreateTextureFromFileInMemory(*Device, c.File.data(), c.File.size(), t, &error))) << c.Name;
-    EXPECT_FALSE(t) << c.Name;
-    EXPECT_EQ(error, c.Error) << c.Name;
-  }
+  ExpectRefused(cases);
   // The whole file, and one with bytes after its end, load.
   EXPECT_TRUE(Load(jpg));
   EXPECT_TRUE(Load(join(jpg, Bytes(16, 0))));
@@ -472,12 +478,7 @@ TEST_F(ImageFile, FilesThatCannotBecomeATextureFail) {
   Bytes badBmp;
   stbi_write_bmp_to_func(AppendBytes, &badBmp, 4, 4, 3, rgba.data());
   badBmp[14] = 7;
-  // Each with the reason an error line gives.
-  const struct {
-    const char* Name;
-    Bytes File;
-    std::string Error;
-  } cases[] = {
+  const TRefusal cases[] = {
       {"DDS shorter than its texels", truncated.File(), "level 0 (4 x 4 pixels) needs 64 bytes, 63 are left"},
       {"DDS without its last level", missingLevel.File(), "level 1 (2 x 2 pixels) needs 16 bytes, 3 are left"},
       {"DDS wider than the device's textures", tooWide.File(), "4097 x 4 pixels, larger than the device's textures (4096 x 4096)"},
@@ -498,13 +499,7 @@ TEST_F(ImageFile, FilesThatCannotBecomeATextureFail) {
       {"text", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, "not a JPEG, PNG, BMP, TGA or DDS file"},
       {"empty", Bytes{}, "the file is empty"},
   };
-  for (const auto& c : cases) {
-    PTexture t;
-    std::string error;
-    EXPECT_TRUE(Failed(CreateTextureFromFileInMemory(*Device, c.File.data(), c.File.size(), t, &error))) << c.Name;
-    EXPECT_FALSE(t) << c.Name;
-    EXPECT_EQ(error, c.Error) << c.Name;
-  }
+  ExpectRefused(cases);
 }
 
 // A BMP of 24-bit pixels with a 40-byte header; Height < 0 puts the top row first. Pixels are the
@@ -547,11 +542,7 @@ TEST_F(ImageFile, HeadersThatDeclareMorePixelsThanTheFileHoldsAreRefusedBeforeDe
   stbi_write_png_to_func(AppendBytes, &png, 8192, 1, 3, wideRow.data(), 8192 * 3);
   Bytes jpg;
   stbi_write_jpg_to_func(AppendBytes, &jpg, 8192, 1, 3, wideRow.data(), 50);
-  const struct {
-    const char* Name;
-    Bytes File;
-    std::string Error;
-  } cases[] = {
+  const TRefusal cases[] = {
       {"BMP header of 4096 x 4096", Bmp(4096, 4096, {}), "4096 x 4096 pixels need 50331702 bytes, the file holds 54"},
       {"BMP from the top of 4096 x 4096", Bmp(4096, -4096, {}),
        "4096 x 4096 pixels need 50331702 bytes, the file holds 54"},
@@ -569,13 +560,7 @@ TEST_F(ImageFile, HeadersThatDeclareMorePixelsThanTheFileHoldsAreRefusedBeforeDe
       {"PNG of 8192 x 1", png, "8192 x 1 pixels, larger than the device's textures (4096 x 4096)"},
       {"JPEG of 8192 x 1", jpg, "8192 x 1 pixels, larger than the device's textures (4096 x 4096)"},
   };
-  for (const auto& c : cases) {
-    PTexture t;
-    std::string error;
-    EXPECT_TRUE(Failed(CreateTextureFromFileInMemory(*Device, c.File.data(), c.File.size(), t, &error))) << c.Name;
-    EXPECT_FALSE(t) << c.Name;
-    EXPECT_EQ(error, c.Error) << c.Name;
-  }
+  ExpectRefused(cases);
   // The same files with all their bytes load; the BMP whose rows start at the top reads them so.
   for (const Bytes& file : {Bmp(2, 2, bmpRows), Bmp(2, -2, bmpRows), Tga(2, 2, 2, tgaPixels)}) {
     const PTexture t = Load(file);
