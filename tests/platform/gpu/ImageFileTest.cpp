@@ -3,6 +3,7 @@
 #include "tests/support/ImageWriter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -183,9 +184,9 @@ TEST_F(ImageFile, PngFilesOfPalettesAnd16BitsKeepTheirValues) {
 }
 
 // A PNG of 16-bit samples written by libpng: Channels 1 (grey), 2 (grey and alpha), 3 (RGB) or 4
-// (RGBA), of sample c at (x, y) Sample(x, y, c).
+// (RGBA), of sample c at (x, y) Sample(x, y, c), with a gamma chunk of Gamma x 100000 unless 0.
 Bytes Png16(uint32_t Width, uint32_t Height, int Channels, bool Interlaced,
-            const std::function<uint16_t(uint32_t, uint32_t, int)>& Sample) {
+            const std::function<uint16_t(uint32_t, uint32_t, int)>& Sample, png_fixed_point Gamma = 0) {
   static constexpr int kTypes[5] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
                                     PNG_COLOR_TYPE_RGB_ALPHA};
   Bytes file;
@@ -200,6 +201,7 @@ Bytes Png16(uint32_t Width, uint32_t Height, int Channels, bool Interlaced,
       nullptr);
   png_set_IHDR(png, info, Width, Height, 16, kTypes[Channels], Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (Gamma) png_set_gAMA_fixed(png, info, Gamma);
   png_write_info(png, info);
   std::vector<Bytes> rows(Height, Bytes(size_t(Width) * Channels * 2));
   std::vector<png_bytep> pointers;
@@ -248,6 +250,16 @@ TEST_F(ImageFile, SixteenBitPngFilesKeepTheirValuesInterlacedOrNot) {
         }
       EXPECT_EQ(wrong, 0) << name << ": the first texel reads " << std::hex << px[0];
     }
+  // A file of linear samples becomes sRGB whether it is interlaced or not.
+  const auto linear = [&](bool interlaced) {
+    return Level(Load(Png16(w, h, 3, interlaced, sample, 100000)));
+  };
+  const std::vector<uint32_t> plain = linear(false), interlaced = linear(true);
+  const auto encoded = [](uint32_t v) { return uint32_t(std::lround(std::pow(v / 65535.0, 1 / 2.2) * 255)); };
+  EXPECT_TRUE(ColorNear(plain[1], 0xFF000000 | encoded(1000) << 16 | encoded(1300), 2)) << std::hex << plain[1];
+  int differ = 0;
+  for (size_t i = 0; i < plain.size(); ++i) differ += !ColorNear(plain[i], interlaced[i], 1);
+  EXPECT_EQ(differ, 0);
 }
 
 TEST_F(ImageFile, AProgressiveJpegOfTooManyScansIsRefused) {
