@@ -1,5 +1,5 @@
 #pragma once
-// The DDS reader behind ImageFile.h, and the decoded form both readers produce.
+// The DDS reader behind ImageFile.h, and the decoded form and the size rule both readers share.
 #include <cstddef>
 #include <cstdint>
 #include <string>
