@@ -1,12 +1,17 @@
-// mapload [SCALE]: load time of generated maps of growing size, every block kind in each, and of
-// maps made of one large block; the time per line should stay flat as the maps grow.
+// mapload [SCALE]: load time of generated maps of growing size, every block kind in each, of maps
+// made of one large block, and of multi texture files of many animation frames; the time per line
+// (and per frame) should stay flat as they grow.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "bench/BenchEngine.h"
+#include "engine/core/Zelvo3DTextures.h"
 
 namespace {
 
@@ -73,6 +78,24 @@ void Report(bench::TBenchEngine& Host, const char* Kind, const std::string& Map)
               Map.size() / (Ms * 1e3));
 }
 
+// Best of three loads of a multi texture file of Frames animation sections, all showing one small
+// multi texture, into a new texture list on Folder, in milliseconds.
+double ZtxLoadTime(bench::TBenchEngine& Host, const std::filesystem::path& Folder, int Frames) {
+  std::ofstream(Folder / "Frame.ztx") << "[Global]\nBlendMode=1\n";
+  std::string Text = "[Global]\nUseAnimation=1\n";
+  for (int I = 0; I < Frames; ++I) Text += "[Animation" + std::to_string(I) + "]\nTexture=Frame.ztx\nTimeToShow=100\n";
+  std::ofstream(Folder / "Anim.ztx") << Text;
+  double Best = 1e300;
+  for (int Run = 0; Run < 3; ++Run) {
+    TZelvo3D_Textures List(Folder.string() + "/");
+    Host.Log.Clear();
+    const auto Start = std::chrono::steady_clock::now();
+    if (List.LoadTexture("Anim.ztx") != 0 || List.Count() != 2) std::fprintf(stderr, "mapload: the texture did not load\n");
+    Best = std::min(Best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count());
+  }
+  return Best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,5 +105,14 @@ int main(int argc, char** argv) {
   for (int Repeats : {50, 200, 800, 3200}) Report(Host, "many blocks", ManyBlocks(Repeats * Scale, 20));
   std::printf("one object block:\n");
   for (int Lines : {5000, 20000, 80000, 320000}) Report(Host, "one block", OneBlock(Lines * Scale));
+  std::printf("multi texture of animation frames:\n");
+  const std::filesystem::path Folder =
+      std::filesystem::temp_directory_path() / ("zelvo-mapload-" + std::to_string(getpid()));
+  std::filesystem::create_directories(Folder);
+  for (int Frames : {2000, 8000, 16000}) {
+    const double Ms = ZtxLoadTime(Host, Folder, Frames * Scale);
+    std::printf("%-12s %9d frames %9.2f ms %8.1f us/frame\n", "ztx", Frames * Scale, Ms, Ms * 1e3 / (Frames * Scale));
+  }
+  std::filesystem::remove_all(Folder);
   return 0;
 }

@@ -1,6 +1,8 @@
 // Writes the two-dimensional board's default piece set, Resources/SETTOBRIN40.bmp: 6 x 4 cells of
 // 40 pixels (pawn, knight, bishop, rook, queen, king; rows White, mask, Black, mask), 8 bits a
 // pixel in grey, drawn from the chess figures of DejaVu Sans. A mask is black where its piece is.
+// Both colours take their shape and details from the filled figure: the outlined one is too thin
+// at this size to read light (its bishop's mitre is solid ink, its queen and knight mere hairlines).
 //   make_piece_set DATA
 #include <algorithm>
 #include <cstdint>
@@ -60,6 +62,19 @@ std::vector<bool> Enclosed(const Plane& Ink) {
   return In;
 }
 
+// Whether any pixel (Any) or every pixel (!Any) of the 3 x 3 around I lies in Region; the cell's
+// outside lies in none.
+bool Around(const std::vector<bool>& Region, int I, bool Any) {
+  const int X = I % Cell, Y = I / Cell;
+  for (int Dy = -1; Dy <= 1; ++Dy)
+    for (int Dx = -1; Dx <= 1; ++Dx) {
+      const int Nx = X + Dx, Ny = Y + Dy;
+      const bool In = Nx >= 0 && Ny >= 0 && Nx < Cell && Ny < Cell && Region[Ny * Cell + Nx];
+      if (In == Any) return Any;
+    }
+  return !Any;
+}
+
 uint8_t Grey(double V) { return static_cast<uint8_t>(std::clamp(V, 0.0, 1.0) * 255 + 0.5); }
 
 void Put16(std::string& B, uint32_t V) { B += char(V & 0xFF), B += char((V >> 8) & 0xFF); }
@@ -105,21 +120,14 @@ int main(int Argc, char** Argv) {
     Plane Ink(Cell * Cell);
     for (int I = 0; I < Cell * Cell; ++I) Ink[I] = std::max(Line[I], Solid[I]);
     const std::vector<bool> Piece = Enclosed(Ink);
-    // Black's details show only well inside the figure, so that its edge carries no light fringe.
-    auto Deep = [&Piece](int I) {
-      const int X = I % Cell, Y = I / Cell;
-      for (int Dy = -1; Dy <= 1; ++Dy)
-        for (int Dx = -1; Dx <= 1; ++Dx) {
-          const int Nx = X + Dx, Ny = Y + Dy;
-          if (Nx < 0 || Ny < 0 || Nx >= Cell || Ny >= Cell || !Piece[Ny * Cell + Nx]) return false;
-        }
-      return true;
-    };
     for (int I = 0; I < Cell * Cell; ++I) {
-      // White: white inside its black outline; Black: black with the figure's details in white.
-      Set(Column, 0, I, Piece[I] ? Grey(1 - Line[I]) : 0);
-      Set(Column, 1, I, Piece[I] ? 0 : 255);
-      Set(Column, 2, I, Piece[I] && Deep(I) ? Grey(1 - Solid[I]) : 0);
+      // White: the filled figure's negative, white with its details dark and its edge white, in a
+      // dark ring one pixel outside it; Black: black with the figure's details in white, shown only
+      // well inside the figure so that its edge carries no light fringe.
+      const bool Deep = Around(Piece, I, false);
+      Set(Column, 0, I, Piece[I] ? (Deep ? Grey(Solid[I]) : 255) : 0);
+      Set(Column, 1, I, Around(Piece, I, true) ? 0 : 255);
+      Set(Column, 2, I, Deep ? Grey(1 - Solid[I]) : 0);
       Set(Column, 3, I, Piece[I] ? 0 : 255);
     }
   }

@@ -104,7 +104,7 @@ bool TZelvo3D_StaticTexture::LoadFromFile(const std::string& Path, const std::st
   }
   Loaded = false;
   SetName("");
-  // A file refused for its size before decoding is bad input worth an error line.
+  // A refused file is bad input: the error line says why, so that a white mesh has a reason.
   if (!Refused.empty()) LogError("Image file " + AName + ": " + Refused);
   LogDebug("Unable to load texture " + AName);
   return false;

@@ -190,21 +190,38 @@ uint64_t LevelBytes(const TPlan& Plan, uint32_t w, uint32_t h) {
 
 bool IsDdsFile(const uint8_t* Data, size_t Size) { return Size >= 4 && std::memcmp(Data, "DDS ", 4) == 0; }
 
-bool ReadDdsFile(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHeight, TDecodedImage& Image) {
+bool ReadDdsFile(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHeight, TDecodedImage& Image,
+                 std::string& Error) {
   Image = {};
-  if (!IsDdsFile(Data, Size) || Size < kHeaderBytes) return false;
+  if (!IsDdsFile(Data, Size) || Size < kHeaderBytes) {
+    Error = "the file ends inside its DDS header";
+    return false;
+  }
   const uint8_t* h = Data + 4;
   const uint32_t flags = Read32(h + 4), height = Read32(h + 8), width = Read32(h + 12);
   const uint32_t mips = Read32(h + 24), caps2 = Read32(h + 108);
-  if (Read32(h) != 124 || Read32(h + 72) != 32) return false;
-  if (width == 0 || height == 0 || width > MaxWidth || height > MaxHeight) return false;
-  if (caps2 & (caps2CubeMap | caps2Volume)) return false;
+  if (Read32(h) != 124 || Read32(h + 72) != 32) {
+    Error = "a DDS header of a size other than 124 bytes";
+    return false;
+  }
+  if (width == 0 || height == 0) {
+    Error = SizeText(width, height) + " pixels";
+    return false;
+  }
+  if (!FitsDevice(width, height, MaxWidth, MaxHeight, Error)) return false;
+  if (caps2 & (caps2CubeMap | caps2Volume)) {
+    Error = "a cube map or volume texture, which the reader does not take";
+    return false;
+  }
   TLayout layout{Read32(h + 76), Read32(h + 80), Read32(h + 84), Read32(h + 88), Read32(h + 92), Read32(h + 96),
                  Read32(h + 100)};
   // An alpha mask counts only when the flags say the texels carry alpha.
   if (!(layout.Flags & (ddpfAlphaPixels | ddpfAlpha))) layout.A = 0;
   TPlan plan;
-  if (!PlanFor(layout, plan)) return false;
+  if (!PlanFor(layout, plan)) {
+    Error = "a texel layout the reader does not take";
+    return false;
+  }
 
   const uint32_t chain = uint32_t(std::bit_width(std::max(width, height)));
   const uint32_t levels = (flags & ddsdMipMapCount) && mips > 1 ? std::min(mips, chain) : 1;
@@ -214,7 +231,11 @@ bool ReadDdsFile(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t M
   for (uint32_t i = 0; i < levels; ++i) {
     TDecodedImage::TLevel level{std::max(1u, width >> i), std::max(1u, height >> i), {}};
     const uint64_t bytes = LevelBytes(plan, level.Width, level.Height);
-    if (bytes > Size - offset) return false;
+    if (bytes > Size - offset) {
+      Error = "level " + std::to_string(i) + " (" + SizeText(level.Width, level.Height) + " pixels) needs " +
+              std::to_string(bytes) + " bytes, " + std::to_string(Size - offset) + " are left";
+      return false;
+    }
     const uint8_t* src = Data + offset;
     if (plan.Source == TSource::Copy) level.Bytes.assign(src, src + bytes);
     else if (plan.Source == TSource::Masks) ConvertByMasks(src, layout, level);

@@ -1,7 +1,8 @@
 #pragma once
-// The DDS reader behind ImageFile.h, and the decoded form both readers produce.
+// The DDS reader behind ImageFile.h, and the decoded form and the size rule both readers share.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/gpu/Gpu.h"
@@ -19,11 +20,17 @@ struct TDecodedImage {
   std::vector<TLevel> Levels;
 };
 
+// "Width x Height".
+std::string SizeText(uint64_t Width, uint64_t Height);
+// Whether an image of Width x Height fits the device's MaxWidth x MaxHeight; Error says why not.
+bool FitsDevice(uint64_t Width, uint64_t Height, uint32_t MaxWidth, uint32_t MaxHeight, std::string& Error);
+
 // The bytes start like a DDS file.
 bool IsDdsFile(const uint8_t* Data, size_t Size);
 // Reads a DDS file of at most MaxWidth x MaxHeight texels: plain 2D textures with their mip levels,
 // in an uncompressed RGB, luminance or alpha layout or compressed as DXT1, DXT3 or DXT5. False for
-// anything else and for a file shorter than its header says.
-bool ReadDdsFile(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHeight, TDecodedImage& Image);
+// anything else and for a file shorter than its header says, with Error saying why.
+bool ReadDdsFile(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHeight, TDecodedImage& Image,
+                 std::string& Error);
 
 }  // namespace zelvo::gpu

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 // Our own build of the stb decoders, BMP and TGA only, private to this unit: no other module's
@@ -24,12 +25,15 @@
 #include <stb/stb_image.h>
 
 #include "platform/gpu/DdsFile.h"
+#include "platform/os/BmpHeader.h"
 
 namespace zelvo::gpu {
 namespace {
 
 // Progressive JPEG files may hold any number of scans, each a pass over the whole image.
 constexpr int kMaxJpegScans = 256;
+
+}  // namespace
 
 std::string SizeText(uint64_t Width, uint64_t Height) { return std::to_string(Width) + " x " + std::to_string(Height); }
 
@@ -39,6 +43,8 @@ bool FitsDevice(uint64_t Width, uint64_t Height, uint32_t MaxWidth, uint32_t Max
           ")";
   return false;
 }
+
+namespace {
 
 // One level of B, G, R, A bytes of Width x Height.
 void SetSingleLevel(uint32_t Width, uint32_t Height, bool Alpha, std::vector<uint8_t>&& Bytes, TDecodedImage& Image) {
@@ -52,29 +58,94 @@ void SetSingleLevel(uint32_t Width, uint32_t Height, bool Alpha, std::vector<uin
 struct TJpegError {
   jpeg_error_mgr Manager;
   std::jmp_buf Jump;
+  char Message[JMSG_LENGTH_MAX];
 };
 
-[[noreturn]] void JpegFail(j_common_ptr Info) { std::longjmp(reinterpret_cast<TJpegError*>(Info->err)->Jump, 1); }
-
-void JpegQuiet(j_common_ptr) {}
-
-void JpegCountScans(j_common_ptr Info) {
-  if (Info->is_decompressor && reinterpret_cast<j_decompress_ptr>(Info)->input_scan_number > kMaxJpegScans)
-    JpegFail(Info);
+[[noreturn]] void JpegRefuse(j_common_ptr Info, const char* Reason) {
+  auto* error = reinterpret_cast<TJpegError*>(Info->err);
+  std::snprintf(error->Message, sizeof error->Message, "%s", Reason);
+  std::longjmp(error->Jump, 1);
 }
 
-// Only plain data lives in this frame, as the decoder's errors leave it by longjmp; Bytes is the
-// caller's.
+[[noreturn]] void JpegFail(j_common_ptr Info) {
+  char message[JMSG_LENGTH_MAX];
+  Info->err->format_message(Info, message);
+  JpegRefuse(Info, message);
+}
+
+// libjpeg fills data missing at the end of a file or a scan with grey and only warns; such a file
+// is refused. Other warnings (bytes to skip between markers, say) leave a picture worth showing.
+void JpegMessage(j_common_ptr Info, int Level) {
+  if (Level >= 0) return;
+  ++Info->err->num_warnings;
+  if (Info->err->msg_code == JWRN_JPEG_EOF || Info->err->msg_code == JWRN_HIT_MARKER) JpegFail(Info);
+}
+
+void JpegCountScans(j_common_ptr Info) {
+  if (!Info->is_decompressor || reinterpret_cast<j_decompress_ptr>(Info)->input_scan_number <= kMaxJpegScans) return;
+  char reason[JMSG_LENGTH_MAX];
+  std::snprintf(reason, sizeof reason, "more than %d scans", kMaxJpegScans);
+  JpegRefuse(Info, reason);
+}
+
+// Walks a JPEG file's markers from the one after its start to its end-of-image marker, counting
+// the bytes of its scans' coded data; false when the file ends first. A marker of a broken length
+// is left to the decoder to report.
+bool WalkJpegMarkers(const uint8_t* Data, size_t Size, uint64_t& ScanBytes) {
+  ScanBytes = 0;
+  bool inScan = false;
+  size_t at = 2;
+  while (at < Size) {
+    const auto* next = static_cast<const uint8_t*>(std::memchr(Data + at, 0xFF, Size - at));
+    const size_t marker = next ? size_t(next - Data) : Size;
+    if (inScan) ScanBytes += marker - at;
+    at = marker;
+    while (at < Size && Data[at] == 0xFF) ++at;
+    if (at >= Size) return false;
+    const uint8_t code = Data[at++];
+    if (code == 0xD9) return true;
+    // A stuffed 0xFF byte, a restart marker or TEM carry no length.
+    if (code == 0x00 || code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
+      if (inScan) ScanBytes += 2;
+      continue;
+    }
+    if (Size - at < 2) return false;
+    const size_t length = size_t(Data[at]) << 8 | Data[at + 1];
+    if (length < 2) {
+      ScanBytes = UINT64_MAX;
+      return true;
+    }
+    if (length > Size - at) return false;
+    at += length;
+    inScan = code == 0xDA;
+  }
+  return false;
+}
+
+// The fewest bytes of coded data that a Huffman-coded image of Info's header can have: every block
+// of each component is coded in its first scan with one bit at least.
+uint64_t JpegLeastScanBytes(const jpeg_decompress_struct& Info) {
+  if (Info.arith_code) return 0;
+  uint64_t blocks = 0;
+  for (int c = 0; c < Info.num_components; ++c)
+    blocks = std::max<uint64_t>(blocks, uint64_t(Info.comp_info[c].width_in_blocks) * Info.comp_info[c].height_in_blocks);
+  return (blocks + 7) / 8;
+}
+
+// Only plain data lives in this frame, as the decoder's errors leave it by longjmp; Bytes and Error
+// are the caller's. A file cut short is refused before its pixels are made.
 bool DecodeJpeg(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHeight, uint32_t& Width,
-                uint32_t& Height, std::vector<uint8_t>& Bytes) {
+                uint32_t& Height, std::vector<uint8_t>& Bytes, char (&Error)[JMSG_LENGTH_MAX]) {
   jpeg_decompress_struct info{};
   TJpegError error;
   jpeg_progress_mgr progress{};
   info.err = jpeg_std_error(&error.Manager);
   error.Manager.error_exit = JpegFail;
-  error.Manager.output_message = JpegQuiet;
+  error.Manager.emit_message = JpegMessage;
+  error.Message[0] = '\0';
   if (setjmp(error.Jump)) {
     jpeg_destroy_decompress(&info);
+    std::memcpy(Error, error.Message, sizeof Error);
     return false;
   }
   jpeg_create_decompress(&info);
@@ -87,6 +158,15 @@ bool DecodeJpeg(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t Ma
   if (Width > MaxWidth || Height > MaxHeight) {
     jpeg_destroy_decompress(&info);
     return false;
+  }
+  uint64_t scanBytes = 0;
+  if (!WalkJpegMarkers(Data, Size, scanBytes)) JpegRefuse(reinterpret_cast<j_common_ptr>(&info), "the file ends before its image");
+  const uint64_t least = JpegLeastScanBytes(info);
+  if (scanBytes < least) {
+    char reason[JMSG_LENGTH_MAX];
+    std::snprintf(reason, sizeof reason, "%u x %u pixels need at least %llu bytes of coded data, the file holds %llu",
+                  Width, Height, static_cast<unsigned long long>(least), static_cast<unsigned long long>(scanBytes));
+    JpegRefuse(reinterpret_cast<j_common_ptr>(&info), reason);
   }
   info.out_color_space = JCS_EXT_BGRA;
   jpeg_start_decompress(&info);
@@ -104,8 +184,9 @@ bool ReadJpeg(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxH
               std::string& Error) {
   uint32_t w = 0, h = 0;
   std::vector<uint8_t> bytes;
-  if (!DecodeJpeg(Data, Size, MaxWidth, MaxHeight, w, h, bytes)) {
-    FitsDevice(w, h, MaxWidth, MaxHeight, Error);
+  char reason[JMSG_LENGTH_MAX] = "";
+  if (!DecodeJpeg(Data, Size, MaxWidth, MaxHeight, w, h, bytes, reason)) {
+    if (FitsDevice(w, h, MaxWidth, MaxHeight, Error)) Error = reason;
     return false;
   }
   SetSingleLevel(w, h, false, std::move(bytes), Image);
@@ -114,44 +195,111 @@ bool ReadJpeg(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxH
 
 // ---- PNG through libpng
 
+struct TPngSource {
+  const uint8_t* Data;
+  size_t Size, At;
+  char Message[128];
+};
+
+[[noreturn]] void PngFail(png_structp Png, png_const_charp Message) {
+  auto* source = static_cast<TPngSource*>(png_get_error_ptr(Png));
+  std::snprintf(source->Message, sizeof source->Message, "%s", Message);
+  png_longjmp(Png, 1);
+}
+
+void PngQuiet(png_structp, png_const_charp) {}
+
+void PngRead(png_structp Png, png_bytep Out, size_t Count) {
+  auto* source = static_cast<TPngSource*>(png_get_io_ptr(Png));
+  if (Count > source->Size - source->At) png_error(Png, "the file ends before its image");
+  std::memcpy(Out, source->Data + source->At, Count);
+  source->At += Count;
+}
+
+// An interlaced 16-bit file, which libpng 1.6's simplified reader scrambles, read row by row with
+// libpng's own interlace handling and the simplified reader's rules: 16-bit values without gamma
+// are sRGB, scaled to 8 bits. Only plain data lives in this frame, as libpng's errors leave it by
+// longjmp; Bytes, Rows and Source are the caller's.
+bool DecodeInterlacedPng(TPngSource& Source, uint32_t Width, uint32_t Height, std::vector<uint8_t>& Bytes,
+                         std::vector<png_bytep>& Rows) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &Source, PngFail, PngQuiet);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, &Source, PngRead);
+  png_read_info(png, info);
+  if (png_get_image_width(png, info) != Width || png_get_image_height(png, info) != Height)
+    png_error(png, "the header changed between two readings");
+  png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+  png_set_scale_16(png);
+  png_set_expand(png);
+  png_set_gray_to_rgb(png);
+  png_set_bgr(png);
+  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != size_t(Width) * 4) png_error(png, "rows of an unexpected size");
+  Bytes.resize(size_t(Width) * Height * 4);
+  Rows.resize(Height);
+  for (uint32_t y = 0; y < Height; ++y) Rows[y] = Bytes.data() + size_t(y) * Width * 4;
+  png_read_image(png, Rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+// The IHDR chunk's bit depth and interlace method of a PNG file.
+bool IsInterlaced16BitPng(const uint8_t* Data, size_t Size) {
+  return Size >= 29 && std::memcmp(Data + 12, "IHDR", 4) == 0 && Data[24] == 16 && Data[28] == 1;
+}
+
 bool ReadPng(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHeight, TDecodedImage& Image,
              std::string& Error) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&png, Data, Size)) return false;
+  if (!png_image_begin_read_from_memory(&png, Data, Size)) {
+    Error = png.message;
+    return false;
+  }
   std::unique_ptr<png_image, void (*)(png_imagep)> release(&png, png_image_free);
   if (!FitsDevice(png.width, png.height, MaxWidth, MaxHeight, Error)) return false;
   const bool alpha = png.format & PNG_FORMAT_FLAG_ALPHA;
-  png.format = PNG_FORMAT_BGRA;
-  // A 16-bit file that says nothing of its gamma is taken as sRGB, as 8-bit ones are, not as linear.
-  png.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
-  std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr)) return false;
+  std::vector<uint8_t> bytes;
+  if (IsInterlaced16BitPng(Data, Size)) {
+    TPngSource source{Data, Size, 0, ""};
+    std::vector<png_bytep> rows;
+    if (!DecodeInterlacedPng(source, png.width, png.height, bytes, rows)) {
+      Error = source.Message;
+      return false;
+    }
+  } else {
+    png.format = PNG_FORMAT_BGRA;
+    // A 16-bit file that says nothing of its gamma is taken as sRGB, as 8-bit ones are, not as linear.
+    png.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
+    bytes.resize(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr)) {
+      Error = png.message;
+      return false;
+    }
+  }
   SetSingleLevel(png.width, png.height, alpha, std::move(bytes), Image);
   return true;
 }
 
 // ---- BMP and TGA through stb
 
-uint32_t Read16(const uint8_t* Data, size_t Size, size_t At) {
-  return At + 2 <= Size ? uint32_t(Data[At]) | uint32_t(Data[At + 1]) << 8 : 0;
-}
-
-uint32_t Read32(const uint8_t* Data, size_t Size, size_t At) {
-  return At + 4 <= Size ? Read16(Data, Size, At) | Read16(Data, Size, At + 2) << 16 : 0;
-}
-
 // The bytes a BMP or TGA header says the file holds at least, so that a short file never reaches
 // the decoder's allocation. stb reads past the end as zeros and would decode a picture of nothing.
 uint64_t DeclaredBytes(const uint8_t* Data, size_t Size, uint64_t Width, uint64_t Height) {
-  if (Size >= 2 && Data[0] == 'B' && Data[1] == 'M') {
-    // stb reads only uncompressed BMP, its rows padded to 4 bytes.
-    const uint32_t header = Read32(Data, Size, 14);
-    const uint64_t bits = Read16(Data, Size, header == 12 ? 24 : 28);
-    const uint64_t start = std::max<uint64_t>(Read32(Data, Size, 10), 14 + uint64_t(header));
-    return start + (Width * bits + 31) / 32 * 4 * Height;
-  }
-  const uint64_t mapped = Data[1] == 1 ? Read16(Data, Size, 5) * uint64_t((Data[7] + 7) / 8) : 0;
+  // stb reads only uncompressed BMP.
+  if (Size >= 2 && Data[0] == 'B' && Data[1] == 'M') return BmpDeclaredBytes(Data, Size, Width, Height);
+  const uint64_t mapped = Data[1] == 1 ? ReadLittle16(Data, Size, 5) * uint64_t((Data[7] + 7) / 8) : 0;
   const uint64_t start = 18 + uint64_t(Data[0]) + mapped, pixel = (uint64_t(Data[16]) + 7) / 8;
   // Run-length packets cover at most 128 pixels each.
   if (Data[2] & 8) return start + (Width * Height + 127) / 128 * (1 + pixel);
@@ -160,12 +308,20 @@ uint64_t DeclaredBytes(const uint8_t* Data, size_t Size, uint64_t Width, uint64_
 
 bool ReadStbImage(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHeight, TDecodedImage& Image,
                   std::string& Error) {
-  if (Size > INT_MAX || Size < 18) return false;
+  const bool bmp = Size >= 2 && Data[0] == 'B' && Data[1] == 'M';
   int w = 0, h = 0, channels = 0;
-  if (!stbi_info_from_memory(Data, int(Size), &w, &h, &channels)) return false;
+  if (Size > INT_MAX || Size < 18 || !stbi_info_from_memory(Data, int(Size), &w, &h, &channels)) {
+    // TGA files carry no signature: what is none of the others is no image file at all.
+    Error = bmp ? "a BMP file whose header the reader cannot read" : "not a JPEG, PNG, BMP, TGA or DDS file";
+    return false;
+  }
   // A BMP with rows from the top gives a negative height.
   if (h < 0 && h > INT_MIN) h = -h;
-  if (w <= 0 || h <= 0 || !FitsDevice(uint32_t(w), uint32_t(h), MaxWidth, MaxHeight, Error)) return false;
+  if (w <= 0 || h <= 0) {
+    Error = SizeText(uint64_t(std::max(w, 0)), uint64_t(std::max(h, 0))) + " pixels";
+    return false;
+  }
+  if (!FitsDevice(uint32_t(w), uint32_t(h), MaxWidth, MaxHeight, Error)) return false;
   const uint64_t declared = DeclaredBytes(Data, Size, uint64_t(w), uint64_t(h));
   if (declared > Size) {
     Error = SizeText(uint64_t(w), uint64_t(h)) + " pixels need " + std::to_string(declared) + " bytes, the file holds " +
@@ -175,7 +331,11 @@ bool ReadStbImage(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t 
   int dw = 0, dh = 0;
   std::unique_ptr<stbi_uc, void (*)(void*)> rgba(stbi_load_from_memory(Data, int(Size), &dw, &dh, &channels, 4),
                                                  stbi_image_free);
-  if (!rgba || dw != w || dh != h) return false;
+  if (!rgba || dw != w || dh != h) {
+    Error = std::string(bmp ? "a BMP" : "a TGA") + " file the reader cannot read (" +
+            (rgba ? "its size changed between two readings" : stbi_failure_reason()) + ")";
+    return false;
+  }
   const bool alpha = channels == 2 || channels == 4;
   std::vector<uint8_t> bytes(size_t(w) * size_t(h) * 4);
   const stbi_uc* in = rgba.get();
@@ -223,11 +383,14 @@ THResult Upload(TDevice& Device, const TDecodedImage& Image, PTexture& Texture) 
 bool DecodeImageFile(const void* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHeight, TDecodedImage& Image,
                      std::string* Error) {
   if (Error) Error->clear();
-  if (!Data || Size == 0) return false;
+  if (!Data || Size == 0) {
+    if (Error) *Error = "the file is empty";
+    return false;
+  }
   const auto* bytes = static_cast<const uint8_t*>(Data);
   std::string refused;
   bool read;
-  if (IsDdsFile(bytes, Size)) read = ReadDdsFile(bytes, Size, MaxWidth, MaxHeight, Image);
+  if (IsDdsFile(bytes, Size)) read = ReadDdsFile(bytes, Size, MaxWidth, MaxHeight, Image, refused);
   else if (IsPngFile(bytes, Size)) read = ReadPng(bytes, Size, MaxWidth, MaxHeight, Image, refused);
   else if (IsJpegFile(bytes, Size)) read = ReadJpeg(bytes, Size, MaxWidth, MaxHeight, Image, refused);
   else read = ReadStbImage(bytes, Size, MaxWidth, MaxHeight, Image, refused);
@@ -242,16 +405,20 @@ THResult CreateTextureFromFileInMemory(TDevice& Device, const void* Data, size_t
   Device.GetDeviceCaps(caps);
   TDecodedImage image;
   if (!DecodeImageFile(Data, Size, caps.MaxTextureWidth, caps.MaxTextureHeight, image, Error)) return hrFail;
-  return Upload(Device, image, Texture);
+  const THResult hr = Upload(Device, image, Texture);
+  if (Failed(hr) && Error) *Error = "the device could not make its texture";
+  return hr;
 }
 
 THResult CreateTextureFromFile(TDevice& Device, const std::string& FileName, PTexture& Texture, std::string* Error) {
   Texture.reset();
   if (Error) Error->clear();
   std::ifstream file(FileName, std::ios::binary);
-  if (!file) return hrFail;
   const std::vector<char> data{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad()) return hrFail;
+  if (!file.is_open() || file.bad()) {
+    if (Error) *Error = "the file cannot be read";
+    return hrFail;
+  }
   return CreateTextureFromFileInMemory(Device, data.data(), data.size(), Texture, Error);
 }
 

@@ -14,10 +14,11 @@ struct TDecodedImage;
 // A managed texture from the image file at FileName (a path of this file system): the file's own mip
 // levels, or the full chain made from level 0; A8R8G8B8 for images with alpha and X8R8G8B8 for the
 // others; DDS keeps its format where the device has it, everything else in it (DXT included) becomes
-// A8R8G8B8. Fails, leaving Texture empty, for a missing or unreadable file and for one larger than the
-// device's textures. JPEG, PNG, BMP and TGA files larger than the device's textures, and BMP and TGA
-// files whose header declares more pixels than their bytes hold, are refused before they are decoded;
-// Error, when given, then says why (it is empty for other failures).
+// A8R8G8B8. Fails, leaving Texture empty, for a missing, unreadable or corrupt file and for one larger
+// than the device's textures; Error, when given, then says why. Files larger than the device's
+// textures, BMP and TGA files whose header declares more pixels than their bytes hold, and JPEG files
+// that end before their image or whose coded data is far too short for their size, are refused
+// before their pixels are made.
 THResult CreateTextureFromFile(TDevice& Device, const std::string& FileName, PTexture& Texture,
                                std::string* Error = nullptr);
 // The same from the bytes of an image file in memory.

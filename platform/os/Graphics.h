@@ -45,7 +45,8 @@ struct TBitmap {
   bool operator==(const TBitmap&) const = default;
 };
 
-// Decodes a bitmap file (BMP) held in memory; false, and Bitmap untouched, when it is not one.
+// Decodes a bitmap file (BMP) held in memory; false, and Bitmap untouched, when it is not one: a
+// file of no pixels, or one whose header declares more pixels than the file holds, is none.
 bool LoadBitmapFromMemory(const uint8_t* Data, size_t Size, TBitmap& Bitmap);
 
 // A point in pixels.

@@ -47,6 +47,7 @@ void TIniFile::Parse(const std::string& Text) {
     const size_t Close = Line.rfind(']');
     if (Line[0] == '[' && Close != std::string::npos) {
       FSections.push_back(TSection{Strip(Line.substr(1, Close - 1)), {}});
+      FFirstSection.try_emplace(LowerCase(FSections.back().Name), FSections.size() - 1);
       continue;
     }
     const size_t Equals = Line.find('=');
@@ -58,11 +59,9 @@ void TIniFile::Parse(const std::string& Text) {
 }
 
 const TIniFile::TSection* TIniFile::FindSection(const std::string& Section) const {
-  const std::string Name = Strip(Section);
   // The nameless section before the first header is never found by name.
-  for (size_t I = 1; I < FSections.size(); ++I)
-    if (SameText(FSections[I].Name, Name)) return &FSections[I];
-  return nullptr;
+  const auto Found = FFirstSection.find(LowerCase(Strip(Section)));
+  return Found == FFirstSection.end() ? nullptr : &FSections[Found->second];
 }
 
 std::string TIniFile::ReadString(const std::string& Section, const std::string& Ident,

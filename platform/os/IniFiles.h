@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/os/Classes.h"
@@ -45,6 +46,8 @@ private:
 
   std::string FFileName;
   std::vector<TSection> FSections;
+  // The first section of each lower-cased name, so that a file of many sections is read in linear time.
+  std::unordered_map<std::string, size_t> FFirstSection;
 };
 
 }  // namespace zelvo

@@ -3,6 +3,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -115,6 +116,49 @@ TEST(ChessBrdView, PiecesAreDrawnInTheirSquares) {
   EXPECT_EQ(B.PieceImageIndex(' '), -1);
   EXPECT_EQ(B.PieceImageIndex('\0'), -1);
   EXPECT_EQ(B.PieceImageIndex('x'), -1);
+}
+
+TEST(ChessBrdView, TheDefaultSetShowsWhitePiecesLightAndBlackOnesDarkEachInADarkOutline) {
+  // Squares of colours no grey piece pixel has, so that what differs from its square is the piece.
+  constexpr TColor Red = 0x0000FF, Blue = 0xFF0000;
+  TChessBrd B(nullptr);
+  B.SetSquareColorLight(Red);
+  B.SetSquareColorDark(Blue);
+  B.Paint();
+  const TCanvas& C = B.Canvas();
+  const struct {
+    Square S;
+    const char* Name;
+  } Pieces[] = {{Square::E2, "White pawn"}, {Square::B1, "White knight"}, {Square::C1, "White bishop"},
+                {Square::A1, "White rook"}, {Square::D1, "White queen"},  {Square::E1, "White king"},
+                {Square::E7, "Black pawn"}, {Square::B8, "Black knight"}, {Square::C8, "Black bishop"},
+                {Square::A8, "Black rook"}, {Square::D8, "Black queen"},  {Square::E8, "Black king"}};
+  for (const auto& P : Pieces) {
+    const bool White = P.Name[0] == 'W';
+    int X0 = 0, Y0 = 0;
+    B.SquareOrigin(P.S, X0, Y0);
+    const TColor Ground = C.Pixel(X0, Y0);
+    auto OnPiece = [&](int X, int Y) { return C.Pixel(X, Y) != Ground; };
+    int Inside = 0, Light = 0, Dark = 0, Rim = 0, DarkRim = 0;
+    for (int Y = Y0 + 1; Y < Y0 + 39; ++Y)
+      for (int X = X0 + 1; X < X0 + 39; ++X) {
+        if (!OnPiece(X, Y)) continue;
+        const int Value = int(C.Pixel(X, Y) & 0xFF);
+        if (!OnPiece(X - 1, Y) || !OnPiece(X + 1, Y) || !OnPiece(X, Y - 1) || !OnPiece(X, Y + 1)) {
+          ++Rim;
+          DarkRim += Value <= 0x40;
+        } else {
+          ++Inside;
+          Light += Value > 0x80;
+          Dark += Value < 0x80;
+        }
+      }
+    ASSERT_GT(Inside, 100) << P.Name;
+    // Inside its rim a piece is mostly of its colour; the rim is dark, to show on either square.
+    EXPECT_GE((White ? Light : Dark) * 20, Inside * 13) << P.Name << ": " << Light << " light, " << Dark << " dark of "
+                                                       << Inside;
+    EXPECT_GE(DarkRim * 20, Rim * 19) << P.Name << ": " << DarkRim << " dark of " << Rim << " rim pixels";
+  }
 }
 
 TEST(ChessBrdView, BoardLinesAndTiledSquares) {
@@ -318,12 +362,16 @@ protected:
     SDL_GetRGB(Word, S->format, &R, &G, &B);
     return R | (G << 8) | (uint32_t{B} << 16);
   }
-  // Pixels of the window's square of a square's size at (X, Y) that are exactly Colour.
-  int ShownCountAt(int X, int Y, TColor Colour) const {
+  // Pixels of the window's rectangle from (X0, Y0) to before (X1, Y1) that are exactly Colour.
+  int ShownCountIn(int X0, int Y0, int X1, int Y1, TColor Colour) const {
     int Count = 0;
-    for (int y = Y; y < Y + Board->SizeOfSquare(); ++y)
-      for (int x = X; x < X + Board->SizeOfSquare(); ++x) Count += Shown(x, y) == Colour;
+    for (int y = Y0; y < Y1; ++y)
+      for (int x = X0; x < X1; ++x) Count += Shown(x, y) == Colour;
     return Count;
+  }
+  // The same in a square of a square's size at (X, Y).
+  int ShownCountAt(int X, int Y, TColor Colour) const {
+    return ShownCountIn(X, Y, X + Board->SizeOfSquare(), Y + Board->SizeOfSquare(), Colour);
   }
   int ShownCount(Square S, TColor Colour) const {
     int X = 0, Y = 0;
@@ -347,10 +395,14 @@ TEST_F(ChessBrdWindow, AShownBoardDrawsItselfInItsWindow) {
 TEST_F(ChessBrdWindow, ALegalDropPlaysTheMove) {
   bool ImageFollowed = false;
   Drag(Square::E2, Square::E4, [&] {
-    // Midway the from square is empty and the pawn's image hangs under the mouse.
+    // Midway the from square is empty (where the pawn's image, which reaches into it, leaves it) and
+    // the image hangs under the mouse.
     const TPoint P = Board->DragImages().DragPosition();
-    ImageFollowed = Board->DragImages().DragVisible() && ShownCount(Square::E2, clWhite) == 0 &&
-                    ShownCountAt(P.X, P.Y, clWhite) > 100;
+    int X = 0, Y = 0;
+    Board->SquareOrigin(Square::E2, X, Y);
+    const int Size = Board->SizeOfSquare(), Below = std::max(Y, P.Y + Size);
+    ImageFollowed = Board->DragImages().DragVisible() && Below < Y + Size &&
+                    ShownCountIn(X, Below, X + Size, Y + Size, clWhite) == 0 && ShownCountAt(P.X, P.Y, clWhite) > 100;
   });
   EXPECT_TRUE(ImageFollowed);
   EXPECT_EQ(Legal, (std::vector<std::string>{"e2e4"}));

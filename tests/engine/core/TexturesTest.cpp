@@ -133,6 +133,27 @@ TEST_F(TextureList, AnImageHeaderThatDeclaresMoreThanItsFileHoldsIsAnErrorNaming
   }
 }
 
+TEST_F(TextureList, ACorruptImageIsAnErrorNamingTheFileAndWhy) {
+  std::string png = ImageFile(".png", 0xFF00FF00), jpg = ImageFile(".jpg", 0xFF00FF00);
+  png[29] ^= 1;  // the header chunk's CRC
+  const struct {
+    const char* Name;
+    std::string File, Line;
+  } cases[] = {
+      {"Bad.png", png, "ERROR> Image file Bad.png: IHDR: CRC error"},
+      {"Short.jpg", jpg.substr(0, jpg.size() - 2), "ERROR> Image file Short.jpg: the file ends before its image"},
+      {"Notes.tga", "plain text", "ERROR> Image file Notes.tga: not a JPEG, PNG, BMP, TGA or DDS file"},
+  };
+  for (const auto& c : cases) {
+    Folder.Write(c.Name, c.File);
+    const int index = Textures->LoadTexture(c.Name);
+    ASSERT_GE(index, 0) << c.Name;
+    EXPECT_FALSE(Entry<TZelvo3D_StaticTexture>(index)->Loaded) << c.Name;
+    EXPECT_TRUE(Logged(c.Line)) << c.Line;
+    EXPECT_TRUE(Logged(std::string("DEBUG> Unable to load texture ") + c.Name)) << c.Name;
+  }
+}
+
 TEST_F(TextureList, EachExtensionChoosesItsKind) {
   const struct {
     const char* File;

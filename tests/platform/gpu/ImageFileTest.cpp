@@ -3,11 +3,15 @@
 #include "tests/support/ImageWriter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <span>
 
+#include <png.h>
 #include <unistd.h>
 
 #include "platform/gpu/ImageFile.h"
@@ -89,6 +93,21 @@ protected:
     t->GetLevelDesc(Level, d);
     return d;
   }
+  // A file that cannot become a texture, and the reason it gives.
+  struct TRefusal {
+    const char* Name;
+    Bytes File;
+    std::string Error;
+  };
+  void ExpectRefused(std::span<const TRefusal> Cases) {
+    for (const TRefusal& c : Cases) {
+      PTexture t;
+      std::string error;
+      EXPECT_TRUE(Failed(CreateTextureFromFileInMemory(*Device, c.File.data(), c.File.size(), t, &error))) << c.Name;
+      EXPECT_FALSE(t) << c.Name;
+      EXPECT_EQ(error, c.Error) << c.Name;
+    }
+  }
 };
 
 // An 8x8 image of four quadrants, top-left red, top-right green, bottom-left blue, bottom-right
@@ -164,6 +183,85 @@ TEST_F(ImageFile, PngFilesOfPalettesAnd16BitsKeepTheirValues) {
   EXPECT_EQ(Level(deep)[0], 0xFF000204u);
 }
 
+// A PNG of 16-bit samples written by libpng: Channels 1 (grey), 2 (grey and alpha), 3 (RGB) or 4
+// (RGBA), of sample c at (x, y) Sample(x, y, c), with a gamma chunk of Gamma x 100000 unless 0.
+Bytes Png16(uint32_t Width, uint32_t Height, int Channels, bool Interlaced,
+            const std::function<uint16_t(uint32_t, uint32_t, int)>& Sample, png_fixed_point Gamma = 0) {
+  static constexpr int kTypes[5] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
+                                    PNG_COLOR_TYPE_RGB_ALPHA};
+  Bytes file;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &file,
+      [](png_structp p, png_bytep data, size_t size) {
+        auto* out = static_cast<Bytes*>(png_get_io_ptr(p));
+        out->insert(out->end(), data, data + size);
+      },
+      nullptr);
+  png_set_IHDR(png, info, Width, Height, 16, kTypes[Channels], Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (Gamma) png_set_gAMA_fixed(png, info, Gamma);
+  png_write_info(png, info);
+  std::vector<Bytes> rows(Height, Bytes(size_t(Width) * Channels * 2));
+  std::vector<png_bytep> pointers;
+  for (uint32_t y = 0; y < Height; ++y) {
+    for (uint32_t x = 0; x < Width; ++x)
+      for (int c = 0; c < Channels; ++c) {
+        const uint16_t v = Sample(x, y, c);
+        rows[y][(x * Channels + c) * 2] = uint8_t(v >> 8);
+        rows[y][(x * Channels + c) * 2 + 1] = uint8_t(v);
+      }
+    pointers.push_back(rows[y].data());
+  }
+  png_write_image(png, pointers.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return file;
+}
+
+TEST_F(ImageFile, SixteenBitPngFilesKeepTheirValuesInterlacedOrNot) {
+  // Red x * 1000, green y * 2000, blue and grey (x + y) * 1300, alpha 65535 - x * 1900.
+  const auto sample = [](uint32_t x, uint32_t y, int c) {
+    const uint32_t values[4] = {x * 1000, y * 2000, (x + y) * 1300, 65535 - x * 1900};
+    return uint16_t(values[c]);
+  };
+  // Which of those a file's channels hold: grey, grey and alpha, RGB, RGBA.
+  static constexpr int kMeaning[5][4] = {{}, {2}, {2, 3}, {0, 1, 2}, {0, 1, 2, 3}};
+  constexpr uint32_t w = 33, h = 17;
+  for (const int channels : {1, 2, 3, 4})
+    for (const bool interlaced : {false, true}) {
+      const std::string name = std::to_string(channels) + " channels" + (interlaced ? ", interlaced" : "");
+      const PTexture t = Load(Png16(w, h, channels, interlaced, [&](uint32_t x, uint32_t y, int c) {
+        return sample(x, y, kMeaning[channels][c]);
+      }));
+      ASSERT_TRUE(t) << name;
+      const bool alpha = channels % 2 == 0;
+      EXPECT_EQ(Desc(t).Format, alpha ? TFormat::A8R8G8B8 : TFormat::X8R8G8B8) << name;
+      const std::vector<uint32_t> px = Level(t);
+      int wrong = 0;
+      for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+          const auto eight = [&](int c) { return (uint32_t(sample(x, y, c)) * 255 + 32767) / 65535; };
+          const uint32_t grey = eight(2);
+          const uint32_t colour = channels >= 3 ? eight(0) << 16 | eight(1) << 8 | eight(2) : grey << 16 | grey << 8 | grey;
+          const uint32_t expected = (alpha ? eight(3) : 255) << 24 | colour;
+          wrong += !ColorNear(px[y * w + x], expected, 1, alpha);
+        }
+      EXPECT_EQ(wrong, 0) << name << ": the first texel reads " << std::hex << px[0];
+    }
+  // A file of linear samples becomes sRGB whether it is interlaced or not.
+  const auto linear = [&](bool interlaced) {
+    return Level(Load(Png16(w, h, 3, interlaced, sample, 100000)));
+  };
+  const std::vector<uint32_t> plain = linear(false), interlaced = linear(true);
+  const auto encoded = [](uint32_t v) { return uint32_t(std::lround(std::pow(v / 65535.0, 1 / 2.2) * 255)); };
+  EXPECT_TRUE(ColorNear(plain[1], 0xFF000000 | encoded(1000) << 16 | encoded(1300), 2)) << std::hex << plain[1];
+  int differ = 0;
+  for (size_t i = 0; i < plain.size(); ++i) differ += !ColorNear(plain[i], interlaced[i], 1);
+  EXPECT_EQ(differ, 0);
+}
+
 TEST_F(ImageFile, AProgressiveJpegOfTooManyScansIsRefused) {
   std::ifstream in(ZELVO_FIXTURES "/gpu/fuzz/progressive.jpg", std::ios::binary);
   const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -177,8 +275,57 @@ TEST_F(ImageFile, AProgressiveJpegOfTooManyScansIsRefused) {
     for (int k = 0; k < repeats; ++k) many.insert(many.end(), file.begin() + long(last), file.end() - 2);
     many.insert(many.end(), {0xFF, 0xD9});
     PTexture t;
-    EXPECT_EQ(Failed(CreateTextureFromFileInMemory(*Device, many.data(), many.size(), t)), !loads) << repeats;
+    std::string error;
+    EXPECT_EQ(Failed(CreateTextureFromFileInMemory(*Device, many.data(), many.size(), t, &error)), !loads) << repeats;
+    EXPECT_EQ(error, loads ? "" : "more than 256 scans") << repeats;
   }
+}
+
+// Where the marker Code (0xFF, Code) first stands in File, after its start.
+size_t MarkerAt(const Bytes& File, uint8_t Code) {
+  for (size_t at = 2; at + 1 < File.size(); ++at)
+    if (File[at] == 0xFF && File[at + 1] == Code) return at;
+  return 0;
+}
+
+TEST_F(ImageFile, AJpegThatEndsEarlyOrHoldsFarTooLittleCodedDataIsRefused) {
+  // 64 x 64 of noise, whose coded data is all but incompressible.
+  std::vector<uint8_t> rgb(64 * 64 * 3);
+  uint32_t seed = 7;
+  for (uint8_t& v : rgb) v = uint8_t((seed = seed * 1664525 + 1013904223) >> 24);
+  Bytes jpg;
+  stbi_write_jpg_to_func(AppendBytes, &jpg, 64, 64, 3, rgb.data(), 90);
+  const size_t sos = MarkerAt(jpg, 0xDA);
+  ASSERT_GT(sos, 0u);
+  const size_t data = sos + 2 + (size_t(jpg[sos + 2]) << 8 | jpg[sos + 3]), end = jpg.size() - 2;
+  ASSERT_EQ(jpg[end + 1], 0xD9);
+  const Bytes eoi = {0xFF, 0xD9};
+  const auto join = [](Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  // The same headers declaring 4096 x 4096, with no coded data.
+  Bytes big(jpg.begin(), jpg.begin() + long(data));
+  const size_t sof = MarkerAt(big, 0xC0);
+  ASSERT_GT(sof, 0u);
+  big[sof + 5] = big[sof + 7] = 0x10;
+  big[sof + 6] = big[sof + 8] = 0x00;
+  const TRefusal cases[] = {
+      {"headers of 4096 x 4096 only", big, "the file ends before its image"},
+      {"headers of 4096 x 4096 and its end", join(big, eoi),
+       "4096 x 4096 pixels need at least 32768 bytes of coded data, the file holds 0"},
+      {"headers only", Bytes(jpg.begin(), jpg.begin() + long(data)), "the file ends before its image"},
+      {"cut in its coded data", Bytes(jpg.begin(), jpg.begin() + long(data + (end - data) / 2)),
+       "the file ends before its image"},
+      {"without its end marker", Bytes(jpg.begin(), jpg.begin() + long(end)), "the file ends before its image"},
+      {"half its coded data, then its end",
+       join(Bytes(jpg.begin(), jpg.begin() + long(data + (end - data) / 2)), eoi),
+       "Corrupt JPEG data: premature end of data segment"},
+  };
+  ExpectRefused(cases);
+  // The whole file, and one with bytes after its end, load.
+  EXPECT_TRUE(Load(jpg));
+  EXPECT_TRUE(Load(join(jpg, Bytes(16, 0))));
 }
 
 TEST_F(ImageFile, FilesAreReadFromTheirPathWhateverTheirName) {
@@ -323,36 +470,48 @@ TEST_F(ImageFile, FilesThatCannotBecomeATextureFail) {
   zero.Width = 0;
   TDds oddBits{.Bits = 12, .Data = Bytes(64, 0)};
   const Bytes header = truncated.File();
-  // A PNG header that claims a width beyond the device's textures.
   Bytes png;
   const std::vector<uint8_t> rgba = Quadrants(3, 4);
   stbi_write_png_to_func(AppendBytes, &png, 4, 4, 3, rgba.data(), 12);
-  const uint32_t wide = caps.MaxTextureWidth + 1;
-  for (int k = 0; k < 4; ++k) png[16 + k] = uint8_t(wide >> (24 - 8 * k));
-  const struct {
-    const char* Name;
-    Bytes File;
-  } cases[] = {
-      {"DDS shorter than its texels", truncated.File()},
-      {"DDS without its last level", missingLevel.File()},
-      {"DDS wider than the device's textures", tooWide.File()},
-      {"DDS cube map", cube.File()},
-      {"DDS with an extended header", dx10.File()},
-      {"DDS of width 0", zero.File()},
-      {"DDS of 12-bit texels", oddBits.File()},
-      {"DDS header cut short", Bytes(header.begin(), header.begin() + 60)},
-      {"PNG wider than the device's textures", png},
-      {"PNG cut short", Bytes(png.begin(), png.begin() + 40)},
-      {"JPEG whose Huffman counts exceed 256", Bytes{0xFF, 0xD8, 0xFF, 0xC4, 0x01, 0x00, 0x00, 0xFF, 0x44}},
-      {"16-bit PNM", Bytes{'P', '5', ' ', '1', ' ', '1', ' ', '6', '5', '5', '3', '5', ' ', 0xFF}},
-      {"text", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
-      {"empty", Bytes{}},
+  // The same with a bad CRC of its header chunk, and of its first image data chunk.
+  ASSERT_EQ(std::memcmp(&png[37], "IDAT", 4), 0);
+  Bytes badHeaderCrc = png, badDataCrc = png;
+  badHeaderCrc[29] ^= 1;
+  badDataCrc[41 + (size_t(png[35]) << 8 | png[36])] ^= 1;
+  Bytes wide;
+  const std::vector<uint8_t> wideRow(size_t(caps.MaxTextureWidth + 1) * 3, 0);
+  stbi_write_png_to_func(AppendBytes, &wide, int(caps.MaxTextureWidth + 1), 1, 3, wideRow.data(), 0);
+  // A Huffman table whose code counts add up to more than 256, in a file cut short after them, and in
+  // one that holds the whole table.
+  const Bytes hugeCounts = {0xFF, 0xD8, 0xFF, 0xC4, 0x01, 0x00, 0x00, 0xFF, 0x44};
+  Bytes brokenHuffman = hugeCounts;
+  brokenHuffman.resize(4 + 0x100, 0);
+  // A BMP whose header is of 7 bytes.
+  Bytes badBmp;
+  stbi_write_bmp_to_func(AppendBytes, &badBmp, 4, 4, 3, rgba.data());
+  badBmp[14] = 7;
+  const TRefusal cases[] = {
+      {"DDS shorter than its texels", truncated.File(), "level 0 (4 x 4 pixels) needs 64 bytes, 63 are left"},
+      {"DDS without its last level", missingLevel.File(), "level 1 (2 x 2 pixels) needs 16 bytes, 3 are left"},
+      {"DDS wider than the device's textures", tooWide.File(), "4097 x 4 pixels, larger than the device's textures (4096 x 4096)"},
+      {"DDS cube map", cube.File(), "a cube map or volume texture, which the reader does not take"},
+      {"DDS with an extended header", dx10.File(), "a texel layout the reader does not take"},
+      {"DDS of width 0", zero.File(), "0 x 4 pixels"},
+      {"DDS of 12-bit texels", oddBits.File(), "a texel layout the reader does not take"},
+      {"DDS header cut short", Bytes(header.begin(), header.begin() + 60), "the file ends inside its DDS header"},
+      {"PNG wider than the device's textures", wide, "4097 x 1 pixels, larger than the device's textures (4096 x 4096)"},
+      {"PNG cut short", Bytes(png.begin(), png.begin() + 40), "read beyond end of data"},
+      {"PNG whose header fails its CRC", badHeaderCrc, "IHDR: CRC error"},
+      {"PNG whose image data fails its CRC", badDataCrc, "IDAT: CRC error"},
+      {"BMP of a header size no BMP has", badBmp, "a BMP file whose header the reader cannot read"},
+      {"JPEG whose Huffman counts exceed 256, cut short", hugeCounts, "Premature end of JPEG file"},
+      {"JPEG whose Huffman counts exceed 256", brokenHuffman, "Bogus Huffman table definition"},
+      {"16-bit PNM", Bytes{'P', '5', ' ', '1', ' ', '1', ' ', '6', '5', '5', '3', '5', ' ', 0xFF},
+       "not a JPEG, PNG, BMP, TGA or DDS file"},
+      {"text", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, "not a JPEG, PNG, BMP, TGA or DDS file"},
+      {"empty", Bytes{}, "the file is empty"},
   };
-  for (const auto& c : cases) {
-    PTexture t;
-    EXPECT_TRUE(Failed(CreateTextureFromFileInMemory(*Device, c.File.data(), c.File.size(), t))) << c.Name;
-    EXPECT_FALSE(t) << c.Name;
-  }
+  ExpectRefused(cases);
 }
 
 // A BMP of 24-bit pixels with a 40-byte header; Height < 0 puts the top row first. Pixels are the
@@ -395,11 +554,7 @@ TEST_F(ImageFile, HeadersThatDeclareMorePixelsThanTheFileHoldsAreRefusedBeforeDe
   stbi_write_png_to_func(AppendBytes, &png, 8192, 1, 3, wideRow.data(), 8192 * 3);
   Bytes jpg;
   stbi_write_jpg_to_func(AppendBytes, &jpg, 8192, 1, 3, wideRow.data(), 50);
-  const struct {
-    const char* Name;
-    Bytes File;
-    std::string Error;
-  } cases[] = {
+  const TRefusal cases[] = {
       {"BMP header of 4096 x 4096", Bmp(4096, 4096, {}), "4096 x 4096 pixels need 50331702 bytes, the file holds 54"},
       {"BMP from the top of 4096 x 4096", Bmp(4096, -4096, {}),
        "4096 x 4096 pixels need 50331702 bytes, the file holds 54"},
@@ -417,13 +572,7 @@ TEST_F(ImageFile, HeadersThatDeclareMorePixelsThanTheFileHoldsAreRefusedBeforeDe
       {"PNG of 8192 x 1", png, "8192 x 1 pixels, larger than the device's textures (4096 x 4096)"},
       {"JPEG of 8192 x 1", jpg, "8192 x 1 pixels, larger than the device's textures (4096 x 4096)"},
   };
-  for (const auto& c : cases) {
-    PTexture t;
-    std::string error;
-    EXPECT_TRUE(Failed(CreateTextureFromFileInMemory(*Device, c.File.data(), c.File.size(), t, &error))) << c.Name;
-    EXPECT_FALSE(t) << c.Name;
-    EXPECT_EQ(error, c.Error) << c.Name;
-  }
+  ExpectRefused(cases);
   // The same files with all their bytes load; the BMP whose rows start at the top reads them so.
   for (const Bytes& file : {Bmp(2, 2, bmpRows), Bmp(2, -2, bmpRows), Tga(2, 2, 2, tgaPixels)}) {
     const PTexture t = Load(file);
