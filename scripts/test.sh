@@ -3,7 +3,7 @@
 # ZELVO_SANITIZE=1 builds with AddressSanitizer and UndefinedBehaviorSanitizer (in build/sanitize).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-bash "$here/scripts/install-packages.sh"
+bash "$here/scripts/install-packages.sh" game tests
 if [ "${ZELVO_SANITIZE:-0}" = "1" ]; then
   dir="$here/build/sanitize"; sanitize=ON
 else

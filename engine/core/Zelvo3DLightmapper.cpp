@@ -31,6 +31,7 @@ struct TZelvo3D_Lightmapper::TBakeSettings {
   float AmbientR, AmbientG, AmbientB;
   bool Shadows;
   std::vector<TBakeLight> Lights;
+  int64_t BlurRuns;  // of each cell once it is lit
 };
 
 namespace {
@@ -61,6 +62,27 @@ uint8_t Channel(float Value, float Ambient) {
 }
 
 uint32_t PackTexel(uint8_t R, uint8_t G, uint8_t B) { return R | G << 8 | static_cast<uint32_t>(B) << 16; }
+
+// The texture's five-point blur held inside one cell of T x T texels: a texel is averaged with
+// those of its four neighbours that lie in the cell, so no light of the next triangle's cell
+// reaches its edge. In place and in the texture blur's order.
+void BlurCell(uint32_t* Cell, int T) {
+  static constexpr int Near[5][2] = {{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  for (int I = 0; I < T; ++I)
+    for (int J = 0; J < T; ++J) {
+      int Sum[3] = {0, 0, 0}, Count = 0;
+      for (const auto& N : Near) {
+        const int X = I + N[0], Y = J + N[1];
+        if (X < 0 || X >= T || Y < 0 || Y >= T) continue;
+        const uint32_t C = Cell[size_t(Y) * T + X];
+        Sum[0] += C & 0xFF;
+        Sum[1] += C >> 8 & 0xFF;
+        Sum[2] += C >> 16 & 0xFF;
+        ++Count;
+      }
+      Cell[size_t(J) * T + I] = PackTexel(uint8_t(Sum[0] / Count), uint8_t(Sum[1] / Count), uint8_t(Sum[2] / Count));
+    }
+}
 
 // Distance from P to the box Min .. Max.
 double DistanceToBox(const TZelvo3D_Vector& P, const double Min[3], const double Max[3]) {
@@ -176,7 +198,7 @@ bool TZelvo3D_Lightmapper::InShadow(const TZelvo3D_Vector& LightPosition, const 
 }
 
 TZelvo3D_Lightmapper::TBakeSettings TZelvo3D_Lightmapper::SettingsNow() const {
-  TBakeSettings Result{TexelSize, AmbientR, AmbientG, AmbientB, Shadows, {}};
+  TBakeSettings Result{TexelSize, AmbientR, AmbientG, AmbientB, Shadows, {}, Blur ? int64_t{BlurPasses} + 1 : 0};
   if (!Lights) return Result;
   for (const std::unique_ptr<TZelvo3D_Light>& L : Lights->Lights)
     // A radius of 0 or less would give 0 / 0 for the falloff: such a light lights nothing.
@@ -286,7 +308,7 @@ public:
   const uint32_t* Cell(size_t T) {
     uint32_t* Result = FCells.data() + T * FTexels;
     if (FThreads.empty()) {
-      LightCell(FWork[T], FSettings, FOccluders, Result);
+      Make(T);
       return Result;
     }
     std::unique_lock<std::mutex> Lock(FMutex);
@@ -296,11 +318,16 @@ public:
   }
 
 private:
+  void Make(size_t T) {
+    uint32_t* Texels = FCells.data() + T * FTexels;
+    LightCell(FWork[T], FSettings, FOccluders, Texels);
+    for (int64_t Pass = 0; Pass < FSettings.BlurRuns; ++Pass) BlurCell(Texels, FSettings.TexelSize);
+  }
   void Run() {
     for (size_t T = FNext++; T < FWork.size() && !FStop; T = FNext++) {
       std::exception_ptr Error;
       try {
-        LightCell(FWork[T], FSettings, FOccluders, FCells.data() + T * FTexels);
+        Make(T);
       } catch (...) {
         Error = std::current_exception();
       }
@@ -366,8 +393,6 @@ void TZelvo3D_Lightmapper::Build() {
     Object.LightmapName = Name;
     if (!BakeObject(I, Index, W, H)) return;
     Geometry->Objects[static_cast<size_t>(I)]->Build(Screen);
-    if (TZelvo3D_StaticTexture* Lightmap = StaticTextureAt(Index); Lightmap && Blur)
-      for (int Pass = 0; Pass <= BlurPasses; ++Pass) Lightmap->Blur();
   }
 }
 

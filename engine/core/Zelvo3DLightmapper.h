@@ -71,6 +71,7 @@ public:
   bool Shadows = true;
   int32_t DefaultTexelSize = 16;
   bool UseDefaultTexelSize = false;
+  // Each triangle's cell is blurred BlurPasses + 1 times within itself once it is lit.
   bool Blur = true;
   int32_t BlurPasses = 1;
   // Threads that compute an object's texels; 0 takes one per processor. The texels are the same

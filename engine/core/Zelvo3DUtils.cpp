@@ -365,8 +365,8 @@ void Randomize() { Generator().seed(ClockSeed()); }
 
 float RandomFloat(float Max) {
   const double Steps = std::nearbyint(static_cast<double>(Max) * 100000.0);
-  // Ranges beyond the generator's 32-bit argument are cut to it.
-  const int32_t N = Steps >= 2147483647.0 ? 2147483647 : (Steps <= 0 ? 0 : static_cast<int32_t>(Steps));
+  // Ranges beyond the generator's 32-bit argument are cut to it; NaN, like a range of 0 or less, is empty.
+  const int32_t N = Steps >= 2147483647.0 ? 2147483647 : (Steps > 0 ? static_cast<int32_t>(Steps) : 0);
   return static_cast<float>(Random(N) * 0.00001);
 }
 

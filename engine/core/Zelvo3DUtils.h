@@ -82,7 +82,7 @@ std::string DataFile(const std::string& Folder, const std::string& Name);
 int32_t Random(int32_t N);
 // Re-seeds the engine's generator from the system clock.
 void Randomize();
-// A multiple of 0.00001 in [0, Max).
+// A multiple of 0.00001 in [0, Max); 0 when Max is NaN or not above 0.
 float RandomFloat(float Max);
 // Low when Low equals High, otherwise a value between them (see the identity of RandomFloat).
 float RandomBetween(float Low, float High);

@@ -1,6 +1,6 @@
 #pragma once
-// An engine on a 160 x 120 device with the render fixtures as its data folder, a whole frame that
-// hands back the back buffer, and colour checks with a tolerance.
+// An engine on a 160 x 120 device (or one of another size) with the render fixtures as its data
+// folder, a whole frame that hands back the back buffer, and colour checks with a tolerance.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,10 +62,10 @@ class RenderTest : public EngineTest {
 protected:
   static constexpr int W = 160, H = 120;
 
-  // The engine on its device, the render fixtures (or DataFolder) as data folder.
-  TZelvo3D_Engine& Started(const std::string& DataFolder = ZELVO_FIXTURES "/render/") {
+  // The engine on its device of Width x Height, the render fixtures (or DataFolder) as data folder.
+  TZelvo3D_Engine& Started(const std::string& DataFolder = ZELVO_FIXTURES "/render/", int Width = W, int Height = H) {
     TZelvo3D_Engine& E = Make(DataFolder);
-    E.InitDevice(Window->WindowID(), W, H, 32);
+    E.InitDevice(Window->WindowID(), Width, Height, 32);
     return E;
   }
   // The engine with a map loaded from the lines given (the version line is added).
@@ -90,7 +90,11 @@ protected:
     E.Update(DeltaTime);
     gpu::PSurface Surface;
     E.Screen->Device()->GetBackBuffer(Surface);
-    if (Surface) Picture.Pixels = Surface->ReadPixels();
+    if (Surface) {
+      Picture.Width = static_cast<int>(Surface->GetDesc().Width);
+      Picture.Height = static_cast<int>(Surface->GetDesc().Height);
+      Picture.Pixels = Surface->ReadPixels();
+    }
     E.EndFrame();
     return Picture;
   }

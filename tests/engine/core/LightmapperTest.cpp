@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -95,6 +96,51 @@ TEST_F(LightmapperTest, EveryTexelOfAFloorUnderOneLightFollowsTheLinearFalloffAb
         SCOPED_TRACE("cell " + std::to_string(Cell) + " texel " + std::to_string(I) + ", " + std::to_string(J));
         EXPECT_TRUE(Near(Texel(Map, Cell * 16 + I, J), {Expected[0], Expected[1], Expected[2]}, 1));
       }
+}
+
+TEST_F(LightmapperTest, TheBlurSmoothsEachCellWithinItselfAndLeavesTheNextCellsAlone) {
+  // Six cells of 8 texels in a row: two saturated white, two out of every light's reach, two in a
+  // falloff. The blur is on with the default passes.
+  auto Bake = [this](bool Blur) {
+    TZelvo3D_Engine& E = Baker();
+    E.Lightmapper->Blur = Blur;
+    E.Lightmapper->UseDefaultTexelSize = true;
+    E.Lightmapper->DefaultTexelSize = 8;
+    TZelvo3D_Object& Floor = NewObject(E);
+    FloorQuad(Floor, 0, 0, 10);
+    FloorQuad(Floor, 500, 0, 10);
+    FloorQuad(Floor, 200, 0, 100);
+    NewLight(E, {5, 5, 5}, 30, 255, 255, 255).Brightness = 2560;
+    NewLight(E, {200, 10, 0}, 100, 255, 128, 64);
+    E.Lightmapper->Build();
+    return Texels(Lightmap(E, Floor));
+  };
+  const std::vector<uint32_t> Plain = Bake(false), Blurred = Bake(true);
+  ASSERT_EQ(Blurred.size(), 64u * 8);
+  auto Cell = [](const std::vector<uint32_t>& Texels, int C) {
+    std::vector<uint32_t> Result;
+    for (int J = 0; J < 8; ++J)
+      for (int I = 0; I < 8; ++I) Result.push_back(Texels[size_t(J) * 64 + size_t(C) * 8 + size_t(I)]);
+    return Result;
+  };
+  const std::vector<uint32_t> White(64, 0xFFFFFF), Dark(64, 0);
+  for (int C = 0; C < 4; ++C) {
+    SCOPED_TRACE("cell " + std::to_string(C));
+    ASSERT_EQ(Cell(Plain, C), C < 2 ? White : Dark);
+    EXPECT_EQ(Cell(Blurred, C), C < 2 ? White : Dark);
+  }
+  for (int C = 4; C < 6; ++C) {
+    SCOPED_TRACE("cell " + std::to_string(C));
+    const std::vector<uint32_t> Before = Cell(Plain, C), After = Cell(Blurred, C);
+    EXPECT_NE(After, Before);
+    // Averages of the cell's own texels: never beyond their range.
+    for (int Shift : {0, 8, 16}) {
+      auto Channel = [Shift](uint32_t T) { return int(T >> Shift & 255); };
+      int Low = 255, High = 0;
+      for (uint32_t T : Before) Low = std::min(Low, Channel(T)), High = std::max(High, Channel(T));
+      for (uint32_t T : After) EXPECT_TRUE(Channel(T) >= Low && Channel(T) <= High) << Channel(T);
+    }
+  }
 }
 
 struct TShadowCase {
@@ -330,7 +376,7 @@ TEST_F(LightmapperTest, AWallsEdgeShowsItsOwnCellAndNotTheNextOne) {
   TZelvo3D_Engine& E = Started();
   E.SetState(esTextures, 0);
   E.SetState(esLightmaps, 1);
-  E.Lightmapper->Blur = false;  // the blur would spread the cells into each other
+  ASSERT_TRUE(E.Lightmapper->Blur);  // as a map load bakes by default
   Reload(E, Map);
   ASSERT_EQ(E.Geometry->Objects.at(0)->Triangles.size(), 64u);
   const TPicture P = Frame(E);

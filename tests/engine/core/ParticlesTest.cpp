@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -335,6 +336,30 @@ TEST_F(ParticleScene, BillboardsRibbonsAndMeshParticlesAreDrawn) {
   EXPECT_TRUE(Near(P.At(ScreenX(20, 100), 60), test::Black));
   EXPECT_TRUE(Near(P.At(80, ScreenY(40, 100)), {255, 255, 255}));  // the ribbon emitter's icon, untextured
   EXPECT_EQ(E.GetTriangleCount(), 2 + 2);
+}
+
+TEST_F(ParticleScene, AMovementRecordOfNaNsSpawnsMovesAndDrawsEachKind) {
+  TZelvo3D_Engine& E = Started();
+  const float NaN = std::numeric_limits<float>::quiet_NaN();
+  const TZelvo3D_Vector Nowhere{NaN, NaN, NaN};
+  std::vector<TZelvo3D_ParticleEmitter*> Emitters;
+  for (const uint8_t Type : {0, 2, 3}) {
+    TZelvo3D_ParticleEmitter& Emitter = StillEmitter(E, "NaN" + std::to_string(Type), 0, 4);
+    Emitter.ParticleType = Type;
+    Emitter.MeshName = "Box.mesh";
+    Emitter.Enabled = true;
+    Emitter.SpawnInterval = 0.01f;
+    for (TZelvo3D_Vector* V :
+         {&Emitter.Offset, &Emitter.MinScale, &Emitter.MaxScale, &Emitter.MinRotation, &Emitter.MaxRotation,
+          &Emitter.MinVelocity, &Emitter.MaxVelocity, &Emitter.MinRotVelocity, &Emitter.MaxRotVelocity,
+          &Emitter.MinScaleVelocity, &Emitter.MaxScaleVelocity, &Emitter.Gravity})
+      *V = Nowhere;
+    Emitter.BeginColor = Emitter.EndColor = {NaN, NaN, NaN};
+    Emitters.push_back(&Emitter);
+  }
+  for (int I = 0; I < 3; ++I) Frame(E);
+  for (const TZelvo3D_ParticleEmitter* Emitter : Emitters) EXPECT_EQ(Emitter->GetActiveParticleCount(), 4);
+  EXPECT_EQ(E.Geometry->MeshList->MeshInfoCount(), 4);
 }
 
 TEST_F(ParticleScene, MeshParticlesComeAndGoWithTheirMeshInstances) {

@@ -79,9 +79,10 @@ protected:
   static void Fill(TZelvo3D_Engine& E, const std::string& File, int X0, int Y0, int X1, int Y1) {
     E.GUI->ApplyCamera();
     E.Textures->SetTexture(E.Textures->LoadTexture(File));
+    const float Width = static_cast<float>(E.Screen->Width()), Height = static_cast<float>(E.Screen->Height());
     // The quad's offset counts twice.
-    const float X = 100.0f * X0 / W, Y = 100.0f * Y0 / H;
-    E.GUI->TZelvo3D_GUI::DrawScreenQuad(X / 2, Y / 2, 100.0f * (X1 - X0) / W, 100.0f * (Y1 - Y0) / H);
+    const float X = 100.0f * X0 / Width, Y = 100.0f * Y0 / Height;
+    E.GUI->TZelvo3D_GUI::DrawScreenQuad(X / 2, Y / 2, 100.0f * (X1 - X0) / Width, 100.0f * (Y1 - Y0) / Height);
   }
   static int Sum(TRgb C) { return C.r + C.g + C.b; }
 
@@ -213,23 +214,44 @@ TEST_F(ScreenGlow, TargetsAskedForBeforeTheDeviceAreLoggedAndMadeOnceItExists) {
 }
 
 TEST_F(ScreenGlow, ABrightSpotGainsAHaloAndTheDarkStaysDark) {
-  TZelvo3D_Engine& E = Drawing();
+  // At the game's screen size a spot off both of the frame's axes, so that a glow turned or
+  // mirrored lands where the frame is dark.
+  constexpr int Width = 800, Height = 600, X0 = 150, Y0 = 120, X1 = 230, Y1 = 180;
+  TZelvo3D_Engine& E = Started(ZELVO_FIXTURES "/render/", Width, Height);
+  Frame(E);
   E.SetState(esBlurPasses, 2);
   E.SetState(esContrastPasses, 16);
-  const auto Spot = [&] { Fill(E, "Yellow.bmp", 70, 50, 90, 70); };
+  const auto Spot = [&] { Fill(E, "Yellow.bmp", X0, Y0, X1, Y1); };
   const TPicture Plain = Frame(E, Spot);
   E.SetState(esGlow, 1);
   const TPicture Glowing = Frame(E, Spot);
-  EXPECT_TRUE(Near(Glowing.At(80, 60), {255, 255, 0}));
-  int Brighter = 0;
-  for (int X = 66; X < 94; ++X)
-    for (int Y = 46; Y < 74; ++Y) {
-      const bool Ring = X < 70 || X >= 90 || Y < 50 || Y >= 70;
-      if (Ring && Sum(Glowing.At(X, Y)) > Sum(Plain.At(X, Y)) + 30) ++Brighter;
-    }
-  EXPECT_GT(Brighter, 10);
-  for (const auto& [X, Y] : {std::pair{5, 5}, {150, 110}, {40, 60}, {80, 20}, {120, 100}})
-    EXPECT_TRUE(Near(Glowing.At(X, Y), Black, 2)) << X << ", " << Y;
+  ASSERT_EQ(Glowing.Width, Width);
+  EXPECT_TRUE(Near(Glowing.At(190, 150), {255, 255, 0}));
+  // Pixels of [Left, Right) x [Top, Bottom) the glow made brighter.
+  const auto Brighter = [&](int Left, int Top, int Right, int Bottom) {
+    int Count = 0;
+    for (int Y = Top; Y < Bottom; ++Y)
+      for (int X = Left; X < Right; ++X) Count += Sum(Glowing.At(X, Y)) > Sum(Plain.At(X, Y)) + 30;
+    return Count;
+  };
+  // A halo on every side within 4 pixels of it, along at least half the side; wider to the upper
+  // left, where the first blur pass shifts the glow.
+  EXPECT_GE(Brighter(X0 - 4, Y0, X0, Y1), 3 * (Y1 - Y0)) << "left";
+  EXPECT_GE(Brighter(X1, Y0, X1 + 4, Y1), (Y1 - Y0) / 2) << "right";
+  EXPECT_GE(Brighter(X0, Y0 - 4, X1, Y0), 3 * (X1 - X0)) << "top";
+  EXPECT_GE(Brighter(X0, Y1, X1, Y1 + 4), (X1 - X0) / 2) << "bottom";
+  // Dark beyond the halo, and where the spot would be mirrored across either axis or both.
+  const auto Dark = [&](int Left, int Top, int Right, int Bottom) {
+    int Lit = 0;
+    for (int Y = Top; Y < Bottom; ++Y)
+      for (int X = Left; X < Right; ++X) Lit += !Near(Glowing.At(X, Y), Black, 2);
+    return Lit == 0;
+  };
+  EXPECT_TRUE(Dark(X0 - 16, Y0 - 16, X1 + 16, Y0 - 12) && Dark(X0 - 16, Y1 + 12, X1 + 16, Y1 + 16) &&
+              Dark(X0 - 16, Y0, X0 - 12, Y1) && Dark(X1 + 12, Y0, X1 + 16, Y1));
+  EXPECT_TRUE(Dark(Width - X1, Y0, Width - X0, Y1)) << "mirrored";
+  EXPECT_TRUE(Dark(X0, Height - Y1, X1, Height - Y0)) << "upside down";
+  EXPECT_TRUE(Dark(Width - X1, Height - Y1, Width - X0, Height - Y0)) << "turned";
 }
 
 TEST_F(ScreenGlow, AUniformGreyIsNowhereDarkerAfterTheGlow) {

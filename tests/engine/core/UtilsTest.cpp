@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <limits>
 #include <locale>
 #include <numbers>
 #include <optional>
@@ -228,6 +229,12 @@ TEST(RandomNumbers, StepsOfOneHundredThousandth) {
   EXPECT_EQ(Floats, (std::set<float>{0.0f, 0.00001f, 0.00002f}));
   EXPECT_EQ(Negatives, (std::set<float>{-0.00001f - 0.00001f, -0.00001f}));  // never the low end
   EXPECT_EQ(Mixed, (std::set<float>{-0.00001f, -0.00001f + 0.00001f}));     // never the high end
+}
+
+TEST(RandomNumbers, ARangeOfNaNIsEmpty) {
+  const float NaN = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(RandomFloat(NaN), 0);
+  EXPECT_EQ(RandomBetween(2, NaN), 2);
 }
 
 TEST(RandomNumbers, AnIdentitySetCountsItsHoldersAndAFreedIdentityIsDrawnAgain) {
