@@ -10,6 +10,7 @@
 #include "engine/api/ResourceMap.h"
 #include "engine/core/Zelvo3DEngine.h"
 #include "engine/core/Zelvo3DLog.h"
+#include "engine/core/Zelvo3DUtils.h"
 #include "engine/ostrel/OstrelScreen.h"
 #include "engine/services/Zelvo3DGUI.h"
 #include "engine/services/Zelvo3DInput.h"
@@ -32,18 +33,6 @@ constexpr int64_t IntroMilliseconds = 4000;
 void CloseEngineWindow() {
   if (EngineInitialised && GameEngineForm) GameEngineForm->Close();
 }
-
-// Counts the handling of one of the window's events.
-class THandlingScope {
-public:
-  explicit THandlingScope(int& ADepth) : FDepth(ADepth) { ++FDepth; }
-  ~THandlingScope() { --FDepth; }
-  THandlingScope(const THandlingScope&) = delete;
-  THandlingScope& operator=(const THandlingScope&) = delete;
-
-private:
-  int& FDepth;
-};
 
 // Frees what Zelvo3DInit made but the engine object: the scene is cleared, then the engine window
 // goes with every component it owns (the device included), then the log window. Inside the
@@ -128,7 +117,7 @@ bool TGameEngineForm::IntroElapsed() const { return TickCount64() - IntroStart >
 
 void TGameEngineForm::ConsoleDispatch(const std::string& Command, const std::string& Params) {
   if (!OnConsole) return;
-  THandlingScope Scope(FHandling);
+  const TDepthScope Scope(FHandling);  // a console command counts as the handling of an event
   uint8_t CommandText[256];
   uint8_t ParamsText[256];
   WriteShortResult(CommandText, Command);
@@ -178,7 +167,7 @@ bool TGameEngineForm::InClientArea(int X, int Y) const {
 void TGameEngineForm::FormClick(TObject*) { MouseToInterface(gmClick, FMouseX, FMouseY); }
 
 void TGameEngineForm::WndProc(const SDL_Event& Event) {
-  THandlingScope Scope(FHandling);
+  const TDepthScope Scope(FHandling);  // the handling of one of the window's events
   switch (Event.type) {
     case SDL_MOUSEMOTION:
       FMouseX = Event.motion.x;

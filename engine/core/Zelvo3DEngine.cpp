@@ -387,7 +387,9 @@ void TZelvo3D_Engine::GetTimes(int64_t& ARender, int64_t& AScripts, int64_t& APh
 // --- Clearing and resetting ---
 
 void TZelvo3D_Engine::Clear() {
-  if (FLoadDepth > 0) {
+  // Map scripts started by a load free nothing the loader still uses: a script that clears and
+  // loads the next map there must find its clear done before the load, as in its RUN.
+  if (FLoadDepth > FScriptStepDepth) {
     AfterLoading([this] { Clear(); });
     return;
   }
@@ -395,6 +397,7 @@ void TZelvo3D_Engine::Clear() {
 }
 
 void TZelvo3D_Engine::ClearScene() {
+  ++FClears;
   Geometry->Clear();
   Textures->Clear();
   Physics->Reset();
@@ -595,7 +598,8 @@ bool TZelvo3D_Engine::LoadMapFile(const std::string& FileName) {
       LogError("Unable to find file " + FileName);
       return;
     }
-    Result = LoadMapText(ReadWholeFile(Path), FileName);
+    // Not through LoadMapText: the loading depth counts each map once.
+    Result = ReadMap(ReadWholeFile(Path), FileName);
   });
   return Result;
 }
@@ -620,7 +624,7 @@ bool TZelvo3D_Engine::ReadMap(const std::string& Text, const std::string& FileNa
   bool Result = false;
   size_t LineNumber = 0;
   try {
-    ReadBlocks(Text, LineNumber);
+    ReadBlocks(Text, FileName, LineNumber);
     LineNumber = 0;
     {
       // Every static object and mesh instance asks for its textures, with no message served between.
@@ -638,7 +642,7 @@ bool TZelvo3D_Engine::ReadMap(const std::string& Text, const std::string& FileNa
   return Result;
 }
 
-void TZelvo3D_Engine::ReadBlocks(std::string_view Text, size_t& LineNumber) {
+void TZelvo3D_Engine::ReadBlocks(std::string_view Text, const std::string& FileName, size_t& LineNumber) {
   // The block kind is kept here and only shown in BlockState: a map loaded from a message handled
   // below would otherwise change it under this one.
   uint8_t Kind = NoBlock;
@@ -647,7 +651,7 @@ void TZelvo3D_Engine::ReadBlocks(std::string_view Text, size_t& LineNumber) {
   const TFileLookupScope Lookups;
   // A block whose lines all end in CR LF is handed on as it stands in the text; only one with
   // other breaks is collected, from its first such line on.
-  size_t BlockStart = 0;
+  size_t BlockStart = 0, BlockLine = 0;
   bool Collected = false;
   std::string Block;
   size_t I = 0;
@@ -656,7 +660,10 @@ void TZelvo3D_Engine::ReadBlocks(std::string_view Text, size_t& LineNumber) {
     const std::string_view Line = NextLine(Text, Pos);
     LineNumber = I + 1;
     if (const uint8_t Header = BlockKindOf(Line); Header != NoBlock) {
-      if (Kind == NoBlock) BlockStart = Start;
+      if (Kind == NoBlock) {
+        BlockStart = Start;
+        BlockLine = LineNumber;
+      }
       Kind = Header;
     }
     BlockState = Kind;
@@ -672,7 +679,8 @@ void TZelvo3D_Engine::ReadBlocks(std::string_view Text, size_t& LineNumber) {
       }
     }
     if (Line == "END}") {
-      if (Kind != NoBlock) HandBlock(Kind, Collected ? std::string_view(Block) : Text.substr(BlockStart, Pos - BlockStart));
+      if (Kind != NoBlock)
+        HandBlock(Kind, Collected ? std::string_view(Block) : Text.substr(BlockStart, Pos - BlockStart), FileName, BlockLine);
       Block.clear();
       Collected = false;
       Kind = NoBlock;
@@ -685,11 +693,11 @@ void TZelvo3D_Engine::ReadBlocks(std::string_view Text, size_t& LineNumber) {
   }
 }
 
-void TZelvo3D_Engine::HandBlock(uint8_t Kind, std::string_view Block) {
+void TZelvo3D_Engine::HandBlock(uint8_t Kind, std::string_view Block, const std::string& FileName, size_t FirstLine) {
   switch (Kind) {
     case 0: MapProperties->LoadMapBlock(Block); break;
     case 2: Geometry->LoadMapBlock(Block); break;
-    case 3: Scripts->LoadMapBlock(Block); break;
+    case 3: Scripts->LoadMapBlock(Block, FileName, FirstLine); break;
     case 4: Geometry->MeshList->LoadMapBlock(Block); break;
     case 5: Triggers->LoadMapBlock(Block); break;
     case 6: Lights->LoadMapBlock(Block); break;
@@ -713,7 +721,15 @@ void TZelvo3D_Engine::HandBlock(uint8_t Kind, std::string_view Block) {
 void TZelvo3D_Engine::RunPostLoadSteps() {
   Sound->LoadAll();
   if (LightmapsAfterLoad) Lightmapper->Build();
-  if (ScriptsAfterLoad) Scripts->StartMapScripts();
+  if (ScriptsAfterLoad) {
+    const uint64_t Clears = FClears;
+    {
+      const TDepthScope Step(FScriptStepDepth);
+      Scripts->StartMapScripts();
+    }
+    // A script cleared the scene these steps were for; a map it loaded after that ran its own.
+    if (FClears != Clears) return;
+  }
   if (PhysicsAfterLoad) Physics->BuildStaticWorld();
   if (MapMusicAfterLoad) Music->PlayFile(MapProperties->Music);
 }

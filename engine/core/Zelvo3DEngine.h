@@ -68,7 +68,8 @@ public:
   void Update(float DeltaTime);
   // Ends the scene and presents; then runs what was put off while a load or the frame ran.
   void EndFrame();
-  // Empties the scene. Asked for while a map loads, it happens once the load has returned.
+  // Empties the scene. Asked for while a map loads, it happens once the load has returned, unless
+  // it comes from the map scripts the load starts.
   void Clear();
   // Loads BasePath + FileName; false when it is missing or cannot be read as a map.
   bool LoadMapFile(const std::string& FileName);
@@ -173,9 +174,9 @@ public:
   std::unique_ptr<TZelvo3D_MapProperties> MapProperties;
 
 protected:
-  // Hands a block's text to the reader of its kind; virtual so that a reader's failure can be
-  // shown before every reader exists.
-  virtual void HandBlock(uint8_t Kind, std::string_view Block);
+  // Hands a block's text, which begins at line FirstLine of map FileName, to the reader of its
+  // kind; virtual so that a reader's failure can be shown before every reader exists.
+  virtual void HandBlock(uint8_t Kind, std::string_view Block, const std::string& FileName, size_t FirstLine);
 
 private:
   void CreateSubObjects(TComponent* Owner);
@@ -193,11 +194,13 @@ private:
   int MakeSystemTarget(const std::string& Name, int Width, int Height);
   void LoopMusic();
   bool ReadMap(const std::string& Text, const std::string& FileName);
-  void ReadBlocks(std::string_view Text, size_t& LineNumber);
+  void ReadBlocks(std::string_view Text, const std::string& FileName, size_t& LineNumber);
   void RunPostLoadSteps();
   void RunDeferred();
 
   int FLoadDepth = 0;
+  int FScriptStepDepth = 0;  // loads that are starting their map scripts
+  uint64_t FClears = 0;      // scene clears done so far
   gpu::PTexture FGlowCopy;  // what the glow image spreads itself from; default pool
   std::deque<std::function<void()>> FDeferred;
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);

@@ -1,6 +1,7 @@
 #pragma once
 // Vectors, the fixed-point text form of numbers and vectors used by every engine text file, pair
-// lines, the engine's random numbers, the world matrix and the lightmapper's segment test.
+// lines, the engine's random numbers, the world matrix, the lightmapper's segment test and a
+// counter of nested work.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -125,5 +126,18 @@ int IndexOfID(const List& Items, int32_t ID) {
 
 // Whether the segment S0-S1 passes through the convex or star-shaped polygon of Count corners.
 bool SegmentHitsPolygon(const std::vector<TZelvo3D_Vector>& Polygon, const TZelvo3D_Vector Segment[2], int Count);
+
+// Counts one nested stretch of work (a load step, an event's handling) for as long as it runs,
+// on every way out.
+class TDepthScope {
+public:
+  explicit TDepthScope(int& ADepth) : FDepth(ADepth) { ++FDepth; }
+  ~TDepthScope() { --FDepth; }
+  TDepthScope(const TDepthScope&) = delete;
+  TDepthScope& operator=(const TDepthScope&) = delete;
+
+private:
+  int& FDepth;
+};
 
 }  // namespace zelvo

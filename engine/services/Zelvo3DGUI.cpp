@@ -4,6 +4,7 @@
 
 #include "engine/core/Zelvo3DCamera.h"
 #include "engine/core/Zelvo3DTextures.h"
+#include "engine/core/Zelvo3DUtils.h"
 #include "engine/ostrel/OstrelScreen.h"
 #include "engine/services/Zelvo3DFont.h"
 
@@ -11,18 +12,6 @@ namespace zelvo {
 namespace {
 
 const TZelvo3D_GUIRect FullScreen{0, 0, 100, 100};
-
-// Counts the handling of a click, inside which nothing released is freed.
-class TClickScope {
-public:
-  explicit TClickScope(int& ADepth) : FDepth(ADepth) { ++FDepth; }
-  ~TClickScope() { --FDepth; }
-  TClickScope(const TClickScope&) = delete;
-  TClickScope& operator=(const TClickScope&) = delete;
-
-private:
-  int& FDepth;
-};
 
 }  // namespace
 
@@ -167,7 +156,7 @@ void TZelvo3D_GUI::MouseEvent(TZelvo3D_GUIMouseEvent Kind, float X, float Y, flo
     case gmClick:
       if (!Hovered) break;
       {
-        TClickScope Scope(FClickDepth);
+        const TDepthScope Scope(FClickDepth);  // inside a click nothing released is freed
         AddAction(Hovered->Name, 3);
         Hovered->Click(3);
       }

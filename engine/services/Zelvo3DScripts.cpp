@@ -57,7 +57,8 @@ bool TZelvo3D_Script::Compile() {
   if (!Component->Compile()) {
     // Whoever compiles (a map load, a start, a file load), the author learns why it failed.
     for (int I = 0; I < Component->CompilerMessageCount(); ++I)
-      WriteLog("Error in script: " + Component->CompilerMessages(I).MessageToString());
+      WriteLog("Error in script: " + Component->CompilerMessages(I).MessageToString() +
+               SourcePlace(Component->CompilerMessages(I)));
     return false;
   }
   Status = ssCompiled;
@@ -92,7 +93,6 @@ void TZelvo3D_Script::Update(float DeltaTime) {
     Result = Run.Call({TScriptValue(DeltaTime)}).AsInteger();
   } catch (const std::exception& Error) {
     // A failing RUN would fail again every frame: it stays off until compiled anew.
-    if (FDeleted) return;
     Status = ssRuntimeError;
     const auto* Where = dynamic_cast<const EScriptError*>(&Error);
     LogRuntimeError(TScriptMessage{Where ? Where->Line() : 0, Where ? Where->Col() : 0, Error.what()});
@@ -104,10 +104,18 @@ void TZelvo3D_Script::Update(float DeltaTime) {
 
 void TZelvo3D_Script::LogRuntimeError(const TScriptMessage& Error) const {
   LogError("Runtime error in script \"" + Name + "\"");
-  LogError(Error.MessageToString());
+  LogError(Error.MessageToString() + SourcePlace(Error));
+}
+
+std::string TZelvo3D_Script::SourcePlace(const TScriptMessage& Message) const {
+  if (SourceFile.empty()) return "";
+  if (SourceLine <= 0) return " (script file " + SourceFile + ")";
+  const std::string Line = Message.Line > 0 ? ", line " + IntToStr(SourceLine + Message.Line - 1) : "";
+  return " (map file " + SourceFile + Line + ")";
 }
 
 bool TZelvo3D_Script::LoadFromFile(const std::string& FileName, bool Main) {
+  FLoadFailed = true;
   const std::string Path = DataFile(ScriptDir, FileName);
   if (!FileExists(Path)) return false;
   Kind = Main ? skMain : skLevel;
@@ -116,8 +124,12 @@ bool TZelvo3D_Script::LoadFromFile(const std::string& FileName, bool Main) {
       LogError("Cannot read script file \"" + FileName + "\"");
       return false;
     }
+    SourceFile = FileName;
+    SourceLine = 0;
     WriteLog("Script loaded: " + FileName);
-    if (!Compile() || !Execute()) return false;
+    if (!Compile()) return false;
+    FLoadFailed = false;
+    if (!Execute()) return false;
     Start();
     return true;
   } catch (const std::exception&) {
@@ -145,11 +157,13 @@ int TZelvo3D_ScriptList::Add(const std::string& Name) {
   return Count() - 1;
 }
 
-void TZelvo3D_ScriptList::Delete(int Index) {
+void TZelvo3D_ScriptList::Delete(int Index) { Remove(Index, true); }
+
+void TZelvo3D_ScriptList::Remove(int Index, bool EndCode) {
   const auto At = Scripts.begin() + Index;
   TZelvo3D_Script& Script = **At;
   Script.Stop();
-  if (Script.Component && Script.Component->Running()) Script.Component->Stop();
+  if (EndCode && Script.Component && Script.Component->Running()) Script.Component->Stop();
   Script.FDeleted = true;
   FIDs.Remove(Script.ID);
   // The last owner frees it: this list, or the call that is running its code.
@@ -157,8 +171,9 @@ void TZelvo3D_ScriptList::Delete(int Index) {
 }
 
 void TZelvo3D_ScriptList::DeleteMapScripts(bool All) {
+  // A script that clears the scene goes on after the clear (to load the next map, say).
   for (int I = Count() - 1; I >= 0; --I)
-    if (All || Items(I)->Kind != skMain) Delete(I);
+    if (All || Items(I)->Kind != skMain) Remove(I, false);
 }
 
 void TZelvo3D_ScriptList::Update(float DeltaTime) {
@@ -173,7 +188,7 @@ void TZelvo3D_ScriptList::Update(float DeltaTime) {
 void TZelvo3D_ScriptList::StartMapScripts() {
   const std::vector<std::shared_ptr<TZelvo3D_Script>> Loaded = Scripts;
   for (const auto& Script : Loaded) {
-    if (Script->Deleted() || Script->Status == ssRunning || Script->Kind == skMain) continue;
+    if (Script->Deleted() || Script->FLoadFailed || Script->Status == ssRunning || Script->Kind == skMain) continue;
     // A script whose main block loaded this map is being started by that very call.
     if (Script->Component && Script->Component->Running()) continue;
     if (!Script->Compile() || Script->Kind != skLevel) continue;
@@ -181,7 +196,7 @@ void TZelvo3D_ScriptList::StartMapScripts() {
   }
 }
 
-void TZelvo3D_ScriptList::LoadMapBlock(std::string_view Text) {
+void TZelvo3D_ScriptList::LoadMapBlock(std::string_view Text, const std::string& MapFile, size_t FirstLine) {
   // Line 0 is the header, 1 the name, 2 the kind; the line before the last is never source.
   const std::vector<std::string> Lines = BlockLines(Text);
   if (Lines.size() < 3) {
@@ -191,6 +206,10 @@ void TZelvo3D_ScriptList::LoadMapBlock(std::string_view Text) {
   if (Lines.size() < 5) return;
   TZelvo3D_Script& Script = *Items(Add(Lines[1]));
   Script.Kind = LowerCase(Lines[2]) == "levelscript" ? skLevel : skMap;
+  if (FirstLine > 0) {
+    Script.SourceFile = MapFile;
+    Script.SourceLine = static_cast<int64_t>(FirstLine) + 3;
+  }
   for (size_t I = 3; I + 2 < Lines.size(); ++I) Script.Component->Script().push_back(Lines[I]);
 }
 

@@ -77,12 +77,20 @@ public:
   TScriptComponent* Component;
   std::unique_ptr<TZelvo3D_ScriptDefs> Defs;
   TZelvo3D_ScriptKind Kind = skMap;
+  // Where the source was read, named in its error lines: a map file with the map line of the
+  // source's first line, or a script file (line 0). Empty for a source given otherwise.
+  std::string SourceFile;
+  int64_t SourceLine = 0;
 
 private:
   friend class TZelvo3D_ScriptList;
   void LogRuntimeError(const TScriptMessage& Error) const;
+  // " (map file F, line N)" for a message at line L of the source, " (script file F)"; or nothing.
+  std::string SourcePlace(const TScriptMessage& Message) const;
 
   bool FDeleted = false;
+  // Its file could not be loaded or compiled: a map load has nothing new to compile in it.
+  bool FLoadFailed = false;
 };
 
 // Every script of the engine, in creation order.
@@ -100,21 +108,27 @@ public:
   int Add(const std::string& Name);
   // Stops the script (and its running code), frees it and closes the gap.
   void Delete(int Index);
-  // Deletes every script that is not a main script, or every script when All.
+  // Deletes every script that is not a main script, or every script when All; code that is
+  // running runs on to its end.
   void DeleteMapScripts(bool All);
   // Calls Update of every running script, in list order.
   void Update(float DeltaTime);
   // After a map load: compiles every script that is neither running nor a main script (nor busy
-  // running its main block); level scripts are then executed and started.
+  // running its main block, nor left by a failed file load); level scripts are then executed and
+  // started.
   void StartMapScripts();
-  // Reads a "{?SCRIPT" block: name, kind, source lines.
-  void LoadMapBlock(std::string_view Text);
+  // Reads a "{?SCRIPT" block: name, kind, source lines. The block begins at line FirstLine of the
+  // map MapFile, when known.
+  void LoadMapBlock(std::string_view Text, const std::string& MapFile = "", size_t FirstLine = 0);
 
   TComponent* Form;
   std::string DataPath;
   std::vector<std::shared_ptr<TZelvo3D_Script>> Scripts;
 
 private:
+  // Takes the script out of the list; EndCode stops its running code as well.
+  void Remove(int Index, bool EndCode);
+
   TZelvo3D_IDSet FIDs;
 };
 

@@ -191,10 +191,10 @@ public:
   bool Foreign = false;  // raise something that is no error of the system's
 
 protected:
-  void HandBlock(uint8_t Kind, std::string_view Block) override {
+  void HandBlock(uint8_t Kind, std::string_view Block, const std::string& FileName, size_t FirstLine) override {
     if (Kind == 6 && Foreign) throw 42;
     if (Kind == 6) throw EConvertError("'x' is not a valid integer value");
-    TZelvo3D_Engine::HandBlock(Kind, Block);
+    TZelvo3D_Engine::HandBlock(Kind, Block, FileName, FirstLine);
   }
 };
 
@@ -322,8 +322,8 @@ public:
   std::function<void()> AfterFirstBlock;
 
 protected:
-  void HandBlock(uint8_t Kind, std::string_view Block) override {
-    TZelvo3D_Engine::HandBlock(Kind, Block);
+  void HandBlock(uint8_t Kind, std::string_view Block, const std::string& FileName, size_t FirstLine) override {
+    TZelvo3D_Engine::HandBlock(Kind, Block, FileName, FirstLine);
     if (AfterFirstBlock) PostCall(std::exchange(AfterFirstBlock, nullptr));
   }
 };

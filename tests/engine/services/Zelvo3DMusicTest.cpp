@@ -112,5 +112,20 @@ TEST_F(EngineMusic, AMapWithoutMusicPlaysNoneAndLogsNothing) {
   EXPECT_GT(NextLevel(), 0.2);
 }
 
+TEST_F(EngineMusic, AMapWhoseScriptClearsAndLoadsTheNextMapPlaysOnlyTheNextMapsMusic) {
+  Engine->SetState(esMapMusic, 1);
+  Engine->SetState(esStartScripts, 1);
+  Folder.Write("Next.map", "Zelvo3D v0.9 (DX9.2006)\r\n{?MAPINFO\r\nMapMusic=Music\\Other.wav\r\nEND}\r\n");
+  ASSERT_TRUE(Engine->LoadMapText("Zelvo3D v0.9 (DX9.2006)\r\n{?MAPINFO\r\nMapMusic=Music\\Theme.wav\r\nEND}\r\n"
+                                  "{?SCRIPT\r\nChange\r\nLevelScript\r\nbegin\r\n  EngineClear;\r\n"
+                                  "  EngineLoadMap('Next.map');\r\nend.\r\n\r\nEND}\r\n",
+                                  "First.map"));
+  EXPECT_EQ(Engine->MapProperties->Music, "Music\\Other.wav");
+  EXPECT_EQ(Songs(), 1);
+  const double Level = NextLevel();
+  EXPECT_GT(Level, 0.2);
+  EXPECT_LT(Level, 0.35);
+}
+
 }  // namespace
 }  // namespace zelvo

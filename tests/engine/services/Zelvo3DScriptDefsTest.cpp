@@ -13,6 +13,7 @@
 #include "engine/core/Zelvo3DCamera.h"
 #include "engine/core/Zelvo3DDummyActor.h"
 #include "engine/core/Zelvo3DGeometry.h"
+#include "engine/core/Zelvo3DLight.h"
 #include "engine/core/Zelvo3DMeshList.h"
 #include "engine/core/Zelvo3DParticles.h"
 #include "engine/core/Zelvo3DTextures.h"
@@ -29,11 +30,21 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// A map of one level script whose source is Source.
-std::string MapWithScript(const std::string& Name, const Lines& Source) {
-  std::string Text = "Zelvo3D v0.9 (DX9.2006)\r\n{?SCRIPT\r\n" + Name + "\r\nLevelScript\r\n";
-  for (const std::string& Line : Source) Text += Line + "\r\n";
-  return Text + "\r\nEND}\r\n";
+// A map of the blocks Blocks (each line ended by Break) and one level script whose source is Source.
+std::string MapWithScript(const std::string& Name, const Lines& Source, const Lines& Blocks = {},
+                          const std::string& Break = "\r\n") {
+  std::string Text = "Zelvo3D v0.9 (DX9.2006)" + Break;
+  for (const std::string& Line : Blocks) Text += Line + Break;
+  Text += "{?SCRIPT" + Break + Name + Break + "LevelScript" + Break;
+  for (const std::string& Line : Source) Text += Line + Break;
+  return Text + Break + "END}" + Break;
+}
+
+// The 1-based line of Text, split as maps are, that is exactly Line; 0 when there is none.
+size_t LineOf(const std::string& Text, const std::string& Line) {
+  const std::vector<std::string> All = BlockLines(Text);
+  const auto At = std::find(All.begin(), All.end(), Line);
+  return At == All.end() ? 0 : static_cast<size_t>(At - All.begin()) + 1;
 }
 
 bool Equal(const TZelvo3D_Vector& A, const TZelvo3D_Vector& B) { return A.x == B.x && A.y == B.y && A.z == B.z; }
@@ -313,26 +324,157 @@ TEST_F(ScriptDefsTest, AScriptOrMapThatLoadsItselfStopsAtTheNestingLimit) {
   EXPECT_EQ(Maps, 16);
 }
 
-TEST_F(ScriptDefsTest, AMapScriptThatLoadsAnotherMapRunsOnAndOneThatClearsTheSceneEndsThere) {
-  Write("Maps/Next.map", MapWithScript("Next", {"begin", "  Log('next');", "end."}));
-  Write("Maps/First.map",
-        MapWithScript("First",
-                      {"function Run(LagCount : single): Longint;", "begin",
-                       "  if EngineLoadMap('Maps\\Next.map') then Log('loaded');",
-                       "  if not EngineLoadMap('Maps\\None.map') then Log('missing');", "  Log('cleared next');",
-                       "  EngineClear;", "  Log('after the clear');", "  Result := 1;", "end;", "begin", "end."}));
-  ASSERT_TRUE(Engine->LoadMapFile("Maps\\First.map"));
-  ASSERT_EQ(Engine->Scripts->IndexOfName("First"), 0);
-  ASSERT_TRUE(Engine->BeginFrame());
-  Engine->Update(0.02f);
-  Engine->EndFrame();
-  // The clear deleted the running script: its code ends when the clear returns, and nothing is logged as an error.
-  EXPECT_EQ(
-      LinesStartingWith("LOG> (Script First): "),
-      Lines({"LOG> (Script First): loaded", "LOG> (Script First): missing", "LOG> (Script First): cleared next"}));
-  EXPECT_EQ(LinesStartingWith("LOG> (Script Next): ").size(), 1u);
-  EXPECT_TRUE(LinesStartingWith("ERROR> Runtime").empty());
-  EXPECT_EQ(Engine->Scripts->Count(), 0);
+TEST_F(ScriptDefsTest, AScriptThatClearsTheSceneAndLoadsTheNextMapLeavesThatMapAndWhatItMadeAfter) {
+  Write("Maps/Next.map", MapWithScript("Next", {"begin", "  Log('next');", "end."}, {"{?LIGHTS", "Light=Next;", "END}"}));
+  const Lines Change = {"  EngineClear;", "  if EngineLoadMap('Maps\\Next.map') then Log('loaded');",
+                        "  if not EngineLoadMap('Maps\\None.map') then Log('missing');",
+                        "  GUIAddWindow('After', '', 0, 0, 10, 10, false);"};
+  // The change once from RUN, which keeps running; or from the main block.
+  Lines FromRun = {"var Done: boolean;", "function Run(LagCount : single): Longint;", "begin",
+                   "  Log('run');", "  if not Done then begin", "  Done := true;"};
+  FromRun.insert(FromRun.end(), Change.begin(), Change.end());
+  FromRun.insert(FromRun.end(), {"  end;", "  Result := 1;", "end;", "begin", "end."});
+  Lines FromMain = {"begin"};
+  FromMain.insert(FromMain.end(), Change.begin(), Change.end());
+  FromMain.push_back("end.");
+
+  struct TChange {
+    const char* What;
+    Lines Source;
+    bool Main;      // a main script from a file, else a map's level script
+    Lines Logged;   // by the script over two frames
+  };
+  const TChange Cases[] = {
+      {"a level script's RUN", FromRun, false, {"run", "loaded", "missing"}},
+      {"a level script's main block", FromMain, false, {"loaded", "missing"}},
+      {"a main script's RUN", FromRun, true, {"run", "loaded", "missing", "run"}},
+  };
+  for (const TChange& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    Engine->Clear();
+    Log.Clear();
+    if (Case.Main) {
+      std::string Text;
+      for (const std::string& Line : Case.Source) Text += Line + "\r\n";
+      Write("First.pas", Text);
+      TZelvo3D_ScriptList& Scripts = *Engine->Scripts;
+      ASSERT_TRUE(Scripts.Items(Scripts.Add("First"))->LoadFromFile("First.pas", true));
+      ASSERT_TRUE(Engine->LoadMapText(MapWithScript("Old", {"begin", "end."}, {"{?LIGHTS", "Light=First;", "END}"}),
+                                      "First.map"));
+    } else {
+      Write("Maps/First.map", MapWithScript("First", Case.Source, {"{?LIGHTS", "Light=First;", "END}"}));
+      ASSERT_TRUE(Engine->LoadMapFile("Maps\\First.map"));
+    }
+    for (int Frame = 0; Frame < 2; ++Frame) {
+      ASSERT_TRUE(Engine->BeginFrame());
+      Engine->Update(0.02f);
+      Engine->EndFrame();
+    }
+    // The first map is gone; the next one and the window made after the clear stand.
+    ASSERT_EQ(Engine->Lights->Count(), 1);
+    EXPECT_EQ(Engine->Lights->Items(0)->Name, "Next");
+    EXPECT_NE(Engine->GUI->FindWindow("After"), nullptr);
+    EXPECT_EQ(Engine->Scripts->IndexOfName("Old"), -1);
+    EXPECT_NE(Engine->Scripts->IndexOfName("Next"), -1);
+    EXPECT_EQ(Engine->Scripts->IndexOfName("First") != -1, Case.Main);
+    Lines Logged;
+    const std::string Prefix = "LOG> (Script First): ";
+    for (const std::string& Line : LinesStartingWith(Prefix)) Logged.push_back(Line.substr(Prefix.size()));
+    EXPECT_EQ(Logged, Case.Logged);
+    EXPECT_EQ(LinesStartingWith("LOG> (Script Next): next").size(), 1u);
+    EXPECT_TRUE(LinesStartingWith("ERROR> Runtime").empty());
+    EXPECT_TRUE(Boxes.empty());
+    if (Case.Main) Engine->Scripts->DeleteMapScripts(true);
+  }
+}
+
+TEST_F(ScriptDefsTest, AScriptLeftByAFailedFileLoadIsNotCompiledAgainByLaterMaps) {
+  Write("Scripts/Bad.pas", "begin\r\n  Log('x')\r\n  Log('y');\r\nend.\r\n");
+  EXPECT_EQ(Run({"if not EngineLoadScript('Missing.pas') then Log('missing');",
+                 "if not EngineLoadMainScript('Missing.pas') then Log('missing main');",
+                 "if not EngineLoadScript('Scripts\\Bad.pas') then Log('bad');"}),
+            Lines({"missing", "missing main", "bad"}));
+  const Lines Errors = {
+      "LOG> Error in script: line 3, column 3: ';' expected but identifier 'Log' found (script file Scripts\\Bad.pas)"};
+  EXPECT_EQ(LinesStartingWith("LOG> Error in script: "), Errors);
+  Write("Maps/Good.map", MapWithScript("Good", {"begin", "  Log('good');", "end."}));
+  for (int Load = 0; Load < 2; ++Load) ASSERT_TRUE(Engine->LoadMapFile("Maps\\Good.map"));
+  EXPECT_EQ(LinesStartingWith("LOG> (Script Good): good").size(), 2u);
+  EXPECT_EQ(LinesStartingWith("LOG> Error in script: "), Errors);
+  for (const char* Name : {"Missing.pas", "Scripts\\Bad.pas"}) {
+    const int Index = Engine->Scripts->IndexOfName(Name);
+    ASSERT_NE(Index, -1) << Name;
+    EXPECT_EQ(Engine->Scripts->Items(Index)->Status, ssLoaded) << Name;
+  }
+}
+
+TEST_F(ScriptDefsTest, ErrorsOfAMapScriptGiveTheMapFileAndItsLine) {
+  const Lines Blocks = {"{?MAPINFO", "MapName=Broken", "END}", "{?SCRIPT", "Syntax", "LevelScript", "begin",
+                        "  Log('x')", "  Log('syntax');", "end.", "", "END}", "{?SCRIPT", "Main", "LevelScript",
+                        "var Z: integer;", "begin", "  Z := 1 div Z;", "end.", "", "END}"};
+  const Lines Late = {"var Frames: integer;", "function Run(LagCount : single): Longint;", "begin",
+                      "  Result := 1 div Frames;", "end;", "begin", "end."};
+  // Every kind of line break counts one line, as the map loader counts them.
+  for (const std::string Break : {"\r\n", "\n", "\r"}) {
+    SCOPED_TRACE(::testing::PrintToString(Break));
+    Engine->Clear();
+    Log.Clear();
+    const std::string Text = MapWithScript("Late", Late, Blocks, Break);
+    Write("Maps/Broken.map", Text);
+    ASSERT_TRUE(Engine->LoadMapFile("Maps\\Broken.map"));
+    ASSERT_TRUE(Engine->BeginFrame());
+    Engine->Update(0.02f);
+    Engine->EndFrame();
+    const auto Place = [&](const std::string& Line) {
+      return " (map file Maps\\Broken.map, line " + std::to_string(LineOf(Text, Line)) + ")";
+    };
+    EXPECT_EQ(LinesStartingWith("LOG> Error in script: "),
+              Lines({"LOG> Error in script: line 3, column 3: ';' expected but identifier 'Log' found" +
+                     Place("  Log('syntax');")}));
+    const Lines Runtime = LinesStartingWith("ERROR> ");
+    ASSERT_EQ(Runtime.size(), 4u);
+    EXPECT_EQ(Runtime[0], "ERROR> Runtime error in script \"Main\"");
+    EXPECT_EQ(Runtime[1].rfind("ERROR> line 3, column "), 0u) << Runtime[1];
+    EXPECT_TRUE(Runtime[1].ends_with("division by zero" + Place("  Z := 1 div Z;"))) << Runtime[1];
+    EXPECT_EQ(Runtime[2], "ERROR> Runtime error in script \"Late\"");
+    EXPECT_EQ(Runtime[3].rfind("ERROR> line 4, column "), 0u) << Runtime[3];
+    EXPECT_TRUE(Runtime[3].ends_with("division by zero" + Place("  Result := 1 div Frames;"))) << Runtime[3];
+  }
+}
+
+TEST_F(ScriptDefsTest, AMapThatCannotBeReadEndsTheProgramUnlessItIsMissing) {
+  struct TBadMap {
+    const char* What;
+    std::string Text;  // empty for no file at all
+    Lines Errors;
+    std::string Box;  // empty for none
+  };
+  const TBadMap Cases[] = {
+      {"a missing file", "", {"ERROR> Unable to find file Maps\\Bad.map"}, ""},
+      {"a wrong version line", "Zelvo3D v0.9\r\n{?LIGHTS\r\nLight=Bad;\r\nEND}\r\n", {},
+       "Critical error: Incompatible file version!"},
+      {"a bad line",
+       "Zelvo3D v0.9 (DX9.2006)\r\n{?LIGHTS\r\nLight=Bad;\r\nEND}\r\n{?TRIGGERS\r\nTrigger=T;Radius=1.5;\r\nEND}\r\n",
+       {"ERROR> Map file Maps\\Bad.map, line 7: '1.5' is not a valid integer value"}, "Critical error: Error in map file!"},
+  };
+  for (const TBadMap& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    std::filesystem::remove(Folder.Path + "/Data/Maps/Bad.map");
+    if (!Case.Text.empty()) Write("Maps/Bad.map", Case.Text);
+    BuildScene();
+    Log.Clear();
+    Boxes.clear();
+    EXPECT_EQ(Run({"if not EngineLoadMap('Maps\\Bad.map') then Log('not loaded');"}), Lines({"not loaded"}));
+    EXPECT_EQ(LinesStartingWith("ERROR> "), Case.Errors);
+    EXPECT_EQ(Boxes.size(), Case.Box.empty() ? 0u : 1u);
+    if (!Boxes.empty()) {
+      EXPECT_EQ(Boxes[0].Text, Case.Box);
+    }
+    EXPECT_EQ(TakeQuitMessages(), Case.Box.empty() ? 0 : 1);
+    // The scene stays; blocks before a bad line stay loaded with it.
+    EXPECT_NE(Engine->Geometry->MeshList->IndexOfMeshInfo("Rook"), -1);
+    EXPECT_EQ(Engine->Lights->Count(), Case.What == std::string("a bad line") ? 1 : 0);
+  }
 }
 
 TEST_F(ScriptDefsTest, NamesThatLeaveTheDataFolderAreRefusedAndLogged) {

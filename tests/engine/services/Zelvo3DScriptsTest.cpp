@@ -42,8 +42,8 @@ protected:
   void TearDown() override { Zelvo3DLogForm = nullptr; }
 
   // Gives every script of the list, when it compiles, the test's functions besides the engine's:
-  // Note(s) records s, ClearMap deletes the map scripts as a scene clear does, LoadMap(s) loads a
-  // map of one level script named s.
+  // Note(s) records s, ClearMap deletes the map scripts as a scene clear does, DeleteScript(s)
+  // deletes the last script named s, LoadMap(s) loads a map of one level script named s.
   void Instrument() {
     for (const auto& Script : List.Scripts) Instrument(*Script);
   }
@@ -53,6 +53,8 @@ protected:
       Engine(Sender);
       Sender->AddFunction("procedure Note(s: string);", [this](TScriptCall& C) { Notes.push_back(C.String(0)); });
       Sender->AddFunction("procedure ClearMap;", [this](TScriptCall&) { List.DeleteMapScripts(false); });
+      Sender->AddFunction("procedure DeleteScript(s: string);",
+                          [this](TScriptCall& C) { List.Delete(List.IndexOfName(C.String(0))); });
       Sender->AddFunction("procedure LoadMap(s: string);", [this](TScriptCall& C) {
         List.LoadMapBlock(Block(C.String(0), "levelscript", Counter(C.String(0), 100)));
         Instrument();
@@ -211,36 +213,53 @@ TEST_F(ScriptListTest, NamesIdentitiesAndDeletingKeepTheOrderOfTheRest) {
   EXPECT_EQ(List.Count(), 0);
 }
 
-TEST_F(ScriptListTest, AScriptThatDeletesItselfEndsItsOwnCodeSafely) {
+TEST_F(ScriptListTest, AClearedScriptRunsToTheEndOfItsCodeAndADeletedOneEndsThere) {
+  struct TCase {
+    std::string Call;  // what the script calls in its second frame, or in its main block
+    Lines Notes;       // from the second frame on
+    Lines Names;       // after it
+    Lines EarlyNotes;  // from the main block that calls it
+  };
+  const TCase Cases[] = {
+      {"ClearMap", {"after", "Keeper 1"}, {"Keeper"}, {"early after"}},
+      {"DeleteScript('Self')", {"Next 1", "Keeper 1"}, {"Next", "Keeper"}, {}},
+  };
   Write("Keeper.pas", Counter("Keeper", 100));
-  List.LoadMapBlock(Block("Clearer", "levelscript",
-                          {"var Frames: Integer;",
-                           "function Run(LagCount : single): Longint;",
-                           "begin",
-                           "  Frames := Frames + 1;",
-                           "  if Frames = 2 then begin ClearMap; Note('after clear'); end;",
-                           "  Result := 1;",
-                           "end;",
-                           "begin end."}));
-  List.LoadMapBlock(Block("Next", "levelscript", Counter("Next", 100)));
-  Instrument();
-  FromFile("Keeper", "Keeper.pas", true);
-  List.StartMapScripts();
-  List.Update(1);
-  List.Update(1);
-  // The clearing script's code ended with the clear; the map script after it was not called.
-  EXPECT_EQ(Notes, (Lines{"Keeper main", "Next main", "Next 1", "Keeper 1", "Keeper 1"}));
-  EXPECT_EQ(Names(), (Lines{"Keeper"}));
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Call);
+    List.DeleteMapScripts(true);
+    Notes.clear();
+    List.LoadMapBlock(Block("Self", "levelscript",
+                            {"var Frames: Integer;",
+                             "function Run(LagCount : single): Longint;",
+                             "begin",
+                             "  Frames := Frames + 1;",
+                             "  if Frames = 2 then begin " + Case.Call + "; Note('after'); end;",
+                             "  Result := 1;",
+                             "end;",
+                             "begin end."}));
+    List.LoadMapBlock(Block("Next", "levelscript", Counter("Next", 100)));
+    Instrument();
+    FromFile("Keeper", "Keeper.pas", true);
+    List.StartMapScripts();
+    List.Update(1);
+    Notes.clear();
+    List.Update(1);
+    EXPECT_EQ(Notes, Case.Notes);
+    EXPECT_EQ(Names(), Case.Names);
+    // Out of the list, it is called no more.
+    Notes.clear();
+    List.Update(1);
+    EXPECT_EQ(Notes, Case.Names.size() == 1 ? Lines({"Keeper 1"}) : Lines({"Next 1", "Keeper 1"}));
 
-  // From inside a main block too.
-  List.LoadMapBlock(Block("Early", "levelscript", {"begin", "  ClearMap;", "  Note('after clear');", "end."}));
-  Instrument();
-  List.StartMapScripts();
-  EXPECT_EQ(Names(), (Lines{"Keeper"}));
-  EXPECT_EQ(Notes.back(), "Keeper 1");
-  List.Update(1);
-  EXPECT_EQ(Notes.back(), "Keeper 1");
-  EXPECT_EQ(Notes.size(), 6u);
+    // From inside a main block too.
+    Notes.clear();
+    List.LoadMapBlock(Block("Self", "levelscript", {"begin", "  " + Case.Call + ";", "  Note('early after');", "end."}));
+    Instrument();
+    List.StartMapScripts();
+    EXPECT_EQ(Notes, Case.EarlyNotes);
+    EXPECT_EQ(Names(), Case.Names);
+  }
 }
 
 TEST_F(ScriptListTest, AMainBlockThatLoadsAMapStillRunsEveryFrame) {
