@@ -60,6 +60,157 @@ private:
   const BtWorld& FOwner;
 };
 
+// What a fast body's sweep may stop at: another body that its materials collide with.
+struct SweepFilter {
+  const BtWorld& Owner;
+  btCollisionObject& Me;
+  btDispatcher& Dispatcher;
+
+  // Gives a query the body's own collision filter.
+  template <class Query>
+  void ApplyTo(Query& Which) const {
+    Which.m_collisionFilterGroup = Me.getBroadphaseHandle()->m_collisionFilterGroup;
+    Which.m_collisionFilterMask = Me.getBroadphaseHandle()->m_collisionFilterMask;
+  }
+
+  bool Considers(const btBroadphaseProxy& Proxy) const {
+    auto* Other = static_cast<btCollisionObject*>(Proxy.m_clientObject);
+    return Other != &Me && Dispatcher.needsCollision(&Me, Other) && Dispatcher.needsResponse(&Me, Other);
+  }
+
+  // Part is the triangle met, for triangles.
+  bool Stops(const btCollisionObject& Other, const btCollisionWorld::LocalShapeInfo* Part) const {
+    return &Other != &Me && Other.hasContactResponse() &&
+           Owner.Collidable(Me, -1, Other, Part ? Part->m_triangleIndex : -1);
+  }
+};
+
+// The first thing the body's shape meets on its way.
+class ShapeSweep final : public btCollisionWorld::ClosestConvexResultCallback {
+public:
+  // The body moves by Linear and turns by Angular (about its centre, as a rotation vector) on its way.
+  ShapeSweep(const SweepFilter& Filter, const btVector3& Linear, const btVector3& Angular, btScalar AllowedPenetration)
+      : ClosestConvexResultCallback(Filter.Me.getWorldTransform().getOrigin(),
+                                    Filter.Me.getWorldTransform().getOrigin() + Linear),
+        FFilter(Filter),
+        FLinear(Linear),
+        FAngular(Angular),
+        FAllowedPenetration(AllowedPenetration) {
+    Filter.ApplyTo(*this);
+  }
+
+  bool needsCollision(btBroadphaseProxy* Proxy) const override {
+    return ClosestConvexResultCallback::needsCollision(Proxy) && FFilter.Considers(*Proxy);
+  }
+
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& Result, bool NormalInWorld) override {
+    if (!FFilter.Stops(*Result.m_hitCollisionObject, Result.m_localShapeInfo)) return 1;
+    if (Result.m_hitFraction <= 0 && !Closing(Result, NormalInWorld)) return 1;
+    return ClosestConvexResultCallback::addSingleResult(Result, NormalInWorld);
+  }
+
+private:
+  // Whether the body, touching at the start, presses into the contact: one it leaves, slides along
+  // or barely presses into is the solver's, not an obstacle. The way of the body's point there
+  // counts the turn, as a long body's end swings into the floor. (A contact met later on the way
+  // is one the body closed in on; near contact the sweep's normal is unreliable.)
+  bool Closing(const btCollisionWorld::LocalConvexResult& Result, bool NormalInWorld) const {
+    const btVector3 Normal = NormalInWorld ? Result.m_hitNormalLocal
+                                           : Result.m_hitCollisionObject->getWorldTransform().getBasis() *
+                                                 Result.m_hitNormalLocal;
+    const btVector3 PointWay = FLinear + FAngular.cross(Result.m_hitPointLocal - m_convexFromWorld);
+    return Normal.dot(PointWay) < -FAllowedPenetration;
+  }
+
+  const SweepFilter& FFilter;
+  btVector3 FLinear, FAngular;
+  btScalar FAllowedPenetration;
+};
+
+// The first thing a point of the body meets on its way.
+class PointSweep final : public btCollisionWorld::ClosestRayResultCallback {
+public:
+  PointSweep(const SweepFilter& Filter, const btVector3& From, const btVector3& To)
+      : ClosestRayResultCallback(From, To), FFilter(Filter) {
+    Filter.ApplyTo(*this);
+  }
+
+  bool needsCollision(btBroadphaseProxy* Proxy) const override {
+    return ClosestRayResultCallback::needsCollision(Proxy) && FFilter.Considers(*Proxy);
+  }
+
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& Result, bool NormalInWorld) override {
+    if (!FFilter.Stops(*Result.m_collisionObject, Result.m_localShapeInfo)) return 1;
+    return ClosestRayResultCallback::addSingleResult(Result, NormalInWorld);
+  }
+
+private:
+  const SweepFilter& FFilter;
+};
+
+// Bullet's world, but a body whose surface moves further in a sub-step than its motion threshold
+// sweeps its own shape, turn included, along the way rather than a sphere at its centre: a long
+// body falling on end, a cone tip first or a stick swinging down would otherwise reach the floor
+// with its end long before the sphere does.
+class SweptWorld final : public btDiscreteDynamicsWorld {
+public:
+  SweptWorld(const BtWorld& Owner, btDispatcher* Dispatcher, btBroadphaseInterface* Broadphase,
+             btConstraintSolver* Solver, btCollisionConfiguration* Configuration)
+      : btDiscreteDynamicsWorld(Dispatcher, Broadphase, Solver, Configuration), FOwner(Owner) {}
+
+protected:
+  void integrateTransforms(btScalar TimeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody& Rigid = *m_nonStaticRigidBodies[i];
+      Rigid.setHitFraction(1);
+      if (!Rigid.isActive() || Rigid.isStaticOrKinematicObject()) continue;
+      btTransform Predicted;
+      Rigid.predictIntegratedTransform(TimeStep, Predicted);
+      const btScalar Free = FreeFraction(Rigid, Predicted, TimeStep);
+      if (Free < 1) {
+        // It stops where it touches, keeping its speed for the contact to take up.
+        Rigid.predictIntegratedTransform(TimeStep * Free, Predicted);
+        Rigid.setHitFraction(0);
+      }
+      Rigid.proceedToTransform(Predicted);
+    }
+  }
+
+private:
+  // The share of the way to Predicted that the body moves before it runs into something.
+  btScalar FreeFraction(btRigidBody& Rigid, const btTransform& Predicted, btScalar TimeStep) {
+    const btScalar Threshold = Rigid.getCcdMotionThreshold();
+    if (!(Threshold > 0) || !Rigid.getCollisionShape()->isConvex()) return 1;
+    const auto& Shape = *static_cast<const btConvexShape*>(Rigid.getCollisionShape());
+    const btTransform& Now = Rigid.getWorldTransform();
+    const btVector3 Linear = Predicted.getOrigin() - Now.getOrigin();
+    const btVector3 Angular = Rigid.getAngularVelocity() * TimeStep;
+    if (Linear.length() + Angular.length() * Shape.getAngularMotionDisc() <= Threshold) return 1;
+    const SweepFilter Filter{FOwner, Rigid, *getDispatcher()};
+    // Stopping short of the contact rather than within it: inside a face the sweep's normal points
+    // along the face where the body meets an edge, and such a hit would be taken for a graze.
+    ShapeSweep Whole(Filter, Linear, Angular, getDispatchInfo().m_allowedCcdPenetration);
+    convexSweepTest(&Shape, Now, Predicted, Whole, 0);
+    return std::min(Whole.hasHit() ? Whole.m_closestHitFraction : 1, LeadFraction(Filter, Shape, Predicted));
+  }
+
+  // The shape's sweep can miss a sharp tip or rim that leads the way, and a ray from it cannot. The
+  // ray starts a margin back, so that it also meets what the point touches at the start.
+  btScalar LeadFraction(const SweepFilter& Filter, const btConvexShape& Shape, const btTransform& Predicted) {
+    const btTransform& Now = Filter.Me.getWorldTransform();
+    const btVector3 Lead = Shape.localGetSupportingVertex((Predicted.getOrigin() - Now.getOrigin()) * Now.getBasis());
+    const btVector3 From = Now * Lead, To = Predicted * Lead;
+    const btScalar Way = (To - From).length(), Back = Shape.getMargin();
+    if (!(Way > SIMD_EPSILON)) return 1;
+    PointSweep Point(Filter, From - (To - From) * (Back / Way), To);
+    rayTest(Point.m_rayFromWorld, Point.m_rayToWorld, Point);
+    if (!Point.hasHit()) return 1;
+    return btMax(btScalar(0), (Point.m_closestHitFraction * (Way + Back) - Back) / Way);
+  }
+
+  const BtWorld& FOwner;
+};
+
 }  // namespace
 
 int32_t Version() { return btGetVersion(); }
@@ -75,8 +226,9 @@ BtBody::BtBody(BtWorld& Owner, std::shared_ptr<const BtCollision> Shape) : FOwne
   FRigid->setSleepingThresholds(LinearSleep, AngularSleep);
   FRigid->setDamping(0, AngularDamping);
   if (!FShape->IsTriangles()) {
-    // A sub-step that moves the body further than its thinnest half sweeps a sphere of that half
-    // along the way, so that a fast body stops at a floor instead of passing through it.
+    // A sub-step that moves the body's surface further than its thinnest half sweeps the body along
+    // the way (SweptWorld), so that a fast body stops at a floor instead of passing into or through
+    // it; Bullet's contacts ahead of such a body take a sphere of that half at its centre.
     btVector3 Low, High;
     FShape->Shape()->getAabb(btTransform::getIdentity(), Low, High);
     const btVector3 Half = (High - Low) / 2;
@@ -162,8 +314,8 @@ BtWorld::BtWorld()
       FDispatcher(std::make_unique<btCollisionDispatcher>(FConfiguration.get())),
       FBroadphase(std::make_unique<btDbvtBroadphase>()),
       FSolver(std::make_unique<MaterialSolver>(*this)),
-      FDynamics(std::make_unique<btDiscreteDynamicsWorld>(FDispatcher.get(), FBroadphase.get(), FSolver.get(),
-                                                           FConfiguration.get())) {
+      FDynamics(std::make_unique<SweptWorld>(*this, FDispatcher.get(), FBroadphase.get(), FSolver.get(),
+                                              FConfiguration.get())) {
   FDynamics->setGravity(btVector3(0, 0, 0));
   // Boxes then meet a triangle with a whole face at once instead of one corner a sub-step.
   FDynamics->getDispatchInfo().m_enableSatConvex = true;
@@ -232,6 +384,12 @@ void BtWorld::SetWorldSize(const TVector3& Min, const TVector3& Max) {
 void BtWorld::WorldSize(TVector3& Min, TVector3& Max) const {
   Min = FWorldMin;
   Max = FWorldMax;
+}
+
+bool BtWorld::Collidable(const btCollisionObject& A, int PartA, const btCollisionObject& B, int PartB) const {
+  const auto* BodyA = static_cast<const BtBody*>(A.getUserPointer());
+  const auto* BodyB = static_cast<const BtBody*>(B.getUserPointer());
+  return !BodyA || !BodyB || MaterialPair(BodyA->ContactGroup(PartA), BodyB->ContactGroup(PartB)).Collidable;
 }
 
 void BtWorld::ApplyMaterials(btPersistentManifold& Manifold) const {

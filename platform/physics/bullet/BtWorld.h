@@ -75,6 +75,9 @@ public:
   void Update(float TimeStep) override;
 
   btDiscreteDynamicsWorld& Dynamics() { return *FDynamics; }
+  // Whether the materials of part PartA of A and part PartB of B collide (a part is a triangle of
+  // triangles; anything that is not a body of this world collides).
+  bool Collidable(const btCollisionObject& A, int PartA, const btCollisionObject& B, int PartB) const;
   // Sets the points' friction, bounce and give from their pairs and drops the points of pairs
   // that do not collide.
   void ApplyMaterials(btPersistentManifold& Manifold) const;

@@ -111,6 +111,50 @@ TEST(BodyMotion, ASmallFastBodyStopsAtAThinFloor) {
   EXPECT_NEAR(Position(*b).y, 0.15f, 0.05f);
 }
 
+struct ThinCase {
+  const char* Name;
+  bool Cone;  // else a cylinder; either along x, a cone's tip towards +x
+  float Radius, Height;
+  float Roll;  // about z: a quarter turn either way stands it on end, a cone tip down for -
+};
+
+// The lowest point of the case's shape placed at Matrix.
+float Lowest(const ThinCase& c, const TMatrix& Matrix) {
+  const float Up = Matrix.m[0][1], Centre = Matrix.m[3][1], Half = c.Height / 2;
+  const float Rim = c.Radius * std::sqrt(std::max(0.0f, 1 - Up * Up));
+  if (c.Cone) return std::min(Centre + Up * Half, Centre - Up * Half - Rim);
+  return Centre - std::fabs(Up) * Half - Rim;
+}
+
+TEST(BodyMotion, ThinAndLongBodiesDroppedFastNeverSinkIntoAThinFloor) {
+  // From 1000 units a body meets the floor at 2.3 units a sub-step: many times its thinnest size,
+  // and about half the length of a stick or cone that falls on its end.
+  const ThinCase Cases[] = {
+      {"stick lying", false, 0.1f, 11, 0},
+      {"stick on end", false, 0.1f, 11, -kPi / 2},
+      {"cone lying", true, 0.25f, 11, 0},
+      {"cone tip first", true, 0.25f, 11, -kPi / 2},
+      {"cone base first", true, 0.25f, 11, kPi / 2},
+      {"disc on edge", false, 3, 0.2f, 0},
+      {"disc flat", false, 3, 0.2f, -kPi / 2},
+  };
+  for (const ThinCase& c : Cases)
+    for (float Height : {200.0f, 1000.0f}) {
+      auto w = World::Create();
+      AddFloor(*w, 0);
+      auto Shape = c.Cone ? CreateCone(c.Radius, c.Height) : CreateCylinder(c.Radius, c.Height);
+      // The engine's mass and inertia, in its frames of 10 x 1/60 s, for a minute: it falls, bounces
+      // and tips over, and no frame finds it more than a contact's give inside the floor.
+      Body* b = AddBody(*w, Shape, Multiply(RotationZ(c.Roll), Translation(1, Height, 2)), 100, 4000);
+      float Deepest = 0;
+      for (int i = 0; i < 360; ++i) {
+        w->Update(1.0f / 6);
+        Deepest = std::min(Deepest, Lowest(c, b->Matrix()));
+      }
+      EXPECT_GT(Deepest, -0.05f) << c.Name << " from " << Height;
+    }
+}
+
 TEST(BodyMotion, ConesDroppedTumblingOntoAFloorAllComeToRest) {
   // The engine's heavy cones (mass 100, inertia 40 x mass), turned every way, in frames of 0.16 s.
   auto w = World::Create();
