@@ -2,6 +2,7 @@
 // The engine log: the log form's model (lines, last line, command line, console) and the global
 // form variable through which every engine unit logs. The window that draws it is
 // TZelvo3DLogWindow; the model works without it.
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -53,7 +54,7 @@ public:
 
   // Shows the window.
   void Show();
-  // Hides the window.
+  // Hides the window and gives the keyboard to KeyboardOwner.
   void Hide();
   // Whether the window is shown.
   bool Visible() const { return FVisible; }
@@ -72,6 +73,8 @@ public:
   std::unique_ptr<TZelvo3D_Console> Console;
   bool DebugEnabled = false;
   std::string Edit1;  // the command line's text
+  // SDL's id of the window that gets the keyboard back when the shown log is hidden; 0: none.
+  uint32_t KeyboardOwner = 0;
 
 private:
   void Changed();
