@@ -145,26 +145,30 @@ void ExpectStartAfterAGameQuitWithWhiteToMove() {
   Board().SetComputerPlaysWhite(false);
 }
 
-void ExpectTwoComputersForFortyMoves() {
+void ExpectTwoComputersToTheEnd() {
   SCOPED_TRACE("computer against computer");
   Board().SetComputerPlaysWhite(true);
   Board().SetComputerPlaysBlack(true);
   StartGame();
   Moves.InGame = 0;
   int Seen = 0;
-  while (Seen < 80 && Game().GameEnd == TGameEnd::None) {
+  // The game at depth 1 ends after 123 half-moves; the bound only keeps a faulty one finite.
+  while (Seen < 400 && Game().GameEnd == TGameEnd::None) {
     ASSERT_TRUE(ServeUntil([&] { return Moves.InGame > Seen; })) << "after " << Seen << " moves";
     Seen = Moves.InGame;
     Game().Update(1 / 60.0f);
     ExpectSceneIsTheBoard("move " + std::to_string(Seen));
   }
+  ASSERT_NE(Game().GameEnd, TGameEnd::None) << "no end after " << Seen << " moves";
+  EXPECT_FALSE(Board().ComputerPlaysWhite());
+  EXPECT_FALSE(Board().ComputerPlaysBlack());
+  // Neither side moves after the end, also where moves stay legal.
+  const std::string Position = Board().Position();
+  ServeThreadCalls(3);
   Frame();
-  if (Game().GameEnd != TGameEnd::None) {
-    EXPECT_FALSE(Board().ComputerPlaysWhite());
-    EXPECT_FALSE(Board().ComputerPlaysBlack());
-  }
-  Board().SetComputerPlaysWhite(false);
-  Board().SetComputerPlaysBlack(false);
+  EXPECT_EQ(Moves.InGame, Seen);
+  EXPECT_EQ(Board().Position(), Position);
+  ExpectSceneIsTheBoard("after the end");
 }
 
 TEST(ChessGame, TheMenuSceneAndTheComputersMovesShowOnePiecePerSquare) {
@@ -173,7 +177,7 @@ TEST(ChessGame, TheMenuSceneAndTheComputersMovesShowOnePiecePerSquare) {
     ExpectTheMenuScene();
     ExpectTheComputersFirstMoveDuringTheMapLoad();
     ExpectStartAfterAGameQuitWithWhiteToMove();
-    ExpectTwoComputersForFortyMoves();
+    ExpectTwoComputersToTheEnd();
     Game().ReturnToMenu();
   });
 }
