@@ -194,7 +194,7 @@ void ExpectSceneIsTheBoard(const std::string& When) {
   for (int S = 1; S <= 64; ++S)
     if (Board().Squares[S] != ' ') ++OnTheBoard[Board().Squares[S]];
   EXPECT_EQ(PiecesInTheScene(Live), OnTheBoard) << "the pieces standing in the scene";
-  EXPECT_EQ(GuiText("", "Turn"), Board().WhiteToMove() ? "White, make your move!" : "Black, make your move!");
+  EXPECT_EQ(GuiText("", "Turn"), std::string(Board().WhiteToMove() ? "White" : "Black") + ", make your move!");
   std::set<TZelvo3DHandle> Used;
   for (const auto& Piece : Game().Pieces) {
     Shown[{Piece->CellX(), Piece->CellY()}] += Piece->Letter();
