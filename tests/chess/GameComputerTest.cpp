@@ -153,16 +153,18 @@ void ExpectTwoComputersToTheEnd() {
   Moves.InGame = 0;
   int Seen = 0;
   // The game at depth 1 ends after 123 half-moves; the bound only keeps a faulty one finite.
-  while (Seen < 400 && Game().GameEnd == TGameEnd::None) {
+  for (;;) {
     ASSERT_TRUE(ServeUntil([&] { return Moves.InGame > Seen; })) << "after " << Seen << " moves";
     Seen = Moves.InGame;
+    if (Game().GameEnd != TGameEnd::None) break;
+    ASSERT_LT(Seen, 400) << "no end";
     Game().Update(1 / 60.0f);
     ExpectSceneIsTheBoard("move " + std::to_string(Seen));
   }
-  ASSERT_NE(Game().GameEnd, TGameEnd::None) << "no end after " << Seen << " moves";
   EXPECT_FALSE(Board().ComputerPlaysWhite());
   EXPECT_FALSE(Board().ComputerPlaysBlack());
-  // Neither side moves after the end, also where moves stay legal.
+  // Neither side moves after the end: the thread's next passes come before the next frame, as in
+  // the program's loop.
   const std::string Position = Board().Position();
   ServeThreadCalls(3);
   Frame();

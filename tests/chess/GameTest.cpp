@@ -448,27 +448,42 @@ void ExpectTheEndsOfAGame() {
     EXPECT_EQ(Board().Position(), Position);
     ExpectSceneIsTheBoard("repetition");
   }
+  const std::string BareKings = "       k"
+                                "        "
+                                "        "
+                                "        "
+                                "        "
+                                "        "
+                                "    n   "
+                                "   K    ";
+  const std::string AfterKxe2 = BareKings.substr(0, 52) + "K" + std::string(11, ' ');
   {
     SCOPED_TRACE("bare kings");
-    SetUp("       k"
-          "        "
-          "        "
-          "        "
-          "        "
-          "        "
-          "    n   "
-          "   K    ");
+    SetUp(BareKings);
     // Black the computer: after the draw it plays no more, although moves stay legal.
     Board().SetComputerPlaysBlack(true);
     Play("d1e2");
     EXPECT_EQ(Game().GameEnd, TGameEnd::Draw);
     EXPECT_FALSE(Board().ComputerPlaysBlack());
-    const std::string Position = Board().Position();
     ServeThreadCalls(3);
     Frame();
-    EXPECT_EQ(Board().Position(), Position);
+    EXPECT_EQ(Board().Position(), AfterKxe2);
     EXPECT_FALSE(Board().WhiteToMove());
     ExpectSceneIsTheBoard("d1xe2");
+  }
+  {
+    SCOPED_TRACE("bare kings by two computers");
+    SetUp(BareKings);
+    // White's search, which starts once both sides are set, takes the knight; Black does not answer.
+    Board().SetComputerPlaysBlack(true);
+    Board().SetComputerPlaysWhite(true);
+    ASSERT_TRUE(ServeUntil([] { return Game().GameEnd != TGameEnd::None; }));
+    EXPECT_FALSE(Board().ComputerPlaysWhite());
+    EXPECT_FALSE(Board().ComputerPlaysBlack());
+    ServeThreadCalls(3);
+    Frame();
+    EXPECT_EQ(Board().Position(), AfterKxe2);
+    ExpectSceneIsTheBoard("d1xe2 by the computer");
   }
   {
     SCOPED_TRACE("a mate with too little material stays a mate");
