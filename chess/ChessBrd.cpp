@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace zelvo {
 
@@ -167,11 +168,13 @@ bool TChessBrd::ComputerToMove() const {
 void TChessBrd::StopThinking() {
   if (!CustomEngine && FThread) {
     FThread->StopFlag = true;
-    // The thread's pause call, run by the message pump, suspends it. Between rounds the wait ends
-    // when a synchronized call arrives or the thread parks.
+    // The thread's pause call suspends it. The wait serves the synchronized calls alone: a window
+    // event dispatched here could run a handler that calls a writer inside this one, whose own
+    // stop and restart of the thread would keep this wait from ever ending. Between rounds the
+    // wait ends when a synchronized call arrives or the thread parks.
     while (!FThread->Suspended() && !FThread->Finished()) {
       const uint64_t Seen = ThreadSignalCount();
-      ProcessMessages();
+      CheckSynchronize();
       if (FThread->Suspended() || FThread->Finished()) break;
       WaitForThreadSignal(Seen);
     }
@@ -381,6 +384,11 @@ void TChessBrd::Promote(Square s) {
 
 bool TChessBrd::DoMove(Square from, Square to) {
   if (!IsLegalMove(from, to)) return false;
+  struct TMoving {
+    bool& Flag;
+    bool Was;
+    ~TMoving() { Flag = Was; }
+  } Moving{FMoving, std::exchange(FMoving, true)};
   const int F = Ord(from), T = Ord(to);
 
   MoveInfo& Before = HistoryEntry();
@@ -512,15 +520,19 @@ void TChessBrd::SetPosition(const std::string& Value) {
   Invalidate();
 }
 
-void TChessBrd::SetComputerPlaysBlack(bool Value) {
-  StopThinking();
-  FComputerPlaysBlack = Value;
-  StartThinking();
-}
+void TChessBrd::SetComputerPlaysBlack(bool Value) { SetComputerSide(FComputerPlaysBlack, Value); }
 
-void TChessBrd::SetComputerPlaysWhite(bool Value) {
+void TChessBrd::SetComputerPlaysWhite(bool Value) { SetComputerSide(FComputerPlaysWhite, Value); }
+
+void TChessBrd::SetComputerSide(bool& Side, bool Value) {
+  // During a move the thread is stopped or waits for the move's synchronized call; a stop from an
+  // event handler there would wait for that very thread. Whoever lets the move run lets it go on.
+  if (FMoving) {
+    Side = Value;
+    return;
+  }
   StopThinking();
-  FComputerPlaysWhite = Value;
+  Side = Value;
   StartThinking();
 }
 

@@ -113,6 +113,7 @@ public:
   CastleSet CastlingAllowed() const { return FCastlingAllowed; }
   void SetCastlingAllowed(CastleSet Value) { FCastlingAllowed = Value; }
   bool ComputerPlaysBlack() const { return FComputerPlaysBlack; }
+  // Stop the search, store, let it run again; from a handler of a move's events only the store.
   void SetComputerPlaysBlack(bool Value);
   bool ComputerPlaysWhite() const { return FComputerPlaysWhite; }
   void SetComputerPlaysWhite(bool Value);
@@ -216,6 +217,7 @@ private:
   MoveInfo& HistoryEntry();
   void HistoryChanged() { FThreefoldKnown = false; }
   bool ComputerToMove() const;
+  void SetComputerSide(bool& Side, bool Value);
   bool KingAttackedAfter(bool White, Square from, Square to) const;
   // The pawn that a move takes en passant, or None.
   Square EnPassantVictim(Square from, Square to) const;
@@ -228,6 +230,8 @@ private:
 
   std::unique_ptr<TChessThread> FThread;
   bool FBusy = false;
+  // Set while DoMove plays a move and raises its events.
+  bool FMoving = false;
   char FPromotionPiece = 'q';
   Square FDragFrom = Square::None;
   Square FDragTo = Square::None;

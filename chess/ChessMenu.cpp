@@ -147,7 +147,7 @@ const TRule Rules[] = {
 // --- Screens ---
 
 void TChessMenu::ShowMainMenu() {
-  Zelvo3DGUIClear();
+  ClearScreen();
   Build({Window("MainMenu", 30, 30, 40, 40),
          Image("LogoImg", "MainMenu", 0, 0, 40, 15, LogoTexture, ""),
          Button("Game", "MainMenu", 10, 15, 20, 5),
@@ -159,7 +159,7 @@ void TChessMenu::ShowMainMenu() {
 }
 
 void TChessMenu::ShowNewGame() {
-  Zelvo3DGUIClear();
+  ClearScreen();
   // "MainMenu" is gone with the clear, so the logo lands on the desktop.
   Build({Image("LogoImg", "MainMenu", 0, 0, 40, 15, LogoTexture, ""),
          Window("OptionsMenu", 30, 30, 40, 50),
@@ -189,7 +189,7 @@ void TChessMenu::ShowNewGame() {
 }
 
 void TChessMenu::ShowGraphics() {
-  Zelvo3DGUIClear();
+  ClearScreen();
   Build({Image("LogoImg", "MainMenu", 0, 0, 40, 15, LogoTexture, ""),
          Window("OptionsMenu", 30, 30, 40, 40),
          GlowCheckBox("CBGlow", "OptionsMenu", 2, 10, 5, 5),
@@ -201,7 +201,7 @@ void TChessMenu::ShowGraphics() {
 }
 
 void TChessMenu::ShowCredits() {
-  Zelvo3DGUIClear();
+  ClearScreen();
   Build({Window("Credits", 20, 20, 60, 60),
          Label("Caption", "Credits", 30, 5, 6, "Credits"),
          Label("Label1", "Credits", 30, 15, 5, "Tavri Chess by"),
@@ -289,9 +289,19 @@ void TChessMenu::HideRuleImages() {
 void TChessMenu::EnableDebug() {
   if (DebugShown) return;
   DebugShown = true;
+  AddDebugLabels();
+}
+
+void TChessMenu::AddDebugLabels() {
   Build({Label("FPS", Desktop, 6, 3, 3, "FPS: 0"),
          Label("TRI", Desktop, 6, 6, 3, "Triangles: 0")},
         nullptr);
+}
+
+void TChessMenu::ClearScreen() {
+  Zelvo3DGUIClear();
+  // The overlay belongs to no screen: it survives their changes and ends with a scene clear.
+  if (DebugShown) AddDebugLabels();
 }
 
 void TChessMenu::UpdateDebug() {

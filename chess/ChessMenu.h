@@ -56,6 +56,9 @@ public:
 
 private:
   void ShowGameOverText(const std::string& Text);
+  // Empties the interface for a screen; the overlay, while on, stays.
+  void ClearScreen();
+  void AddDebugLabels();
 };
 
 // The button callbacks; each compares the clicked component's name with its buttons' names exactly.

@@ -75,17 +75,9 @@ void TChessGame::LoadKeyBindings() {
 }
 
 void TChessGame::Update(float DeltaTime) {
-  if (InGame) {
-    // Switched off here, outside the handlers: one raised by the computer's own move runs inside
-    // the search thread's synchronized call, where stopping that thread would wait for itself.
-    if (GameEnd != TGameEnd::None) {
-      if (Board().ComputerPlaysWhite()) Board().SetComputerPlaysWhite(false);
-      if (Board().ComputerPlaysBlack()) Board().SetComputerPlaysBlack(false);
-    }
-    if (FSyncPending) {
-      FSyncPending = false;
-      SyncPieces();
-    }
+  if (InGame && FSyncPending) {
+    FSyncPending = false;
+    SyncPieces();
   }
   HandleInput();
   Effects->Update(DeltaTime);
@@ -314,6 +306,10 @@ void TChessGame::AddFallingPiece(const std::string& MeshFile, const std::string&
 void TChessGame::EndGame(TGameEnd End) {
   if (GameEnd != TGameEnd::None) return;
   GameEnd = End;
+  // The move that ended the game must be the computer's last: the search would answer it before
+  // the next frame. From the move's handlers the board only stores the sides.
+  Board().SetComputerPlaysWhite(false);
+  Board().SetComputerPlaysBlack(false);
   if (End == TGameEnd::Draw)
     Menu->ShowDraw();
   else

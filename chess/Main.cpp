@@ -28,20 +28,11 @@ std::function<int32_t(int32_t)>& RandomSeam() {
 }
 
 // The search thread's synchronized calls are served by the game's loop between frames (the
-// application's idle pass) and by the board's own pump while it stops the thread, never by a pump
+// application's idle pass) and by the board's wait while it stops the thread, never by a pump
 // nested inside the engine, where a move would land in the middle of a map load.
-void InstallThreadHooks() {
-  SetWakeMainThreadHook(&WakeMainThread);
-  SetProcessMessagesHook([] {
-    Application().ProcessMessages();
-    CheckSynchronize();
-  });
-}
+void InstallThreadHooks() { SetWakeMainThreadHook(&WakeMainThread); }
 
-void RemoveThreadHooks() {
-  SetWakeMainThreadHook(nullptr);
-  SetProcessMessagesHook(nullptr);
-}
+void RemoveThreadHooks() { SetWakeMainThreadHook(nullptr); }
 
 bool DataPathFits(const std::string& DataPath, const std::filesystem::path& Folder) {
   if (DataPath.size() <= MaxDataPathLength) return true;

@@ -217,6 +217,7 @@ void Zelvo3DInit(TZelvo3DShortText DataPath, TZelvo3DShortText Title, int32_t Wi
   GameEngineForm->SetCaption(ATitle + " - Zelvo3D Game Engine");
   GameEngineForm->SetClientSize(Width, Height);
   GameEngineForm->Show();
+  Zelvo3DLogForm->KeyboardOwner = GameEngineForm->WindowID();
   Zelvo3D_Engine = new TZelvo3D_Engine(GameEngineForm, APath);
   Zelvo3D_Engine->InitDevice(GameEngineForm->WindowID(), Width, Height, Bpp);
   WriteLog("DLL version: " + std::string(DLLVersion));

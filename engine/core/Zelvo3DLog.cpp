@@ -110,8 +110,12 @@ void TZelvo3DLogForm::Show() {
 }
 
 void TZelvo3DLogForm::Hide() {
+  const bool Shown = FVisible;
   FVisible = false;
-  if (FWindow) FWindow->HideWindow();
+  if (!FWindow) return;
+  FWindow->HideWindow();
+  // The shown log had taken the keyboard; without a window manager nothing would hand it back.
+  if (Shown) FocusWindow(KeyboardOwner);
 }
 
 void TZelvo3DLogForm::Button1Click() { Hide(); }

@@ -60,7 +60,7 @@ public:
 
   // Shows the window.
   void Show();
-  // Hides the window.
+  // Hides the window and gives the keyboard to KeyboardOwner.
   void Hide();
   // Whether the window is shown.
   bool Visible() const { return FVisible; }
@@ -81,6 +81,8 @@ public:
   std::unique_ptr<TZelvo3D_Console> Console;
   bool DebugEnabled = false;
   std::string Edit1;  // the command line's text
+  // SDL's id of the window that gets the keyboard back when the shown log is hidden; 0: none.
+  uint32_t KeyboardOwner = 0;
 
 private:
   void Changed();

@@ -96,7 +96,9 @@ void TKeyboard::Poll() {
   input::KeyState Keys{};
   switch (static_cast<input::Keyboard&>(*FInputDevice).Read(Keys)) {
     case input::ReadResult::Ok: break;
-    case input::ReadResult::InputLost: Acquire(); return;
+    // Every key reads as released: once the window has lost the keyboard, the keys are let go
+    // where this device never sees it, and a key kept held would act on every frame.
+    case input::ReadResult::InputLost: Acquire(); break;
     case input::ReadResult::NotReady: return;
   }
   for (TZelvo3D_InputActions& Binding : InputBindings) {

@@ -55,6 +55,9 @@ bool IsQuitMessage(const SDL_Event& Event);
 void DispatchEvent(const SDL_Event& Event);
 // SDL's text for the last failure of this layer.
 std::string LastError();
+// Gives the window with SDL's id WindowID the keyboard, as a click into it would; nothing when it
+// is gone. The window system may refuse.
+void FocusWindow(uint32_t WindowID);
 // Calls Handler on the main thread, through a posted call, whenever the system asks the program to
 // end (SDL_QUIT: a signal such as SIGTERM, the desktop's logout), whoever pumps the queue; pumps drop
 // that event itself, as it names no window. An empty Handler stops it.

@@ -145,26 +145,32 @@ void ExpectStartAfterAGameQuitWithWhiteToMove() {
   Board().SetComputerPlaysWhite(false);
 }
 
-void ExpectTwoComputersForFortyMoves() {
+void ExpectTwoComputersToTheEnd() {
   SCOPED_TRACE("computer against computer");
   Board().SetComputerPlaysWhite(true);
   Board().SetComputerPlaysBlack(true);
   StartGame();
   Moves.InGame = 0;
   int Seen = 0;
-  while (Seen < 80 && Game().GameEnd == TGameEnd::None) {
+  // The game at depth 1 ends after 123 half-moves; the bound only keeps a faulty one finite.
+  for (;;) {
     ASSERT_TRUE(ServeUntil([&] { return Moves.InGame > Seen; })) << "after " << Seen << " moves";
     Seen = Moves.InGame;
+    if (Game().GameEnd != TGameEnd::None) break;
+    ASSERT_LT(Seen, 400) << "no end";
     Game().Update(1 / 60.0f);
     ExpectSceneIsTheBoard("move " + std::to_string(Seen));
   }
+  EXPECT_FALSE(Board().ComputerPlaysWhite());
+  EXPECT_FALSE(Board().ComputerPlaysBlack());
+  // Neither side moves after the end: the thread's next passes come before the next frame, as in
+  // the program's loop.
+  const std::string Position = Board().Position();
+  ServeThreadCalls(3);
   Frame();
-  if (Game().GameEnd != TGameEnd::None) {
-    EXPECT_FALSE(Board().ComputerPlaysWhite());
-    EXPECT_FALSE(Board().ComputerPlaysBlack());
-  }
-  Board().SetComputerPlaysWhite(false);
-  Board().SetComputerPlaysBlack(false);
+  EXPECT_EQ(Moves.InGame, Seen);
+  EXPECT_EQ(Board().Position(), Position);
+  ExpectSceneIsTheBoard("after the end");
 }
 
 TEST(ChessGame, TheMenuSceneAndTheComputersMovesShowOnePiecePerSquare) {
@@ -173,7 +179,7 @@ TEST(ChessGame, TheMenuSceneAndTheComputersMovesShowOnePiecePerSquare) {
     ExpectTheMenuScene();
     ExpectTheComputersFirstMoveDuringTheMapLoad();
     ExpectStartAfterAGameQuitWithWhiteToMove();
-    ExpectTwoComputersForFortyMoves();
+    ExpectTwoComputersToTheEnd();
     Game().ReturnToMenu();
   });
 }

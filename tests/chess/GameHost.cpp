@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <set>
 #include <thread>
 
+#include "engine/api/EngineCamera.h"
+#include "platform/os/SysUtils.h"
 #include "platform/os/Thread.h"
+#include "tests/chess/GuiReadBack.h"
 
 namespace zelvo::test {
 namespace {
@@ -27,7 +31,14 @@ TZelvo3DHandle Zelvo3DMeshCreate(TZelvo3DShortText Name, TZelvo3DShortText MeshF
   static auto* Library = test::Real<decltype(Zelvo3DMeshCreate)>("Zelvo3DMeshCreate");
   TZelvo3DHandle Handle = Library(Name, MeshFile, Texture);
   test::MeshCreates.push_back({ShortTextToString(Name), ShortTextToString(MeshFile), ShortTextToString(Texture), Handle});
+  if (Handle) test::MeshesMade[Handle] = test::MeshCreates.back();
   return Handle;
+}
+
+void Zelvo3DMeshDelete(TZelvo3DHandle Handle) {
+  static auto* Library = test::Real<decltype(Zelvo3DMeshDelete)>("Zelvo3DMeshDelete");
+  test::MeshesMade.erase(Handle);
+  Library(Handle);
 }
 
 int32_t Zelvo3DSoundPlay(TZelvo3DShortText FileName, int32_t Reserved) {
@@ -72,6 +83,18 @@ bool ServeUntil(const std::function<bool()>& Done, double TimeoutMs) {
     if (!CheckSynchronize()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
+}
+
+void ServeThreadCalls(int Count) {
+  int Served = 0;
+  const double Start = NowMs();
+  while (Served < Count && NowMs() - Start < 20000) {
+    if (CheckSynchronize())
+      ++Served;
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(Served, Count) << "the search thread makes no passes";
 }
 
 void Press(const std::string& Action, int32_t Value) {
@@ -134,10 +157,44 @@ std::vector<TZelvo3DHandle> Meshes() {
   return Walked;
 }
 
+namespace {
+
+// The board letter of a piece's mesh instance by its name and texture; 0 for any other mesh.
+char PieceLetterOf(const TMeshCreate& Made) {
+  static const std::map<std::string, char> Names = {{"Pawn", 'p'}, {"Knight", 'n'}, {"Boshop", 'b'},
+                                                    {"Rook", 'r'},  {"Queen", 'q'},  {"King", 'k'}};
+  const auto It = Names.find(Made.Name);
+  if (It == Names.end()) return 0;
+  return Made.Texture == "Textures\\PieceWhite.jpg" ? UpCase(It->second) : It->second;
+}
+
+// The piece instances standing in the engine's scene, counted by letter.
+std::map<char, int> PiecesInTheScene(const std::vector<TZelvo3DHandle>& Live) {
+  std::map<char, int> Count;
+  for (const TZelvo3DHandle H : Live) {
+    const auto It = MeshesMade.find(H);
+    if (It == MeshesMade.end()) continue;
+    if (const char Letter = PieceLetterOf(It->second)) {
+      uint8_t Texture[256] = {};
+      Zelvo3DMeshGetTexture(H, Texture, 255);
+      EXPECT_EQ(ShortTextToString(Texture), It->second.Texture) << "a piece's mesh changed its texture";
+      ++Count[Letter];
+    }
+  }
+  return Count;
+}
+
+}  // namespace
+
 void ExpectSceneIsTheBoard(const std::string& When) {
   SCOPED_TRACE(When);
   std::map<std::pair<int32_t, int32_t>, std::string> Shown;
   const std::vector<TZelvo3DHandle> Live = Meshes();
+  std::map<char, int> OnTheBoard;
+  for (int S = 1; S <= 64; ++S)
+    if (Board().Squares[S] != ' ') ++OnTheBoard[Board().Squares[S]];
+  EXPECT_EQ(PiecesInTheScene(Live), OnTheBoard) << "the pieces standing in the scene";
+  EXPECT_EQ(GuiText("", "Turn"), std::string(Board().WhiteToMove() ? "White" : "Black") + ", make your move!");
   std::set<TZelvo3DHandle> Used;
   for (const auto& Piece : Game().Pieces) {
     Shown[{Piece->CellX(), Piece->CellY()}] += Piece->Letter();
@@ -154,6 +211,31 @@ void ExpectSceneIsTheBoard(const std::string& When) {
     EXPECT_EQ(Shown[std::make_pair(Cell.X, Cell.Y)], Expected) << "square " << S;
   }
   EXPECT_EQ(Game().Pieces.size(), Occupied);
+}
+
+void ExpectTheCameraToTurnToTheSideToMove(const std::string& When) {
+  SCOPED_TRACE(When);
+  const TChessCameraList& Cameras = *Game().Cameras;
+  const uint8_t Kind = Board().WhiteToMove() ? ckWhiteSide : ckBlackSide;
+  const TChessCamera Goal = Cameras.Delay > 0 ? Cameras.Pending : Cameras.Current;
+  EXPECT_EQ(Goal.CameraKind, Kind) << "the point the camera is sent to";
+  auto Away = [&Goal] {
+    float X = 0, Y = 0, Z = 0;
+    Zelvo3DCameraGetPosition(&X, &Y, &Z);
+    return std::hypot(X - Goal.x, Y - Goal.y, Z - Goal.z);
+  };
+  const float Before = Away();
+  // The delay of a second, then two seconds of the glide: nine tenths of the way.
+  for (int I = 0; I < 12; ++I) Frame(0.25f);
+  EXPECT_EQ(Cameras.Current.CameraKind, Kind);
+  if (Before > 1) {
+    EXPECT_LT(Away(), 0.2f * Before) << "the camera did not turn";
+  }
+  float X = 0, Y = 0, Z = 0, TX = 0, TY = 0, TZ = 0;
+  Zelvo3DCameraGetPosition(&X, &Y, &Z);
+  Zelvo3DCameraGetTargetPoint(&TX, &TY, &TZ);
+  EXPECT_EQ((std::vector<float>{TX, TZ}), (std::vector<float>{35, 35})) << "where the camera looks";
+  EXPECT_FLOAT_EQ(TY, -0.4f * Y) << "where the camera looks";
 }
 
 void StartGame() { Game().StartGame("Maps\\Temple.map"); }

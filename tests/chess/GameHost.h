@@ -24,6 +24,8 @@ struct TMeshCreate {
   TZelvo3DHandle Handle;
 };
 inline std::vector<TMeshCreate> MeshCreates;
+// The meshes made through the export and not deleted through it since, by handle.
+inline std::map<TZelvo3DHandle, TMeshCreate> MeshesMade;
 inline std::vector<std::string> SoundsPlayed;
 inline std::vector<std::string> MapsLoaded;
 
@@ -47,6 +49,9 @@ inline TChessBrd& Board() { return *MainForm->ChessBoard; }
 void Frame(float DeltaTime = 1 / 60.0f, bool Render = false);
 // Serves the search thread's calls until Done holds or TimeoutMs pass; false on a timeout.
 bool ServeUntil(const std::function<bool()>& Done, double TimeoutMs = 20000);
+// Serves Count rounds of the search thread's synchronized calls (a move or a pass of its loop
+// ends with one); fails when they do not come.
+void ServeThreadCalls(int Count);
 // One scripted frame with Action held and just pressed.
 void Press(const std::string& Action, int32_t Value = 0);
 // Moves the cursor there by scripted arrow keys, relative to the side to move.
@@ -58,8 +63,12 @@ void Play(const std::string& Move);
 Square Sq(const std::string& Name);
 // The legal moves of the side to move as "e2e4", from square 1 on.
 std::vector<std::string> LegalMoves();
-// Every piece of the board shown once, on its cell with its letter, each with its own mesh.
+// Every piece of the board shown once, on its cell with its letter, each with its own mesh, and
+// no other piece standing in the engine's scene; the header names the side to move.
 void ExpectSceneIsTheBoard(const std::string& When);
+// After a move: the camera turns to a point of the side to move once its delay is over, and
+// looks below the board's centre. Runs three seconds of frames.
+void ExpectTheCameraToTurnToTheSideToMove(const std::string& When);
 // The engine's mesh instances, from the last to the first.
 std::vector<TZelvo3DHandle> Meshes();
 // A new game on the first shipped game map.

@@ -1,9 +1,12 @@
 // The game in the running program with the real engine and the shipped maps: the cursor and its
 // select key, games played through the bindings with the scene compared with the board after every
 // move (mates, castling, en passant, promotions, a capture with check), and the ends of a game.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
+#include "engine/api/EngineParticles.h"
 #include "tests/chess/GameHost.h"
 
 namespace zelvo::test {
@@ -46,16 +49,14 @@ void Quiet() {
   SoundsPlayed.clear();
 }
 
-// The voice of the move just played, once the announcer speaks (it is silent until it lands).
+// The one voice heard since the announcer was last quiet, by the frame after the move.
 void ExpectTheVoice(const std::string& File) {
   Frame();
-  const std::vector<std::string> Heard = Voices();
-  if (!Heard.empty()) {
-    EXPECT_EQ(Heard, std::vector<std::string>{"Sounds\\Announcer\\" + File});
-  }
+  EXPECT_EQ(Voices(), std::vector<std::string>{"Sounds\\Announcer\\" + File});
 }
 
-// Plays the moves, the scene compared with the board after each, by the next frame.
+// Plays the moves, the scene compared with the board after each, by the next frame, and the
+// camera turned to the side to move.
 void PlayLine(const std::vector<std::string>& Moves, bool ByKeys) {
   for (const std::string& Move : Moves) {
     if (ByKeys)
@@ -64,7 +65,31 @@ void PlayLine(const std::vector<std::string>& Moves, bool ByKeys) {
       Play(Move);
     Frame();
     ExpectSceneIsTheBoard(Move);
+    ExpectTheCameraToTurnToTheSideToMove(Move);
   }
+}
+
+// The effects live at the victim's point (x * 10, 2, y * 10) of a capture: one explosion, one
+// smoke and six debris in the victim's colour, with the explosion's sound.
+void ExpectTheBlastOf(TCell Victim, bool Black) {
+  SCOPED_TRACE("the blast");
+  static std::vector<TZelvo3DHandle> Emitters;
+  Emitters.clear();
+  Zelvo3DEmitterForEach([](TZelvo3DHandle H) { Emitters.push_back(H); });
+  std::map<std::string, int> There;
+  for (const TZelvo3DHandle H : Emitters) {
+    TVec P;
+    Zelvo3DEmitterGetPosition(H, &P.x, &P.y, &P.z);
+    if (!(P == TVec{Victim.X * 10.0f, 2, Victim.Y * 10.0f})) continue;
+    int32_t Max = 0, Blend = 0;
+    uint8_t Texture[256] = {};
+    float Interval = 0, MinLife = 0, MaxLife = 0;
+    Zelvo3DEmitterGetEmitterData(H, &Max, &Blend, Texture, 255, &Interval, &MinLife, &MaxLife);
+    ++There[ShortTextToString(Texture)];
+  }
+  const std::string Debris = Black ? "Textures\\PieceBlack.jpg" : "Textures\\PieceWhite.jpg";
+  EXPECT_EQ(There, (std::map<std::string, int>{{"Textures\\Explostion.jpg", 1}, {"Textures\\Smoke.jpg", 1}, {Debris, 6}}));
+  EXPECT_EQ(std::count(SoundsPlayed.begin(), SoundsPlayed.end(), "Sounds\\Explosion.wav"), 1);
 }
 
 // The position from rank 8 to rank 1, eight characters a rank; White to move.
@@ -375,6 +400,22 @@ void ExpectAMoveWithCheckShownOnce() {
   Frame(2);
   Zelvo3DCameraGetShake(&Amount, &F1, &F2, &Weight);
   EXPECT_EQ(Amount, 0);
+
+  // A queen taken without check: the blast and black debris where it stood, no comment drawn, and
+  // the queen's own announcement.
+  SetUp("q       " + std::string(8, ' ') + "    k   " + std::string(32, ' ') + Ranks.substr(56));
+  Quiet();
+  int Draws = 0;
+  SetRandomSeam([&Draws](int32_t N) {
+    Draws += N == 4;
+    return 0;
+  });
+  Play("a1a8");
+  SetRandomSeam({});
+  EXPECT_EQ(Draws, 0) << "a queen's capture is announced, so no comment is drawn";
+  ExpectTheBlastOf(SquareToCell(Square::A8), true);
+  ExpectTheVoice("QueenLost.wav");
+  ExpectSceneIsTheBoard("a1xa8");
 }
 
 void ExpectTheEndsOfAGame() {
@@ -399,27 +440,50 @@ void ExpectTheEndsOfAGame() {
     Board().SetComputerPlaysWhite(true);
     Play("f6g8");
     EXPECT_EQ(Game().GameEnd, TGameEnd::Draw);
+    EXPECT_FALSE(Board().ComputerPlaysWhite()) << "switched off with the end";
     Frame();
-    EXPECT_FALSE(Board().ComputerPlaysWhite()) << "switched off at the next update";
     const std::string Position = Board().Position();
     for (int I = 0; I < 20; ++I) Frame();
     EXPECT_FALSE(Board().Thinking());
     EXPECT_EQ(Board().Position(), Position);
     ExpectSceneIsTheBoard("repetition");
   }
+  const std::string BareKings = "       k"
+                                "        "
+                                "        "
+                                "        "
+                                "        "
+                                "        "
+                                "    n   "
+                                "   K    ";
+  const std::string AfterKxe2 = BareKings.substr(0, 52) + "K" + std::string(11, ' ');
   {
     SCOPED_TRACE("bare kings");
-    SetUp("       k"
-          "        "
-          "        "
-          "        "
-          "        "
-          "        "
-          "    n   "
-          "   K    ");
+    SetUp(BareKings);
+    // Black the computer: after the draw it plays no more, although moves stay legal.
+    Board().SetComputerPlaysBlack(true);
     Play("d1e2");
     EXPECT_EQ(Game().GameEnd, TGameEnd::Draw);
+    EXPECT_FALSE(Board().ComputerPlaysBlack());
+    ServeThreadCalls(3);
+    Frame();
+    EXPECT_EQ(Board().Position(), AfterKxe2);
+    EXPECT_FALSE(Board().WhiteToMove());
     ExpectSceneIsTheBoard("d1xe2");
+  }
+  {
+    SCOPED_TRACE("bare kings by two computers");
+    SetUp(BareKings);
+    // White's search, which starts once both sides are set, takes the knight; Black does not answer.
+    Board().SetComputerPlaysBlack(true);
+    Board().SetComputerPlaysWhite(true);
+    ASSERT_TRUE(ServeUntil([] { return Game().GameEnd != TGameEnd::None; }));
+    EXPECT_FALSE(Board().ComputerPlaysWhite());
+    EXPECT_FALSE(Board().ComputerPlaysBlack());
+    ServeThreadCalls(3);
+    Frame();
+    EXPECT_EQ(Board().Position(), AfterKxe2);
+    ExpectSceneIsTheBoard("d1xe2 by the computer");
   }
   {
     SCOPED_TRACE("a mate with too little material stays a mate");

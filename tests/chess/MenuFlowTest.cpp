@@ -1,8 +1,12 @@
 // The menus at the running program, clicked through as a player does: the new-game screen with
 // the computer sides and the difficulty, the loading screen, the game with its in-game menu and
 // help, back to the main menu, the graphics screen with the glow, the credits and "Quit". The
-// debug overlay goes with every scene clear.
+// debug overlay stays across the screens and goes with every scene clear; the log window that D
+// opens takes the keyboard and gives it back when it is closed. "Start" and the in-game "Quit"
+// clicked twice within one frame act once.
 #include <dlfcn.h>
+
+#include <algorithm>
 
 #include "tests/chess/PlayerHost.h"
 
@@ -36,18 +40,39 @@ bool HasLabel(const char* Name) {
 }
 bool DebugShown() { return HasLabel("FPS") && HasLabel("TRI"); }
 bool MenuShown() { return MainForm && MainForm->ChessGame && !Game().InGame && WindowShown("MainMenu"); }
+bool LogShown() { return LogWindow() && (SDL_GetWindowFlags(LogWindow()) & SDL_WINDOW_SHOWN) != 0; }
+bool ConsoleKeyHeld() {
+  int32_t Value = 0;
+  uint8_t Pressed = 0;
+  return (Zelvo3DInputGetInput(TShortText("Console"), &Value, &Pressed) & 0xFF) != 0;
+}
+long MenuLoads() { return std::count(MapsLoaded.begin(), MapsLoaded.end(), "Maps\\Menu.map"); }
+
+// D opens the log window, which takes the keyboard; D is let go there. The engine reads it
+// released, the overlay stays on, and the log window's close gives the keyboard back.
+void OpenAndCloseTheLog(TPlayer& Player) {
+  Player.Do("D down", [] { PushKeyOn(EngineWindow(), SDL_SCANCODE_D, true); })
+      .Await("the log window and the overlay", [] { return LogShown() && DebugShown(); })
+      .Do("the log window takes the keyboard; D let go there",
+          [] {
+            MoveFocus(EngineWindow(), LogWindow());
+            PushKeyOn(LogWindow(), SDL_SCANCODE_D, false);
+          })
+      .Await("the engine reads D released", [] { return !ConsoleKeyHeld(); }, 30)
+      .Do("the overlay as the player left it", [] { EXPECT_TRUE(DebugShown()); })
+      .Do("the log window closed", [] { PushClose(LogWindow()); })
+      .Await("the log window hidden", [] { return !LogShown(); });
+}
 
 TEST(MenuFlow, FromTheMainMenuToAGameAndBackThroughEveryScreen) {
   TPlayer Player;
   Player.Await("the main menu", MenuShown, 100000)
-      .Do("the engine window has the keyboard", [] { PushFocus(); })
-      .Tap(SDL_SCANCODE_D)
-      .Await("the debug overlay", [] { return DebugShown() && GuiText("", "TRI")->rfind("Triangles: ", 0) == 0; })
-      // D opened the log window, which took the keyboard; until the engine window has it back, the
-      // engine keeps D held.
-      .Do("back to the engine window", [] { PushFocus(); })
+      .Do("the engine window has the keyboard", [] { PushFocus(); });
+  OpenAndCloseTheLog(Player);
+  Player.Await("the debug overlay counting", [] { return DebugShown() && GuiText("", "TRI")->rfind("Triangles: ", 0) == 0; })
       .Click(Buttons::Game)
       .Await("the new-game screen", [] { return GuiText("OptionsMenu", "DiffLabel") == "Difficulty: 1"; })
+      .Do("the overlay over the new screen", [] { EXPECT_TRUE(DebugShown()); })
       .Click(Buttons::BlackIsComputer)
       .Click(Buttons::Harder)
       .Click(Buttons::Harder)
@@ -58,10 +83,11 @@ TEST(MenuFlow, FromTheMainMenuToAGameAndBackThroughEveryScreen) {
                       GuiText("OptionsMenu", "DiffLabel") == "Difficulty: 2";
              })
       .Do("", [] { LoadingShown = 0; })
-      .Click(Buttons::Start)
+      .DoubleClick(Buttons::Start)
       .Await("the game", [] { return Game().InGame; })
       .Do("after the loading screen", [] {
-        EXPECT_EQ(LoadingShown, 1);
+        EXPECT_EQ(LoadingShown, 1) << "one game started";
+        EXPECT_EQ(std::count(MapsLoaded.begin(), MapsLoaded.end(), "Maps\\Study.map"), 1);
         EXPECT_FALSE(WindowShown("LoadingWindow"));
         EXPECT_TRUE(Board().ComputerPlaysBlack());
         EXPECT_FALSE(Board().ComputerPlaysWhite());
@@ -69,6 +95,11 @@ TEST(MenuFlow, FromTheMainMenuToAGameAndBackThroughEveryScreen) {
         EXPECT_FALSE(DebugShown()) << "the scene clear takes the overlay away";
         EXPECT_EQ(GuiText("", "Turn"), "White, make your move!");
       })
+      .Then("the overlay stays off", [Frames = 0]() mutable {
+        EXPECT_FALSE(DebugShown()) << "frame " << Frames;
+        return ++Frames >= 10;
+      })
+      // The arrow keys reach the engine window after the log window's close.
       .PlayByKeys("e2e4")
       .Await("Black's answer", [] { return Board().WhiteToMove() && !Board().Thinking(); })
       .Tap(SDL_SCANCODE_ESCAPE)
@@ -79,15 +110,14 @@ TEST(MenuFlow, FromTheMainMenuToAGameAndBackThroughEveryScreen) {
       .Click(Buttons::HelpRook)
       .Await("the rook's picture", [] { return GuiText("HelpWindow", "HelpTxt1") == "Moves of a rook"; })
       .Click(Buttons::HelpClose)
-      .Await("the help closed", [] { return !WindowShown("HelpWindow"); })
-      .Tap(SDL_SCANCODE_D)
-      .Await("the debug overlay in the game", DebugShown)
-      .Do("back to the engine window again", [] { PushFocus(); })
-      .Tap(SDL_SCANCODE_ESCAPE)
+      .Await("the help closed", [] { return !WindowShown("HelpWindow"); });
+  OpenAndCloseTheLog(Player);
+  Player.Tap(SDL_SCANCODE_ESCAPE)
       .Await("the in-game menu again", [] { return WindowShown("IngameWindow"); })
-      .Click(Buttons::InGameQuit)
+      .DoubleClick(Buttons::InGameQuit)
       .Await("the main menu again", MenuShown)
       .Do("the menu scene", [] {
+        EXPECT_EQ(MenuLoads(), 2) << "one return to the menu";
         EXPECT_FALSE(DebugShown()) << "the scene clear takes the overlay away";
         EXPECT_FALSE(Board().ComputerPlaysBlack());
         EXPECT_EQ(Zelvo3DGetEngineState(19), 1);

@@ -1,6 +1,9 @@
 // A player against the computer at the running program: Black is the computer at depth 1, White is
 // played by the keys, each move chosen from the position the board holds when White is to move,
-// until the game ends or sixty moves have been played.
+// until the game ends or sixty moves have been played. Then the in-game "Quit" clicked twice and
+// the system's quit, all within one frame: the program goes back to the menu once and ends.
+#include <algorithm>
+
 #include "tests/chess/PlayerHost.h"
 
 namespace zelvo::test {
@@ -54,10 +57,15 @@ TEST(PlayComputer, WhiteByTheKeysAgainstTheComputerAtDepthOne) {
       .Tap(SDL_SCANCODE_ESCAPE)
       // Over a game-over window too; the window added last takes the click.
       .Await("the in-game menu", [] { return WindowShown("IngameWindow"); })
-      .Click(Buttons::InGameQuit)
-      .Await("the main menu again", [] { return !Game().InGame && WindowShown("MainMenu"); })
-      .Click(Buttons::Quit);
+      // The first click's return to the menu stops the search and waits for it; the second click
+      // and the quit wait in the queue meanwhile, and the quit ends the program before another frame.
+      .Do("Quit twice and the system's quit", [] {
+        PushClickOn(Buttons::InGameQuit);
+        PushClickOn(Buttons::InGameQuit);
+        PushSystemQuit();
+      });
   EXPECT_EQ(Player.Run(), 0);
+  EXPECT_EQ(std::count(MapsLoaded.begin(), MapsLoaded.end(), "Maps\\Menu.map"), 2) << "one return to the menu";
 }
 
 }  // namespace

@@ -13,6 +13,18 @@ long RendersDone = 0;
 }  // namespace
 }  // namespace zelvo::test
 
+// The window system of a bare X server: the keyboard goes where a program puts it. The offscreen
+// driver moves no focus, so the events that window system would send are pushed here.
+extern "C" int SDL_SetWindowInputFocus(SDL_Window* Window) {
+  static auto* Library = reinterpret_cast<int (*)(SDL_Window*)>(dlsym(RTLD_NEXT, "SDL_SetWindowInputFocus"));
+  if (Library(Window) == 0) return 0;
+  SDL_Event E{};
+  E.type = SDL_WINDOWEVENT;
+  E.window.windowID = SDL_GetWindowID(Window);
+  E.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  return SDL_PushEvent(&E) == 1 ? 0 : -1;
+}
+
 // The idle handler runs also between frames; the player acts once a frame.
 extern "C" void Zelvo3DRender(float FrameTime) {
   static auto* Library = reinterpret_cast<void (*)(float)>(dlsym(RTLD_NEXT, "Zelvo3DRender"));
@@ -47,14 +59,13 @@ void ReadTheEngineLog() {
   SDL_LogSetPriority(SDL_LOG_CATEGORY_CUSTOM, SDL_LOG_PRIORITY_VERBOSE);
 }
 
-SDL_Window* EngineWindow() { return FindWindow(EngineWindowTitle); }
+void PushKey(SDL_Scancode Key, bool Down) { PushKeyOn(EngineWindow(), Key, Down); }
 
-void PushKey(SDL_Scancode Key, bool Down) {
+void PushFocusEvent(SDL_Window* Window, bool Gained) {
   SDL_Event E{};
-  E.type = Down ? SDL_KEYDOWN : SDL_KEYUP;
-  E.key.windowID = SDL_GetWindowID(EngineWindow());
-  E.key.state = Down ? SDL_PRESSED : SDL_RELEASED;
-  E.key.keysym.scancode = Key;
+  E.type = SDL_WINDOWEVENT;
+  E.window.windowID = SDL_GetWindowID(Window);
+  E.window.event = Gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
   PushEvent(E);
 }
 
@@ -63,12 +74,39 @@ std::string PositionNow() { return Board().Position() + (Board().WhiteToMove() ?
 
 }  // namespace
 
-void PushFocus() {
+SDL_Window* EngineWindow() { return FindWindow(EngineWindowTitle); }
+
+SDL_Window* LogWindow() { return FindWindow("Zelvo3D Log"); }
+
+void PushFocus() { PushFocusEvent(EngineWindow(), true); }
+
+void MoveFocus(SDL_Window* From, SDL_Window* To) {
+  PushFocusEvent(From, false);
+  PushFocusEvent(To, true);
+}
+
+void PushKeyOn(SDL_Window* Window, SDL_Scancode Key, bool Down) {
   SDL_Event E{};
-  E.type = SDL_WINDOWEVENT;
-  E.window.windowID = SDL_GetWindowID(EngineWindow());
-  E.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  E.type = Down ? SDL_KEYDOWN : SDL_KEYUP;
+  E.key.windowID = SDL_GetWindowID(Window);
+  E.key.state = Down ? SDL_PRESSED : SDL_RELEASED;
+  E.key.keysym.scancode = Key;
   PushEvent(E);
+}
+
+void PushSystemQuit() {
+  SDL_Event E{};
+  E.type = SDL_QUIT;
+  PushEvent(E);
+}
+
+void PushClickOn(const TTarget& T) {
+  SDL_Window* Engine = EngineWindow();
+  ASSERT_NE(Engine, nullptr);
+  int W = 0, H = 0;
+  SDL_GetWindowSize(Engine, &W, &H);
+  const float X = T.WindowX + T.X + T.Width / 2, Y = T.WindowY + T.Y + T.Height / 2;
+  PushClick(Engine, static_cast<int>(X * W / 100), static_cast<int>(Y * H / 100));
 }
 
 const std::vector<std::string>& EngineLog() { return LogLines(); }
@@ -90,13 +128,13 @@ TPlayer& TPlayer::Await(std::string What, std::function<bool()> Ready, int Limit
 }
 
 TPlayer& TPlayer::Click(const TTarget& T) {
-  return Do(std::string("click ") + T.Name, [T] {
-    SDL_Window* Engine = EngineWindow();
-    ASSERT_NE(Engine, nullptr);
-    int W = 0, H = 0;
-    SDL_GetWindowSize(Engine, &W, &H);
-    const float X = T.WindowX + T.X + T.Width / 2, Y = T.WindowY + T.Y + T.Height / 2;
-    PushClick(Engine, static_cast<int>(X * W / 100), static_cast<int>(Y * H / 100));
+  return Do(std::string("click ") + T.Name, [T] { PushClickOn(T); });
+}
+
+TPlayer& TPlayer::DoubleClick(const TTarget& T) {
+  return Do(std::string("double click ") + T.Name, [T] {
+    PushClickOn(T);
+    PushClickOn(T);
   });
 }
 

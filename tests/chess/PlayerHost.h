@@ -18,6 +18,15 @@ namespace zelvo::test {
 
 // The engine window gains the keyboard, as when the player clicks into it.
 void PushFocus();
+// The keyboard goes from one window to another, as the window system moves it.
+void MoveFocus(SDL_Window* From, SDL_Window* To);
+// A key pressed or let go on a window.
+void PushKeyOn(SDL_Window* Window, SDL_Scancode Key, bool Down);
+// The engine window, and the log window (hidden or shown).
+SDL_Window* EngineWindow();
+SDL_Window* LogWindow();
+// The system asks the program to end, as a SIGTERM does.
+void PushSystemQuit();
 
 // The engine's log lines, from the start of the process.
 const std::vector<std::string>& EngineLog();
@@ -27,6 +36,9 @@ struct TTarget {
   const char* Name;
   float WindowX, WindowY, X, Y, Width, Height;
 };
+
+// A left click in the middle of the target, pushed now.
+void PushClickOn(const TTarget& Target);
 
 // The screens' buttons and boxes as the player finds them.
 namespace Buttons {
@@ -66,6 +78,8 @@ public:
 
   // A left click in the middle of the target.
   TPlayer& Click(const TTarget& Target);
+  // Two left clicks there within one frame.
+  TPlayer& DoubleClick(const TTarget& Target);
   // A key pressed for one frame and let go.
   TPlayer& Tap(SDL_Scancode Key);
   // The cursor walked there by the arrow keys, relative to the side to move, then the space bar;

@@ -139,6 +139,14 @@ void DispatchEvent(const SDL_Event& Event) {
 
 std::string LastError() { return SDL_GetError(); }
 
+void FocusWindow(uint32_t WindowID) {
+  SDL_Window* Window = WindowID ? SDL_GetWindowFromID(WindowID) : nullptr;
+  if (!Window) return;
+  // Raising asks a window manager; without one only setting the focus itself moves it.
+  SDL_RaiseWindow(Window);
+  SDL_SetWindowInputFocus(Window);
+}
+
 namespace {
 
 std::function<void()>& SystemQuitHandler() {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The real program in a real window: Chess under Xvfb at 800 x 600 x 24, driven with xdotool and
 # photographed with ImageMagick's import. Shots: the main menu, the board from White's camera once
-# the camera has settled, Scholar's mate with the game-over window. The board shot is checked at
-# the near corners of a1, a3 (dark) and h1, h3 (light), whose screen points are worked out here
-# from the map's "white" camera point. The program then quits through its menus with exit code 0.
+# the camera has settled, the log window that D opens and its close, Scholar's mate with the
+# game-over window. The board shot is checked at the near corners of a1, a3 (dark) and h1, h3
+# (light), whose screen points are worked out here from the map's "white" camera point. The
+# program then quits through its menus with exit code 0.
 # Usage: run.sh BIN_DIR SHOT_DIR
 set -euo pipefail
 bin=$1
@@ -147,6 +148,16 @@ echo "near corners: a1 $a1, a3 $a3, h1 $h1, h3 $h3"
 awk -v a1="$a1" -v a3="$a3" -v h1="$h1" -v h3="$h3" 'BEGIN {
   dark = a1 > a3 ? a1 : a3; light = h1 < h3 ? h1 : h3
   if (light < dark + 0.1) { print "a1 and a3 are not darker than h1 and h3"; exit 1 } }'
+
+# D opens the log window, which takes the keyboard (no window manager gives it back), and its
+# Close button hides it again: the keys of the mate below must reach the game.
+key d
+sleep 1
+shot log
+log_shown=$(differ board log)
+awk -v d="$log_shown" 'BEGIN { exit !(d > 0.03) }' || { echo "no log window"; exit 1; }
+click 85.9 79.9 # the log window's "Close", at (192, 110) + (495, 369) of its 552 x 403
+shot log-closed
 
 # Scholar's mate by the keys. The cursor starts on h8 (cell 0, 0); the arrows move it away from
 # the player whose turn it is.

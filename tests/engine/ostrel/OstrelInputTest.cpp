@@ -212,7 +212,7 @@ TEST_F(InputTest, CodesThatNoDeviceWritesKeepTheirState) {
   }
 }
 
-TEST_F(InputTest, WithoutTheFocusTheBindingsKeepTheirValuesAndNoPressRepeats) {
+TEST_F(InputTest, WithoutTheFocusTheKeysReadReleasedAndTheMouseKeepsItsValues) {
   const size_t Fire = Bind("Fire", 57), Look = Bind("Look", 2054);
   Key(true, SDL_SCANCODE_SPACE);
   Motion(4, 0);
@@ -221,16 +221,17 @@ TEST_F(InputTest, WithoutTheFocusTheBindingsKeepTheirValuesAndNoPressRepeats) {
   ASSERT_EQ(At(Look).Value, 4);
   input::Device* Keyboard = Input->Keyboard()->InputDevice();
 
+  // The key is let go where the window does not see it.
   Focus(false);
   for (int Frames = 0; Frames < 2; ++Frames) {
     Frame();
-    EXPECT_TRUE(At(Fire).Down);
-    EXPECT_FALSE(At(Fire).Pressed);  // the press was seen once
+    EXPECT_FALSE(At(Fire).Down);
+    EXPECT_FALSE(At(Fire).Pressed);
     EXPECT_TRUE(At(Look).Down);
     EXPECT_EQ(At(Look).Value, 4);
   }
 
-  Focus(true);  // the key went up while the window was away
+  Focus(true);
   Frame();
   EXPECT_FALSE(At(Fire).Down);
   EXPECT_FALSE(At(Look).Down);
