@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -91,23 +92,27 @@ std::string Script(TTempFolder& Folder, const std::string& Name, const std::stri
 }
 
 TEST(CompilerProcess, AProgramThatFailsGivesTheCompileItsReason) {
+  // The stand-ins are the system's shell: the sanitizer's runtime and the driver that sanitized
+  // test programs are started with would only slow them down (and catch the crash they act).
+  unsetenv("LD_PRELOAD");
   TTempFolder Folder;
   const std::string Pid = Folder.Path + "/pid";
   const struct {
     std::string Program;
     const char* Reason;
+    int TimeLimitMs = TCompilerProcess::kTimeLimitMs;
   } Cases[] = {
       {Folder.Path + "/Missing", "cannot be started: No such file or directory"},
       {Script(Folder, "Ends", "exit 3"), "ended without an answer (exit status 3)"},
       {Script(Folder, "Crashes", "kill -SEGV $$"), "ended without an answer (signal 11, Segmentation fault)"},
-      {Script(Folder, "Hangs", "echo $$ > " + Pid + "\nexec sleep 60"), "gave no answer within 0.25 s and was stopped"},
+      {Script(Folder, "Hangs", "echo $$ > " + Pid + "\nexec sleep 60"), "gave no answer within 0.25 s and was stopped", 250},
       {Script(Folder, "Babbles", "echo $$ > " + Pid + "\nprintf 'nonsense' >&3\nexec sleep 60"),
        "gave an answer that cannot be read"},
   };
   for (const auto& C : Cases) {
     std::remove(Pid.c_str());
     {
-      TCompilerProcess Compiler(C.Program, 250);
+      TCompilerProcess Compiler(C.Program, C.TimeLimitMs);
       TShaderCode Code;
       std::string Messages;
       EXPECT_FALSE(Compiler.Compile(Green, "e.fx", true, "PS", 4, Code, Messages));
