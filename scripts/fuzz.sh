@@ -10,7 +10,7 @@ shift 5
 build="$root/build/fuzz-$name"
 CXX=clang++ cmake -S "$folder" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 jobs=$(nproc); [ "$jobs" -le 4 ] || jobs=4
-cmake --build "$build" -j "$jobs"
+cmake --build "$build" -j "$jobs" --target "$target"
 corpus="$build/corpus"
 mkdir -p "$corpus"
 # shellcheck disable=SC2086  # the pattern is meant to expand

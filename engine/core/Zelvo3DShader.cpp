@@ -1,6 +1,7 @@
 #include "engine/core/Zelvo3DShader.h"
 
 #include "engine/core/Zelvo3DLog.h"
+#include "engine/core/Zelvo3DUtils.h"
 #include "engine/ostrel/OstrelScreen.h"
 #include "platform/os/Dialogs.h"
 #include "platform/os/Files.h"
@@ -12,7 +13,9 @@ namespace zelvo {
 
 namespace {
 
-void ReportCompileError(const std::string& Messages) {
+void ReportCompileError(std::string Messages) {
+  // The messages are lines; the last one's break would leave an empty line in the log.
+  while (!Messages.empty() && Messages.back() == '\n') Messages.pop_back();
   WriteLog("Effectt File Error! Message: " + Messages);
   MessageBox(Messages, "Error");
 }
@@ -75,8 +78,8 @@ int TZelvo3D_ShaderList::IndexOfName(const std::string& AName) const {
 int TZelvo3D_ShaderList::LoadShader(const std::string& AName) {
   const int Found = IndexOfName(AName);
   if (Found >= 0) return Found;
-  const std::string Path = BasePath + AName;
-  if (!FileExists(Path)) {
+  const std::string Path = DataFile(BasePath, AName);
+  if (Path.empty() || !FileExists(Path)) {
     WriteLog("Effect file not exists: " + AName);
     return -1;
   }

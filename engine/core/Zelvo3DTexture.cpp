@@ -262,7 +262,8 @@ void TZelvo3D_RenderTarget::CreateTarget(int AWidth, int AHeight) {
   if (CreateDeviceTexture()) {
     LogDebug("Render target texture created");
   } else {
-    LogError("Failed to create render target texture");
+    LogError("Failed to create render target texture" + (GetName().empty() ? "" : " " + GetName()) + " (" +
+             std::to_string(Width) + " x " + std::to_string(Height) + ")");
   }
 }
 

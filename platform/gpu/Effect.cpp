@@ -5,7 +5,7 @@
 #include <iterator>
 #include <type_traits>
 
-#include "platform/gpu/HlslCompiler.h"
+#include "platform/gpu/CompilerProcess.h"
 
 namespace zelvo::gpu {
 
@@ -30,15 +30,15 @@ THResult Make(TDevice& Device, const TEffectShader& Shader, const TEffectDescrip
 
 // Compiles one shader of a pass and makes it on the device; false with the messages.
 template <class TProgram>
-bool CompileShader(TDevice& Device, TEffectShader& Shader, const TEffectDescription& Effect, const std::string& File,
-                   TProgram& Program, std::string& Messages) {
+bool CompileShader(TDevice& Device, TCompilerProcess& Compiler, TEffectShader& Shader, const TEffectDescription& Effect,
+                   const std::string& File, TProgram& Program, std::string& Messages) {
   constexpr bool Pixel = std::is_same_v<TProgram, PPixelShader>;
   const std::string Where = File + "(" + std::to_string(Shader.Line) + "): error: ";
   if (!KnownProfile(Shader.Profile, Pixel)) {
     Messages += Where + "'" + Shader.Profile + "' is no profile of this device\n";
     return false;
   }
-  if (!CompileHlsl(Effect.Source, File, Pixel, Shader.Entry, Shader.Line, Shader.Code, Messages)) return false;
+  if (!Compiler.Compile(Effect.Source, File, Pixel, Shader.Entry, Shader.Line, Shader.Code, Messages)) return false;
   Shader.Code.Model = static_cast<uint32_t>(Shader.Profile[3] - '0');
   std::string Error;
   if (Failed(Make(Device, Shader, Effect, Program, Error))) {
@@ -50,14 +50,14 @@ bool CompileShader(TDevice& Device, TEffectShader& Shader, const TEffectDescript
 
 // Compiles the shaders of one technique's passes; false with the messages when one does not compile
 // or cannot be drawn by this device.
-bool CompileTechnique(TDevice& Device, TEffectTechnique& Technique, const TEffectDescription& Effect,
-                      const std::string& File, std::string& Messages) {
+bool CompileTechnique(TDevice& Device, TCompilerProcess& Compiler, TEffectTechnique& Technique,
+                      const TEffectDescription& Effect, const std::string& File, std::string& Messages) {
   for (TEffectPass& Pass : Technique.Passes) {
     if (!Pass.VertexShader.Profile.empty() &&
-        !CompileShader(Device, Pass.VertexShader, Effect, File, Pass.VertexProgram, Messages))
+        !CompileShader(Device, Compiler, Pass.VertexShader, Effect, File, Pass.VertexProgram, Messages))
       return false;
     if (!Pass.PixelShader.Profile.empty() &&
-        !CompileShader(Device, Pass.PixelShader, Effect, File, Pass.Program, Messages))
+        !CompileShader(Device, Compiler, Pass.PixelShader, Effect, File, Pass.Program, Messages))
       return false;
   }
   return true;
@@ -166,13 +166,17 @@ std::unique_ptr<TEffect> CreateEffectFromFile(TDevice& Device, const std::string
     return nullptr;
   }
   const std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  // The file's own directives first, in the compiler's process too: its preprocessor can crash.
+  TCompilerProcess Compiler;
+  std::string Preprocessed;
   TEffectDescription Description;
-  if (!ReadEffect(Text, Path, Description, Messages)) return nullptr;
+  if (!Compiler.Preprocess(Text, Path, Preprocessed, Messages) || !ReadEffect(Preprocessed, Path, Description, Messages))
+    return nullptr;
   // A technique that does not compile is kept as not valid; an effect of which none compiles is not
   // made at all, as its source is at fault.
   bool AnyCompiled = Description.Techniques.empty();
   for (TEffectTechnique& Technique : Description.Techniques) {
-    Technique.Valid = CompileTechnique(Device, Technique, Description, Path, Technique.Messages);
+    Technique.Valid = CompileTechnique(Device, Compiler, Technique, Description, Path, Technique.Messages);
     AnyCompiled = AnyCompiled || Technique.Valid;
   }
   if (!AnyCompiled) {

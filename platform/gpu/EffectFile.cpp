@@ -27,16 +27,21 @@ bool IsIdentStart(char C) { return std::isalpha(static_cast<unsigned char>(C)) |
 bool IsIdent(const std::string& S) { return !S.empty() && IsIdentStart(S[0]); }
 
 // Blanks comments out (keeping line breaks, so lines stay where they were) and splits the rest.
+// Directives the preprocessor leaves (#pragma, #line) stay in the text for the compiler.
 std::vector<TToken> Tokenize(std::string& Text) {
   std::vector<TToken> Tokens;
   int Line = 1;
+  bool LineStart = true;
   for (size_t I = 0; I < Text.size();) {
     const char C = Text[I];
     if (C == '\n') {
       ++Line;
       ++I;
+      LineStart = true;
     } else if (std::isspace(static_cast<unsigned char>(C))) {
       ++I;
+    } else if (C == '#' && LineStart) {
+      I = std::min(Text.find('\n', I), Text.size());
     } else if (C == '/' && I + 1 < Text.size() && (Text[I + 1] == '/' || Text[I + 1] == '*')) {
       const bool Block = Text[I + 1] == '*';
       const size_t End = Block ? Text.find("*/", I + 2) : Text.find('\n', I);
@@ -57,6 +62,7 @@ std::vector<TToken> Tokenize(std::string& Text) {
       }
       Tokens.push_back({Text.substr(I, J - I), Line, I, J});
       I = J;
+      LineStart = false;
     }
   }
   return Tokens;
@@ -205,6 +211,7 @@ public:
   bool Read() {
     FTokens = Tokenize(FText);
     FEffect.Source = FText;
+    if (!NestingWithinLimit()) return false;
     for (const TToken& Tok : FTokens) {
       if (Tok.Text == "asm" || Tok.Text == "ASM") return Error(Tok, "assembly shaders (asm blocks) are not supported");
       if (Tok.Text == "shared") return Error(Tok, "effect pools (shared parameters) are not supported");
@@ -224,6 +231,20 @@ private:
   }
   bool ErrorHere(const std::string& Text) {
     return Error(FPos < FTokens.size() ? FTokens[FPos] : FTokens.empty() ? TToken{} : FTokens.back(), Text);
+  }
+  // Deeper brackets than any effect needs would only overflow the compiler's stack.
+  bool NestingWithinLimit() {
+    constexpr int kMaxNesting = 256;
+    int Depth = 0;
+    for (const TToken& Tok : FTokens) {
+      const std::string& T = Tok.Text;
+      if (T == "{" || T == "(" || T == "[") {
+        if (++Depth > kMaxNesting) return Error(Tok, "brackets nested deeper than " + std::to_string(kMaxNesting));
+      } else if (T == "}" || T == ")" || T == "]") {
+        --Depth;
+      }
+    }
+    return true;
   }
   bool At(const char* Text) const { return FPos < FTokens.size() && FTokens[FPos].Text == Text; }
   bool Expect(const char* Text) {

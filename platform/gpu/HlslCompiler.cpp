@@ -38,9 +38,16 @@ std::string Messages(const char* Log, const std::string& Where) {
       }
     // file:line: text
     const size_t C1 = Line.find(':'), C2 = C1 == std::string::npos ? C1 : Line.find(':', C1 + 1);
+    // file(line): error text (the parser's last line names its place so already)
+    const size_t Close = Line.find("): "), Open = Close == std::string::npos ? Close : Line.rfind('(', Close);
     if (C2 != std::string::npos && C2 > C1 + 1 && std::isdigit(static_cast<unsigned char>(Line[C1 + 1])))
       Out += Line.substr(0, C1) + "(" + Line.substr(C1 + 1, C2 - C1 - 1) + "): " + Kind + ":" + Line.substr(C2 + 1) + "\n";
-    else
+    else if (Open != std::string::npos && Open + 1 < Close &&
+             Line.find_first_not_of("0123456789", Open + 1) == Close) {
+      std::string Text = Line.substr(Close + 3);
+      if (Text.rfind(Kind + " ", 0) == 0) Text.erase(0, Kind.size() + 1);
+      Out += Line.substr(0, Close + 3) + Kind + ": " + Text + "\n";
+    } else
       Out += Where + Line + "\n";
   }
   return Out;
@@ -127,26 +134,37 @@ bool DeviceForm(std::string& Glsl, const TShaderCode& Code, const std::string& W
   return true;
 }
 
+const auto Rules = static_cast<EShMessages>(EShMsgReadHlsl | EShMsgSpvRules | EShMsgVulkanRules | EShMsgHlslDX9Compatible);
+
+// glslang's front end set for HLSL text Source named File; it keeps pointers to the text, its
+// length and name, so they live here. Source and File must outlive it.
+struct TFrontEnd {
+  TFrontEnd(const std::string& Source, const std::string& File, EShLanguage Stage)
+      : Shader(Stage), Text(Source.c_str()), Length(static_cast<int>(Source.size())), Name(File.c_str()) {
+    static std::once_flag Started;
+    std::call_once(Started, [] { glslang::InitializeProcess(); });
+    Shader.setStringsWithLengthsAndNames(&Text, &Length, &Name, 1);
+    Shader.setEnvInput(glslang::EShSourceHlsl, Stage, glslang::EShClientVulkan, 100);
+    Shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
+    Shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+  }
+  glslang::TShader Shader;
+  const char* Text;
+  int Length;
+  const char* Name;
+};
+
 // SPIR-V of one entry point; false with the front end's messages.
 bool ToSpirv(const std::string& Source, const std::string& File, EShLanguage Stage, const std::string& Entry,
              const std::string& Where, std::vector<unsigned>& Spirv, std::string& Out) {
-  static std::once_flag Started;
-  std::call_once(Started, [] { glslang::InitializeProcess(); });
-  glslang::TShader Shader(Stage);
-  const char* Text = Source.c_str();
-  const int Length = static_cast<int>(Source.size());
-  const char* Name = File.c_str();
-  Shader.setStringsWithLengthsAndNames(&Text, &Length, &Name, 1);
+  TFrontEnd Front(Source, File, Stage);
+  glslang::TShader& Shader = Front.Shader;
   Shader.setEntryPoint(Entry.c_str());
   Shader.setSourceEntryPoint(Entry.c_str());
-  Shader.setEnvInput(glslang::EShSourceHlsl, Stage, glslang::EShClientVulkan, 100);
-  Shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
-  Shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
   Shader.setEnvTargetHlslFunctionality1();  // keeps the semantics of the interface
   Shader.setHlslIoMapping(true);
   Shader.setAutoMapBindings(true);
   Shader.setAutoMapLocations(true);
-  const auto Rules = static_cast<EShMessages>(EShMsgReadHlsl | EShMsgSpvRules | EShMsgVulkanRules | EShMsgHlslDX9Compatible);
   if (!Shader.parse(GetDefaultResources(), 100, false, Rules)) {
     Out += Messages(Shader.getInfoLog(), Where);
     return false;
@@ -178,6 +196,15 @@ void RenameResources(spvc_compiler Compiler, spvc_resources Resources, spvc_reso
 }
 
 }  // namespace
+
+bool PreprocessHlsl(const std::string& Text, const std::string& File, std::string& Result, std::string& Out) {
+  TFrontEnd Front(Text, File, EShLangFragment);
+  glslang::TShader& Shader = Front.Shader;
+  glslang::TShader::ForbidIncluder NoIncludes;
+  if (Shader.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, Rules, &Result, NoIncludes)) return true;
+  Out += Messages(Shader.getInfoLog(), File + "(1): error: ");
+  return false;
+}
 
 bool CompileHlsl(const std::string& Source, const std::string& File, bool Pixel, const std::string& Entry, int Line,
                  TShaderCode& Code, std::string& Out) {

@@ -140,10 +140,23 @@ TEST_F(RenderTargetAnimation, NumbersThatAreNotNumbersEndTheLoad) {
 
 TEST_F(RenderTargetAnimation, ATargetThatCannotBeMadeIsLoadedButNeverRuns) {
   TZelvo3D_Engine& E = Running();
-  TZelvo3D_RenderTarget& Target = Loaded(E, "width=0\nrender\n");
-  EXPECT_TRUE(Target.Loaded);
-  EXPECT_FALSE(Target.Texture);
-  EXPECT_EQ(LinesStartingWith("ERROR> Failed to create render target texture").size(), 1u);
+  const struct {
+    const char* Name;
+    const char* Script;
+    const char* Error;  // the error line, naming the file and the size
+  } Cases[] = {
+      {"Zero.rtx", "width=0\nheight=8\nrender\n", "ERROR> Failed to create render target texture Zero.rtx (0 x 8)"},
+      {"Wide.rtx", "width=8192\nheight=128\nrender\n",
+       "ERROR> Failed to create render target texture Wide.rtx (8192 x 128)"},
+      {"Minus.rtx", "width=16\nheight=-4\nrender\n", "ERROR> Failed to create render target texture Minus.rtx (16 x -4)"},
+  };
+  for (const auto& C : Cases) {
+    TZelvo3D_RenderTarget& Target = Loaded(E, C.Script, C.Name);
+    EXPECT_TRUE(Target.Loaded) << C.Script;
+    EXPECT_FALSE(Target.Texture) << C.Script;
+    EXPECT_EQ(LinesStartingWith(C.Error).size(), 1u) << C.Script;
+  }
+  EXPECT_EQ(LinesStartingWith("ERROR> Failed to create render target texture").size(), 3u);
   Step(E, 0.02f);  // nothing to draw into
 }
 

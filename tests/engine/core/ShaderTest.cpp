@@ -50,11 +50,12 @@ const char* const RedChannel =
 
 class Shaders : public RenderTest {
 protected:
-  TZelvo3D_Engine& Running() {
+  // The engine on its device with DataFolder ("" or "Sub/") of the temporary folder as its data folder.
+  TZelvo3D_Engine& Running(const std::string& DataFolder = "") {
     Log.DebugEnabled = true;
-    TZelvo3D_Engine& E = Make(Folder.Path + "/");
+    TZelvo3D_Engine& E = Make(Folder.Path + "/" + DataFolder);
     E.InitDevice(Window->WindowID(), W, H, 32);
-    Folder.Write("Plain.png", Plain(60, 0, 0));
+    Folder.Write(DataFolder + "Plain.png", Plain(60, 0, 0));
     return E;
   }
   int Count(const std::string& Prefix) const { return static_cast<int>(LinesStartingWith(Prefix).size()); }
@@ -110,6 +111,13 @@ TEST_F(Shaders, AnEffectThatDoesNotCompileIsReportedOnceAndNeverReady) {
       {"technique T\n{\n  pass P { NoSuchState = 1; }\n}\n", "(3)"},
       {"technique T { pass P { PixelShader = asm { ps_2_0 mov oC0, c0 }; } }\n", "(1)"},
       {"shared float4 Colour;\ntechnique T { pass P { } }\n", "(1)"},
+      // glslang's front end crashes on these: only its process ends
+      {"float2 PS(float2 uv : TEXCOORD0) : COLOR0\n{\n  return uv + PS++;\n}\n"
+       "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n",
+       "(5)"},
+      {"float4x1 World : WORLD;\nfloat4 VS(float4 n : POSITION) : POSITION { return mul(World, World); }\n"
+       "technique T\n{\n  pass P { VertexShader = compile vs_2_0 VS(); }\n}\n",
+       "(5)"},
   };
   int N = 0;
   for (const auto& C : Cases) {
@@ -126,7 +134,25 @@ TEST_F(Shaders, AnEffectThatDoesNotCompileIsReportedOnceAndNeverReady) {
     ASSERT_EQ(Boxes.size(), 1u) << C.Text;
     EXPECT_NE(Boxes[0].Text.find(Name + C.Where), std::string::npos) << Boxes[0].Text;
     EXPECT_EQ(Count("LOG> Effectt File Error! Message: " + Boxes[0].Text), 1) << C.Text;
+    EXPECT_NE(Boxes[0].Text.back(), '\n') << "no empty line after the messages";
   }
+}
+
+TEST_F(Shaders, AnEffectNameOutsideTheDataFolderIsRefused) {
+  TZelvo3D_Engine& E = Running("Data/");
+  Folder.Write("Outside.fx", TwoPasses);  // an effect that would load, beside the data folder
+  const std::string Names[] = {"..\\Outside.fx", "Effects\\..\\..\\Outside.fx", Folder.Path + "/Outside.fx"};
+  int N = 0;
+  for (const std::string& Name : Names) {
+    const std::string Texture = "A" + std::to_string(N++) + ".ztx";
+    Folder.Write("Data/" + Texture, Ztx(Name));
+    EXPECT_EQ(Multi(E, Texture).ShaderIndex, -1) << Name;
+    EXPECT_EQ(Count("ERROR> File name outside the data folder refused: " + Name), 1) << Name;
+  }
+  EXPECT_EQ(E.Shaders->Count(), 0);
+  EXPECT_TRUE(Boxes.empty());
+  // The multi textures still read their stages.
+  EXPECT_EQ(Count("DEBUG> Multi texture loaded A2.ztx"), 1);
 }
 
 TEST_F(Shaders, TwoPassesDrawTwiceAndLeaveTheStatesAsTheyWere) {

@@ -258,7 +258,7 @@ TEST_F(TextureKinds, RenderTargetsAreMadeInCode) {
   target.CreateTarget(int(caps.MaxTextureWidth) + 1, 4);
   EXPECT_FALSE(target.Texture);
   EXPECT_FALSE(target.Loaded);
-  EXPECT_TRUE(Logged("ERROR> Failed to create render target texture"));
+  EXPECT_TRUE(Logged("ERROR> Failed to create render target texture (" + std::to_string(caps.MaxTextureWidth + 1) + " x 4)"));
   EXPECT_FALSE(target.BeginRender());
   EXPECT_FALSE(target.Rendering);
 }

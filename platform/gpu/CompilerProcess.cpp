@@ -1,0 +1,163 @@
+#include "platform/gpu/CompilerProcess.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace zelvo::gpu {
+
+namespace {
+
+// The folder of the shared library or program this code is linked into, with a separator.
+std::string ModuleFolder() {
+  Dl_info Info{};
+  link_map* Map = nullptr;
+  std::string Module;
+  if (dladdr1(reinterpret_cast<void*>(&ModuleFolder), &Info, reinterpret_cast<void**>(&Map), RTLD_DL_LINKMAP) && Map &&
+      Map->l_name && *Map->l_name)
+    Module = Map->l_name;
+  else {  // the main program, which the loader lists without a name
+    char Path[PATH_MAX];
+    const ssize_t N = readlink("/proc/self/exe", Path, sizeof Path - 1);
+    if (N > 0) Module.assign(Path, static_cast<size_t>(N));
+  }
+  const size_t Slash = Module.rfind('/');
+  return Slash == std::string::npos ? std::string("./") : Module.substr(0, Slash + 1);
+}
+
+std::string Seconds(int Ms) {
+  std::string S = std::to_string(Ms / 1000);
+  if (Ms % 1000) S += "." + std::to_string(Ms % 1000 + 1000).substr(1);
+  while (S.back() == '0') S.pop_back();
+  return S;
+}
+
+}  // namespace
+
+TCompilerProcess::TCompilerProcess(std::string Program, int TimeLimitMs)
+    : FProgram(Program.empty() ? ModuleFolder() + "EffectCompiler" : std::move(Program)), FTimeLimitMs(TimeLimitMs) {}
+
+TCompilerProcess::~TCompilerProcess() {
+  if (FPid > 0) Stop(std::chrono::steady_clock::now());
+}
+
+bool TCompilerProcess::Start(std::string& Failure) {
+  int Pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, Pair) != 0) {
+    Failure = std::string("no socket for the shader compiler: ") + std::strerror(errno);
+    return false;
+  }
+  // Above the number it takes in the child, so that the move there clears close-on-exec.
+  const int ChildEnd = fcntl(Pair[1], F_DUPFD_CLOEXEC, kCompilerSocket + 1);
+  const int DupError = errno;
+  close(Pair[1]);
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_addopen(&Actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&Actions, 2, 1);  // what the libraries print joins the engine's errors
+  posix_spawn_file_actions_adddup2(&Actions, ChildEnd, kCompilerSocket);
+  posix_spawn_file_actions_addclosefrom_np(&Actions, kCompilerSocket + 1);
+  posix_spawnattr_t Attributes;
+  posix_spawnattr_init(&Attributes);
+  sigset_t Signals;
+  sigemptyset(&Signals);
+  posix_spawnattr_setsigmask(&Attributes, &Signals);
+  sigaddset(&Signals, SIGPIPE);
+  posix_spawnattr_setsigdefault(&Attributes, &Signals);
+  posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  std::string Argument = FProgram;
+  char* Arguments[] = {Argument.data(), nullptr};
+  const int Error = ChildEnd < 0 ? DupError
+                                 : posix_spawn(&FPid, FProgram.c_str(), &Actions, &Attributes, Arguments, environ);
+  posix_spawnattr_destroy(&Attributes);
+  posix_spawn_file_actions_destroy(&Actions);
+  if (ChildEnd >= 0) close(ChildEnd);
+  if (Error != 0) {
+    close(Pair[0]);
+    FPid = -1;
+    Failure = "the shader compiler " + FProgram + " cannot be started: " + std::strerror(Error);
+    return false;
+  }
+  FSocket = Pair[0];
+  return true;
+}
+
+std::string TCompilerProcess::Stop(TDeadline Deadline) {
+  close(FSocket);
+  FSocket = -1;
+  int Status = 0;
+  pid_t Ended = 0;
+  while ((Ended = waitpid(FPid, &Status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < Deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (Ended == 0) {
+    kill(FPid, SIGKILL);
+    while ((Ended = waitpid(FPid, &Status, 0)) < 0 && errno == EINTR) {
+    }
+  }
+  FPid = -1;
+  if (Ended <= 0) return "its end is unknown";
+  if (WIFSIGNALED(Status))
+    return "signal " + std::to_string(WTERMSIG(Status)) + ", " + strsignal(WTERMSIG(Status));
+  return "exit status " + std::to_string(WEXITSTATUS(Status));
+}
+
+bool TCompilerProcess::Call(const TCompilerRequest& Request, TCompilerAnswer& Answer, std::string& Failure) {
+  if (FPid < 0 && !Start(Failure)) return false;
+  const TDeadline Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FTimeLimitMs);
+  std::string Bytes;
+  TTransfer Transfer = SendFrame(FSocket, Encode(Request), Deadline);
+  if (Transfer == TTransfer::Done) Transfer = ReceiveFrame(FSocket, Bytes, Deadline);
+  if (Transfer == TTransfer::Done && Decode(Bytes, Answer)) return true;
+  if (Transfer == TTransfer::TimedOut) {
+    Stop(std::chrono::steady_clock::now());
+    Failure = "the shader compiler gave no answer within " + Seconds(FTimeLimitMs) + " s and was stopped";
+  } else if (Transfer == TTransfer::Closed) {
+    Failure = "the shader compiler ended without an answer (" + Stop(Deadline) + ")";
+  } else {
+    Stop(std::chrono::steady_clock::now());
+    Failure = "the shader compiler gave an answer that cannot be read";
+  }
+  return false;
+}
+
+bool TCompilerProcess::Preprocess(const std::string& Text, const std::string& File, std::string& Result,
+                                  std::string& Messages) {
+  TCompilerAnswer Answer;
+  std::string Failure;
+  if (!Call({TCompilerJob::Preprocess, Text, File, {}, 0}, Answer, Failure)) {
+    Messages += File + ": error: " + Failure + " while preprocessing\n";
+    return false;
+  }
+  Messages += Answer.Messages;
+  Result = std::move(Answer.Text);
+  return Answer.Ok;
+}
+
+bool TCompilerProcess::Compile(const std::string& Source, const std::string& File, bool Pixel, const std::string& Entry,
+                               int Line, TShaderCode& Code, std::string& Messages) {
+  TCompilerAnswer Answer;
+  std::string Failure;
+  if (!Call({Pixel ? TCompilerJob::Pixel : TCompilerJob::Vertex, Source, File, Entry, Line}, Answer, Failure)) {
+    Messages += File + "(" + std::to_string(Line) + "): error: " + Failure + " compiling " + Entry + "\n";
+    return false;
+  }
+  Messages += Answer.Messages;
+  Code.Glsl = std::move(Answer.Text);
+  Code.Inputs = std::move(Answer.Inputs);
+  Code.Outputs = std::move(Answer.Outputs);
+  return Answer.Ok;
+}
+
+}  // namespace zelvo::gpu

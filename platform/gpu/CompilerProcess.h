@@ -1,0 +1,46 @@
+#pragma once
+// The shader compiler in a process of its own (the program EffectCompiler beside the engine), so
+// that whatever glslang or SPIRV-Cross do with a faulty file (crash, overflow the stack, never end)
+// ends only that process and becomes the effect's compile failure. A process serves request after
+// request and is started again after one ends.
+#include <sys/types.h>
+
+#include <string>
+
+#include "platform/gpu/CompilerProtocol.h"
+
+namespace zelvo::gpu {
+
+class TCompilerProcess {
+public:
+  static constexpr int kTimeLimitMs = 10000;
+
+  // Program empty: the EffectCompiler beside the library or program that holds this code. A request
+  // not answered within TimeLimitMs ends the process.
+  explicit TCompilerProcess(std::string Program = {}, int TimeLimitMs = kTimeLimitMs);
+  ~TCompilerProcess();
+  TCompilerProcess(const TCompilerProcess&) = delete;
+  TCompilerProcess& operator=(const TCompilerProcess&) = delete;
+
+  // As PreprocessHlsl and CompileHlsl (HlslCompiler.h); a process that fails gives a message naming
+  // File and Line.
+  bool Preprocess(const std::string& Text, const std::string& File, std::string& Result, std::string& Messages);
+  bool Compile(const std::string& Source, const std::string& File, bool Pixel, const std::string& Entry, int Line,
+               TShaderCode& Code, std::string& Messages);
+
+  const std::string& Program() const { return FProgram; }
+
+private:
+  // The answer to Request; false with why there is none in Failure.
+  bool Call(const TCompilerRequest& Request, TCompilerAnswer& Answer, std::string& Failure);
+  bool Start(std::string& Failure);
+  // Ends the process (at once unless it ends by itself before Deadline) and says how it ended.
+  std::string Stop(TDeadline Deadline);
+
+  std::string FProgram;
+  int FTimeLimitMs;
+  pid_t FPid = -1;
+  int FSocket = -1;
+};
+
+}  // namespace zelvo::gpu

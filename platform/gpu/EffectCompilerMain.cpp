@@ -1,0 +1,46 @@
+// The shader compiler process: answers the engine's requests on its socket (kCompilerSocket) one by
+// one with glslang's preprocessor and HLSL front end and SPIRV-Cross, until the engine closes it. A
+// crash here ends only this process; the engine reports it as the effect's compile failure.
+#include <unistd.h>
+
+#include <exception>
+
+#include "platform/gpu/CompilerProtocol.h"
+#include "platform/gpu/HlslCompiler.h"
+
+using namespace zelvo::gpu;
+
+namespace {
+
+TCompilerAnswer Answer(const TCompilerRequest& Request) {
+  TCompilerAnswer Out;
+  try {
+    if (Request.Job == TCompilerJob::Preprocess) {
+      Out.Ok = PreprocessHlsl(Request.Text, Request.File, Out.Text, Out.Messages);
+      return Out;
+    }
+    TShaderCode Code;
+    Out.Ok = CompileHlsl(Request.Text, Request.File, Request.Job == TCompilerJob::Pixel, Request.Entry, Request.Line,
+                         Code, Out.Messages);
+    Out.Text = std::move(Code.Glsl);
+    Out.Inputs = std::move(Code.Inputs);
+    Out.Outputs = std::move(Code.Outputs);
+  } catch (const std::exception& E) {
+    Out.Ok = false;
+    Out.Messages += Request.File + "(" + std::to_string(Request.Line) + "): error: " + E.what() + "\n";
+  }
+  return Out;
+}
+
+}  // namespace
+
+int main() {
+  std::string Bytes;
+  TCompilerRequest Request;
+  while (ReceiveFrame(kCompilerSocket, Bytes, TDeadline::max()) == TTransfer::Done) {
+    if (!Decode(Bytes, Request)) return 2;
+    if (SendFrame(kCompilerSocket, Encode(Answer(Request)), TDeadline::max()) != TTransfer::Done) return 2;
+  }
+  // The engine closed the socket. What the libraries keep for the process is not worth freeing.
+  _exit(0);
+}

@@ -1,0 +1,132 @@
+// The shader compiler's own process: what ends it (a front end that crashes or overflows its stack, a
+// program that is missing, ends, hangs or talks nonsense) is the one request's failure, naming the
+// file, and the next request is served again.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/gpu/CompilerProcess.h"
+#include "tests/support/TempFolder.h"
+
+namespace zelvo::gpu::test {
+namespace {
+
+const char* const Green = "float4 PS() : COLOR { return float4(0, 1, 0, 1); }\n";
+
+std::string Nested(const std::string& Open, const std::string& Inside, const std::string& Close, int Depth) {
+  std::string Text;
+  for (int I = 0; I < Depth; ++I) Text += Open;
+  Text += Inside;
+  for (int I = 0; I < Depth; ++I) Text += Close;
+  return Text;
+}
+
+TEST(CompilerProcess, ACompilerCrashFailsOnlyItsOwnCompile) {
+  const struct {
+    const char* What;
+    std::string Source;
+    bool Pixel;
+  } Cases[] = {
+      {"a one-column matrix times itself", "float4x1 World : WORLD;\n"
+                                           "float4 VS(float4 n : POSITION) : POSITION { return mul(World, World); }\n",
+       false},
+      {"a function's name used as a variable", "float2 PS(float2 uv : TEXCOORD0) : COLOR0 { return uv + PS++; }\n", true},
+      {"10,000 nested parentheses",
+       "float4 PS() : COLOR0 { return " + Nested("(", "1", ")", 10000) + "; }\n", true},
+      {"100,000 nested braces", "float4 PS() : COLOR0 " + Nested("{", "", "}", 100000) + "\n", true},
+  };
+  TCompilerProcess Compiler;
+  for (const auto& C : Cases) {
+    TShaderCode Code;
+    std::string Messages;
+    EXPECT_FALSE(Compiler.Compile(C.Source, "bad.fx", C.Pixel, C.Pixel ? "PS" : "VS", 7, Code, Messages)) << C.What;
+    EXPECT_EQ(Messages.rfind(std::string("bad.fx(7): error: the shader compiler "), 0), 0u) << C.What << ": " << Messages;
+    EXPECT_NE(Messages.find(C.Pixel ? "compiling PS" : "compiling VS"), std::string::npos) << Messages;
+    // The process is started again for the next.
+    Messages.clear();
+    EXPECT_TRUE(Compiler.Compile(Green, "good.fx", true, "PS", 1, Code, Messages)) << C.What << ": " << Messages;
+    EXPECT_NE(Code.Glsl.find("ShaderMain"), std::string::npos);
+  }
+}
+
+TEST(CompilerProcess, ThePreprocessorKeepsLinesAndRefusesIncludes) {
+  TCompilerProcess Compiler;
+  std::string Result, Messages;
+  ASSERT_TRUE(Compiler.Preprocess("#define HALF 0.5\n#ifdef NONE\nfloat A;\n#endif\nfloat B = HALF;\n", "p.fx", Result,
+                                  Messages))
+      << Messages;
+  EXPECT_EQ(std::count(Result.begin(), Result.end(), '\n'), 5) << Result;
+  EXPECT_EQ(Result.find("float A"), std::string::npos) << Result;
+  EXPECT_NE(Result.find("float B = 0.5;"), std::string::npos) << Result;
+  Messages.clear();
+  EXPECT_FALSE(Compiler.Preprocess("float A;\n#include \"other.fx\"\n", "p.fx", Result, Messages));
+  EXPECT_EQ(Messages.rfind("p.fx(2): error: ", 0), 0u) << Messages;
+}
+
+TEST(CompilerProcess, FrontEndMessagesNameTheirPlaceOnce) {
+  TCompilerProcess Compiler;
+  TShaderCode Code;
+  std::string Messages;
+  EXPECT_FALSE(Compiler.Compile("float4 PS() : COLOR\n{\n  return Missing;\n}\n", "m.fx", true, "PS", 9, Code, Messages));
+  ASSERT_FALSE(Messages.empty());
+  std::istringstream Lines(Messages);
+  for (std::string Line; std::getline(Lines, Line);) {
+    EXPECT_EQ(Line.rfind("m.fx(", 0), 0u) << Line;
+    EXPECT_EQ(Line.find("m.fx", 1), std::string::npos) << Line;
+    EXPECT_NE(Line.find("): error: "), std::string::npos) << Line;
+  }
+}
+
+// A stand-in for the compiler program: a shell script.
+std::string Script(TTempFolder& Folder, const std::string& Name, const std::string& Body) {
+  const std::string Path = Folder.Write(Name, "#!/bin/sh\n" + Body + "\n");
+  chmod(Path.c_str(), 0755);
+  return Path;
+}
+
+TEST(CompilerProcess, AProgramThatFailsGivesTheCompileItsReason) {
+  // The stand-ins are the system's shell: the sanitizer's runtime and the driver that sanitized
+  // test programs are started with would only slow them down (and catch the crash they act).
+  unsetenv("LD_PRELOAD");
+  TTempFolder Folder;
+  const std::string Pid = Folder.Path + "/pid";
+  const struct {
+    std::string Program;
+    const char* Reason;
+    int TimeLimitMs = TCompilerProcess::kTimeLimitMs;
+  } Cases[] = {
+      {Folder.Path + "/Missing", "cannot be started: No such file or directory"},
+      {Script(Folder, "Ends", "exit 3"), "ended without an answer (exit status 3)"},
+      {Script(Folder, "Crashes", "kill -SEGV $$"), "ended without an answer (signal 11, Segmentation fault)"},
+      {Script(Folder, "Hangs", "echo $$ > " + Pid + "\nexec sleep 60"), "gave no answer within 0.25 s and was stopped", 250},
+      {Script(Folder, "Babbles", "echo $$ > " + Pid + "\nprintf 'nonsense' >&3\nexec sleep 60"),
+       "gave an answer that cannot be read"},
+  };
+  for (const auto& C : Cases) {
+    std::remove(Pid.c_str());
+    {
+      TCompilerProcess Compiler(C.Program, C.TimeLimitMs);
+      TShaderCode Code;
+      std::string Messages;
+      EXPECT_FALSE(Compiler.Compile(Green, "e.fx", true, "PS", 4, Code, Messages));
+      EXPECT_EQ(Messages, "e.fx(4): error: the shader compiler " +
+                              (C.Reason[0] == 'c' ? C.Program + " " : std::string()) + C.Reason + " compiling PS\n");
+    }
+    // A process that was stopped is gone, not left as a zombie.
+    std::ifstream In(Pid);
+    pid_t Child = 0;
+    if (In >> Child) {
+      EXPECT_TRUE(kill(Child, 0) != 0 && errno == ESRCH) << C.Program;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelvo::gpu::test
