@@ -9,13 +9,15 @@
 namespace zelvo::gpu::test {
 namespace {
 
-// The states of a one-pass technique whose pass body is Body.
+// The states of a one-pass technique whose pass body is Body; none when the file or the technique
+// does not read (Messages: the file's messages, then the technique's).
 std::vector<TEffectState> StatesOf(const std::string& Body, std::string* Messages = nullptr) {
   TEffectDescription Effect;
   std::string Out;
   const bool Read = ReadEffect("technique T { pass P { " + Body + " } }", "t.fx", Effect, Out);
+  if (Read && !Effect.Techniques.empty()) Out += Effect.Techniques[0].Messages;
   if (Messages) *Messages = Out;
-  if (!Read || Effect.Techniques.empty() || Effect.Techniques[0].Passes.empty()) return {};
+  if (!Out.empty() || Effect.Techniques.empty() || Effect.Techniques[0].Passes.empty()) return {};
   return Effect.Techniques[0].Passes[0].States;
 }
 
@@ -105,7 +107,7 @@ TEST(EffectFile, ParametersSamplersAndPassesAreNotedAndTheHlslKeepsItsLines) {
   ASSERT_EQ(Effect.Parameters.size(), 1u);
   EXPECT_EQ(Effect.Parameters[0].Name, "Colour");
   EXPECT_EQ(Effect.Parameters[0].Semantic, "DIFFUSE");
-  EXPECT_EQ(Effect.Parameters[0].Values, (std::vector<float>{1, -0.5f, 0, 1}));
+  EXPECT_EQ(Effect.Parameters[0].Values, (std::vector<double>{1, -0.5, 0, 1}));
   ASSERT_EQ(Effect.Samplers.size(), 3u);
   EXPECT_EQ(Effect.Samplers[0].Register, 2u);
   ASSERT_EQ(Effect.Samplers[0].States.size(), 1u);
