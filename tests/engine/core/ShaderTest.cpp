@@ -110,6 +110,9 @@ TEST_F(Shaders, AnEffectThatDoesNotCompileIsReportedOnceAndNeverReady) {
       {"technique T\n{\n  pass P { NoSuchState = 1; }\n}\n", "(3)"},
       {"technique T { pass P { PixelShader = asm { ps_2_0 mov oC0, c0 }; } }\n", "(1)"},
       {"shared float4 Colour;\ntechnique T { pass P { } }\n", "(1)"},
+      // numbers beyond 32 bits: the effect's error, not the load's
+      {"\nsampler S : register(s99999999999999999999);\ntechnique T { pass P { } }\n", "(2)"},
+      {"technique T\n{\n  pass P { AlphaRef = 1e30; }\n}\n", "(3)"},
   };
   int N = 0;
   for (const auto& C : Cases) {
