@@ -188,31 +188,26 @@ TEST_F(Effects, SamplerAddressModesReachTheDraw) {
 }
 
 TEST_F(Effects, ParametersKeepTheValuesTheFileGivesThem) {
-  // A scalar fills a vector; a matrix is read row by row (_21: row 2, column 1); integers and
-  // Booleans count.
-  auto Effect = Load(
-      "float4 Splat = 0.5;\n"
-      "int Count = 3;\n"
-      "bool On = true;\n"
-      "float2x2 Pair = {0.1, 0.2, 0.75, 0.4};\n"
-      "float4 PS() : COLOR { return float4(Splat.g, Count * 0.25, On ? Pair._21 : 0, 1); }\n"
-      "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n");
-  ASSERT_TRUE(Effect) << Messages;
-  DrawQuad(*Effect);
-  EXPECT_TRUE(ColorNear(Pixel(32, 32), 0xFF80BFBF));
-}
-
-// Literals with suffixes and exponents, and integers beyond a float's 24 bits, as the shader gets them.
-TEST_F(Effects, ParameterLiteralsReachTheShaderAsWritten) {
-  auto Effect = Load(
-      "half4 Tint = {1.0h, 0.5h, 2.5e-1, 1.0h};\n"
-      "uint Big = 4294967295u;\n"
-      "int Odd = 16777217;\n"
-      "float4 PS() : COLOR { return float4(Tint.rgb, 1) * (Big == 4294967295u && Odd == 16777217 ? 1 : 0); }\n"
-      "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n");
-  ASSERT_TRUE(Effect) << Messages;
-  DrawQuad(*Effect);
-  EXPECT_TRUE(ColorNear(Pixel(32, 32), 0xFFFF8040));
+  const struct {
+    const char* Parameters;
+    const char* Colour;
+    uint32_t Expected;
+  } Cases[] = {
+      // A scalar fills a vector; a matrix is read row by row (_21: row 2, column 1); integers and
+      // Booleans count.
+      {"float4 Splat = 0.5;\nint Count = 3;\nbool On = true;\nfloat2x2 Pair = {0.1, 0.2, 0.75, 0.4};\n",
+       "float4(Splat.g, Count * 0.25, On ? Pair._21 : 0, 1)", 0xFF80BFBF},
+      // Literals with suffixes and exponents, and integers beyond a float's 24 bits.
+      {"half4 Tint = {1.0h, 0.5h, 2.5e-1, 1.0h};\nuint Big = 4294967295u;\nint Odd = 16777217;\n",
+       "float4(Tint.rgb, 1) * (Big == 4294967295u && Odd == 16777217 ? 1 : 0)", 0xFFFF8040},
+  };
+  for (const auto& C : Cases) {
+    auto Effect = Load(std::string(C.Parameters) + "float4 PS() : COLOR { return " + C.Colour + "; }\n" +
+                       "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n");
+    ASSERT_TRUE(Effect) << Messages;
+    DrawQuad(*Effect);
+    EXPECT_TRUE(ColorNear(Pixel(32, 32), C.Expected)) << C.Parameters;
+  }
 }
 
 TEST_F(Effects, AShaderTheDeviceCannotDrawLeavesItsTechniqueForTheNext) {

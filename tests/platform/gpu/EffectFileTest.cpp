@@ -21,6 +21,13 @@ std::vector<TEffectState> StatesOf(const std::string& Body, std::string* Message
   return Effect.Techniques[0].Passes[0].States;
 }
 
+// The messages of a file that does not read; "read" when it does.
+std::string RefusalOf(const std::string& Text) {
+  TEffectDescription Effect;
+  std::string Messages;
+  return ReadEffect(Text, "t.fx", Effect, Messages) ? "read" : Messages;
+}
+
 constexpr auto Rs = TEffectStateKind::Render, Ts = TEffectStateKind::Stage, Ss = TEffectStateKind::Sampler;
 uint32_t R(TRenderState S) { return static_cast<uint32_t>(S); }
 uint32_t T(TStageState S) { return static_cast<uint32_t>(S); }
@@ -139,12 +146,7 @@ TEST(EffectFile, BadNumbersNameTheirLine) {
       {"technique T { pass P { ColorOp[99999999999999999999] = Modulate; } }",
        "t.fx(1): error: stage or sampler number 0 to 7 expected"},
   };
-  for (const auto& C : Cases) {
-    TEffectDescription Effect;
-    std::string Messages;
-    EXPECT_FALSE(ReadEffect(C.Text, "t.fx", Effect, Messages)) << C.Text;
-    EXPECT_EQ(Messages, std::string(C.Message) + "\n") << C.Text;
-  }
+  for (const auto& C : Cases) EXPECT_EQ(RefusalOf(C.Text), std::string(C.Message) + "\n") << C.Text;
 }
 
 // A state the device does not know leaves its technique undrawable, with the reason, and the rest of
@@ -180,19 +182,15 @@ TEST(EffectFile, APassNamesTheTexturesOfItsStages) {
   EXPECT_EQ(Pass.Textures[1].Stage, 1u);
   EXPECT_EQ(Pass.Textures[1].Texture, "Detail");
   EXPECT_EQ(Pass.States.size(), 1u);
-  EXPECT_FALSE(ReadEffect("technique T { pass P {\n Texture[0] = <Base>; } }\n", "t.fx", Effect, Messages = ""));
-  EXPECT_EQ(Messages, "t.fx(2): error: 'Base' is no texture parameter declared before\n");
+  EXPECT_EQ(RefusalOf("technique T { pass P {\n Texture[0] = <Base>; } }\n"),
+            "t.fx(2): error: 'Base' is no texture parameter declared before\n");
 }
 
 TEST(EffectFile, ASamplersTextureMustBeATextureDeclaredBefore) {
   for (const char* Text : {"texture Declared;\nsampler S = sampler_state { Texture = <Unknown>; };\n",
                            "float4 Unknown;\nsampler S = sampler_state { Texture = <Unknown>; };\n",
-                           "\nsampler S = sampler_state { Texture = <Unknown>; };\ntexture Unknown;\n"}) {
-    TEffectDescription Effect;
-    std::string Messages;
-    EXPECT_FALSE(ReadEffect(Text, "t.fx", Effect, Messages)) << Text;
-    EXPECT_EQ(Messages, "t.fx(2): error: 'Unknown' is no texture parameter declared before\n") << Text;
-  }
+                           "\nsampler S = sampler_state { Texture = <Unknown>; };\ntexture Unknown;\n"})
+    EXPECT_EQ(RefusalOf(Text), "t.fx(2): error: 'Unknown' is no texture parameter declared before\n") << Text;
 }
 
 TEST(EffectFile, ParametersSamplersAndPassesAreNotedAndTheHlslKeepsItsLines) {
