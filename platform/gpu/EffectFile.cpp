@@ -199,8 +199,8 @@ std::string BareName(const std::string& Name) {
 
 // A numeric literal as the HLSL compiler reads it: decimal, octal (a leading 0) and hexadecimal
 // integers with a u, U, l or L suffix, and floats with a fraction or an exponent and an h, H, f, F, l
-// or L suffix. The device's numbers are 32 bits wide: an integer above 0xFFFFFFFF or a float beyond
-// the float range is out of range, as the compiler refuses the one and makes infinity of the other.
+// or L suffix. The device's numbers are 32 bits wide: an integer above 0xFFFFFFFF (which the compiler
+// refuses too) or a float beyond the float range (which it would make infinity) is out of range.
 struct TNumber {
   double Value = 0;
   bool Integer = false;

@@ -185,7 +185,9 @@ THResult TGlDevice::SetSamplerState(uint32_t Sampler, TSamplerState State, uint3
     LogOnce("Sampler state " + std::to_string(static_cast<uint32_t>(State)) + " is not built; it is only stored");
     return hrOk;
   }
-  FSamplerStates[Sampler][Idx(State)] = Value;
+  uint32_t& v = FSamplerStates[Sampler][Idx(State)];
+  if (v == Value) return hrOk;
+  v = Value;
   FDirty |= dirtySamplers;
   return hrOk;
 }
