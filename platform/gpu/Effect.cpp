@@ -176,7 +176,9 @@ std::unique_ptr<TEffect> CreateEffectFromFile(TDevice& Device, const std::string
   // made at all, as its source is at fault.
   bool AnyCompiled = Description.Techniques.empty();
   for (TEffectTechnique& Technique : Description.Techniques) {
-    Technique.Valid = CompileTechnique(Device, Compiler, Technique, Description, Path, Technique.Messages);
+    // A technique the reader found fault with is not compiled.
+    Technique.Valid = Technique.Messages.empty() &&
+                      CompileTechnique(Device, Compiler, Technique, Description, Path, Technique.Messages);
     AnyCompiled = AnyCompiled || Technique.Valid;
   }
   if (!AnyCompiled) {

@@ -30,9 +30,17 @@ struct TEffectShader {
   TShaderCode Code;
 };
 
+// A pass's "Texture[Stage] = <Texture>": the texture parameter it names for the stage. The parameter
+// never has a value (the engine sets none), so the stage keeps the texture bound to it.
+struct TEffectStageTexture {
+  uint32_t Stage = 0;
+  std::string Texture;
+};
+
 struct TEffectPass {
   std::string Name;
   std::vector<TEffectState> States;
+  std::vector<TEffectStageTexture> Textures;
   TEffectShader VertexShader, PixelShader;
   PPixelShader Program;        // the pixel shader on the device; none: the texture stages draw
   PVertexShader VertexProgram; // the vertex shader on the device; none: the fixed vertex stage
@@ -42,7 +50,7 @@ struct TEffectTechnique {
   std::string Name;
   std::vector<TEffectPass> Passes;
   bool Valid = false;   // every pass read and compiled for this device
-  std::string Messages; // why it is not valid
+  std::string Messages; // why it is not valid (the reader's messages: a state the device does not know)
 };
 
 // A sampler and the stage whose texture it reads (its register, else its place among the samplers).

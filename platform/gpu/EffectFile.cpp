@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include "platform/gpu/Effect.h"
@@ -55,7 +57,11 @@ std::vector<TToken> Tokenize(std::string& Text) {
       if (IsIdentStart(C)) {
         while (J < Text.size() && (std::isalnum(static_cast<unsigned char>(Text[J])) || Text[J] == '_')) ++J;
       } else if (std::isdigit(static_cast<unsigned char>(C)) || (C == '.' && I + 1 < Text.size() && std::isdigit(static_cast<unsigned char>(Text[I + 1])))) {
-        while (J < Text.size() && (std::isalnum(static_cast<unsigned char>(Text[J])) || Text[J] == '.')) ++J;
+        // The sign of a decimal exponent belongs to the number (1e-3); a hexadecimal one has none.
+        const bool Hex = C == '0' && I + 1 < Text.size() && (Text[I + 1] == 'x' || Text[I + 1] == 'X');
+        while (J < Text.size() && (std::isalnum(static_cast<unsigned char>(Text[J])) || Text[J] == '.' ||
+                                   ((Text[J] == '+' || Text[J] == '-') && !Hex && (Text[J - 1] == 'e' || Text[J - 1] == 'E'))))
+          ++J;
       } else if (C == '"') {
         while (J < Text.size() && Text[J] != '"' && Text[J] != '\n') ++J;
         if (J < Text.size() && Text[J] == '"') ++J;
@@ -71,7 +77,7 @@ std::vector<TToken> Tokenize(std::string& Text) {
 // ---- state names and values
 
 enum class TValueKind : uint8_t {
-  Bool, Int, Float, Color, Blend, Cmp, Cull, Fill, Shade, Fog, Filter, TextureOp, TextureArg, MaterialSource
+  Bool, Int, Float, Color, Blend, Cmp, Cull, Fill, Shade, Fog, Filter, Address, TextureOp, TextureArg, MaterialSource
 };
 
 struct TStateName {
@@ -140,6 +146,13 @@ const TStateName StateNames[] = {
     {"MagFilter", Ss, S(TSamplerState::MagFilter), V::Filter},
     {"MinFilter", Ss, S(TSamplerState::MinFilter), V::Filter},
     {"MipFilter", Ss, S(TSamplerState::MipFilter), V::Filter},
+    {"AddressU", Ss, S(TSamplerState::AddressU), V::Address},
+    {"AddressV", Ss, S(TSamplerState::AddressV), V::Address},
+    {"AddressW", Ss, S(TSamplerState::AddressW), V::Address},
+    {"BorderColor", Ss, S(TSamplerState::BorderColor), V::Color},
+    {"MipMapLodBias", Ss, S(TSamplerState::MipMapLodBias), V::Float},
+    {"MaxMipLevel", Ss, S(TSamplerState::MaxMipLevel), V::Int},
+    {"MaxAnisotropy", Ss, S(TSamplerState::MaxAnisotropy), V::Int},
 };
 
 struct TValueName {
@@ -164,6 +177,8 @@ const TValueName ValueNames[] = {
     {V::Fog, "none", fogNone}, {V::Fog, "exp", fogExp}, {V::Fog, "exp2", fogExp2}, {V::Fog, "linear", fogLinear},
     {V::Filter, "none", texfNone}, {V::Filter, "point", texfPoint}, {V::Filter, "linear", texfLinear},
     {V::Filter, "anisotropic", texfAnisotropic},
+    {V::Address, "wrap", addressWrap}, {V::Address, "mirror", addressMirror}, {V::Address, "clamp", addressClamp},
+    {V::Address, "border", addressBorder}, {V::Address, "mirroronce", addressMirrorOnce},
     {V::MaterialSource, "material", mcsMaterial}, {V::MaterialSource, "color1", mcsColor1},
     {V::MaterialSource, "color2", mcsColor2},
     {V::TextureArg, "diffuse", taDiffuse}, {V::TextureArg, "current", taCurrent}, {V::TextureArg, "texture", taTexture},
@@ -188,17 +203,75 @@ std::string BareName(const std::string& Name) {
   return L;
 }
 
-bool ParseNumber(const std::string& Text, double& Value) {
-  std::string T = Text;
-  if (!T.empty() && (T.back() == 'f' || T.back() == 'F') && T.rfind("0x", 0) != 0) T.pop_back();
-  if (T.rfind("0x", 0) == 0 || T.rfind("0X", 0) == 0) {
-    uint64_t U = 0;
-    const auto [P, E] = std::from_chars(T.data() + 2, T.data() + T.size(), U, 16);
-    Value = static_cast<double>(U);
-    return E == std::errc() && P == T.data() + T.size() && T.size() > 2;
+// A numeric literal as the HLSL compiler reads it: decimal, octal (a leading 0) and hexadecimal
+// integers with a u, U, l or L suffix, and floats with a fraction or an exponent and an h, H, f, F, l
+// or L suffix. The device's numbers are 32 bits wide: an integer above 0xFFFFFFFF (which the compiler
+// refuses too) or a float beyond the float range (which it would make infinity) is out of range.
+struct TNumber {
+  double Value = 0;
+  bool Integer = false;
+};
+enum class TNumberRead : uint8_t { NotANumber, Ok, Malformed, OutOfRange };
+
+bool IsDigit(char C) { return C >= '0' && C <= '9'; }
+bool LooksNumeric(const std::string& T) {
+  return !T.empty() && (IsDigit(T[0]) || (T[0] == '.' && T.size() > 1 && IsDigit(T[1])));
+}
+
+TNumberRead ReadInteger(const char* P, const char* End, int Base, TNumber& Number) {
+  if (End > P && std::strchr("uUlL", End[-1])) --End;
+  uint32_t Value = 0;
+  const auto [Stop, Error] = std::from_chars(P, End, Value, Base);
+  if (P == End || Stop != End) return TNumberRead::Malformed;
+  if (Error == std::errc::result_out_of_range) return TNumberRead::OutOfRange;
+  Number = {static_cast<double>(Value), true};
+  return TNumberRead::Ok;
+}
+
+TNumberRead ReadFloat(const char* P, const char* End, TNumber& Number) {
+  if (std::strchr("hHfFlL", End[-1])) --End;
+  const char* Point = std::find(P, End, '.');
+  const char* Exponent = std::find_if(P, End, [](char C) { return C == 'e' || C == 'E'; });
+  // digits [. digits] or . digits, then e [sign] digits; from_chars would take a part of them
+  if (!std::all_of(P, std::min(Point, Exponent), IsDigit) ||
+      (Point < Exponent && !std::all_of(Point + 1, Exponent, IsDigit)))
+    return TNumberRead::Malformed;
+  if (Exponent != End) {
+    const char* Digits = Exponent + 1 + (Exponent + 1 < End && (Exponent[1] == '+' || Exponent[1] == '-'));
+    if (Digits == End || !std::all_of(Digits, End, IsDigit)) return TNumberRead::Malformed;
   }
-  const auto [P, E] = std::from_chars(T.data(), T.data() + T.size(), Value);
-  return E == std::errc() && P == T.data() + T.size();
+  double Value = 0;
+  const auto [Stop, Error] = std::from_chars(P, End, Value);
+  if (Stop != End) return TNumberRead::Malformed;
+  if (Error == std::errc::result_out_of_range) {
+    // Too small for a double is zero to a float, too large is out of range: the power of ten of the
+    // first significant digit tells which.
+    const char* First = std::find_if(P, Exponent, [](char C) { return C >= '1' && C <= '9'; });
+    long Power = First < Point ? static_cast<long>(std::count_if(First, Point, IsDigit)) - 1
+                               : -static_cast<long>(std::count(Point + 1, First, '0')) - 1;
+    if (Exponent != End) {
+      const bool Negative = Exponent[1] == '-';
+      const char* Digits = Exponent + 1 + (Negative || Exponent[1] == '+');
+      long Given = 0;
+      if (std::from_chars(Digits, End, Given).ec != std::errc() || Given > 100000) Given = 100000;
+      Power += Negative ? -Given : Given;
+    }
+    if (Power > 0) return TNumberRead::OutOfRange;
+    Value = 0;
+  }
+  if (std::fabs(Value) > std::numeric_limits<float>::max()) return TNumberRead::OutOfRange;
+  Number = {Value, false};
+  return TNumberRead::Ok;
+}
+
+TNumberRead ReadNumber(const std::string& Text, TNumber& Number) {
+  if (!LooksNumeric(Text)) return TNumberRead::NotANumber;
+  const char* P = Text.data();
+  const char* End = P + Text.size();
+  if (Text.size() > 1 && Text[0] == '0' && (Text[1] == 'x' || Text[1] == 'X')) return ReadInteger(P + 2, End, 16, Number);
+  const char* Digits = std::find_if_not(P, End, IsDigit);
+  if (Digits != End && (*Digits == '.' || *Digits == 'e' || *Digits == 'E')) return ReadFloat(P, End, Number);
+  return Text[0] == '0' && Digits - P > 1 ? ReadInteger(P + 1, End, 8, Number) : ReadInteger(P, End, 10, Number);
 }
 
 // ---- the reader
@@ -225,9 +298,29 @@ public:
   }
 
 private:
+  std::string Message(const TToken& At, const std::string& Text) const {
+    return FFile + "(" + std::to_string(At.Line) + "): error: " + Text + "\n";
+  }
   bool Error(const TToken& At, const std::string& Text) {
-    FMessages += FFile + "(" + std::to_string(At.Line) + "): error: " + Text + "\n";
+    FMessages += Message(At, Text);
     return false;
+  }
+  // A number at FPos, with a "-" before it: Found and the tokens read when there is one; false with
+  // a message for a token that starts like a number and is none or is out of range.
+  bool Number(TNumber& N, bool& Found) {
+    const bool Negative = At("-") && FPos + 1 < FTokens.size() && LooksNumeric(FTokens[FPos + 1].Text);
+    const TToken& Tok = FTokens[FPos + (Negative ? 1 : 0)];
+    Found = false;
+    switch (ReadNumber(Tok.Text, N)) {
+      case TNumberRead::NotANumber: return true;
+      case TNumberRead::Malformed: return Error(Tok, "'" + Tok.Text + "' is no number");
+      case TNumberRead::OutOfRange: return Error(Tok, "the number '" + Tok.Text + "' is out of range");
+      case TNumberRead::Ok: break;
+    }
+    if (Negative) N.Value = -N.Value;
+    FPos += Negative ? 2 : 1;
+    Found = true;
+    return true;
   }
   bool ErrorHere(const std::string& Text) {
     return Error(FPos < FTokens.size() ? FTokens[FPos] : FTokens.empty() ? TToken{} : FTokens.back(), Text);
@@ -260,13 +353,23 @@ private:
   void Replace(size_t First, size_t Last, const std::string& Replacement) {
     FReplacements.push_back({FTokens[First].Begin, FTokens[Last].End, Replacement});
   }
-  // The replacements from the last to the first, so that the offsets of the earlier ones hold.
+  // The text with every replacement made (they come in the order of the text), built in one pass:
+  // replacing in place would move the rest of the text each time.
   void ApplyReplacements() {
-    std::string& Source = FEffect.Source;
-    for (auto R = FReplacements.rbegin(); R != FReplacements.rend(); ++R) {
-      const std::string Span = Source.substr(R->Begin, R->End - R->Begin);
-      Source.replace(R->Begin, R->End - R->Begin, R->Text + std::string(static_cast<size_t>(std::count(Span.begin(), Span.end(), '\n')), '\n'));
+    const std::string& Text = FEffect.Source;
+    std::string Source;
+    Source.reserve(Text.size());
+    size_t Copied = 0;
+    for (const TReplacement& R : FReplacements) {
+      Source.append(Text, Copied, R.Begin - Copied);
+      Source += R.Text;
+      Source.append(static_cast<size_t>(std::count(Text.begin() + static_cast<std::ptrdiff_t>(R.Begin),
+                                                   Text.begin() + static_cast<std::ptrdiff_t>(R.End), '\n')),
+                    '\n');
+      Copied = R.End;
     }
+    Source.append(Text, Copied);
+    FEffect.Source = std::move(Source);
   }
   // Skips "< ... >" annotations.
   bool Annotations() {
@@ -297,7 +400,7 @@ private:
       if (FPos < FTokens.size() && IsIdent(FTokens[FPos].Text)) Pass.Name = FTokens[FPos++].Text;
       if (!Annotations() || !Expect("{")) return false;
       while (!At("}"))
-        if (!Assignment(Pass)) return false;
+        if (!Assignment(Pass, Tech)) return false;
       ++FPos;
       Tech.Passes.push_back(std::move(Pass));
     }
@@ -307,17 +410,19 @@ private:
     return true;
   }
 
-  bool Assignment(TEffectPass& Pass) {
+  // One state assignment of a pass. A state the device does not know leaves the rest of the file
+  // readable: only its technique cannot be drawn, and says why in its messages.
+  bool Assignment(TEffectPass& Pass, TEffectTechnique& Tech) {
     if (FPos >= FTokens.size() || !IsIdent(FTokens[FPos].Text)) return ErrorHere("state name expected");
     const TToken& NameTok = FTokens[FPos++];
     uint32_t Index = 0;
     bool Indexed = false;
     if (At("[")) {
       ++FPos;
-      double N = 0;
-      if (FPos >= FTokens.size() || !ParseNumber(FTokens[FPos].Text, N) || N < 0 || N > 7)
+      TNumber N;
+      if (FPos >= FTokens.size() || ReadNumber(FTokens[FPos].Text, N) != TNumberRead::Ok || !N.Integer || N.Value > 7)
         return ErrorHere("stage or sampler number 0 to 7 expected");
-      Index = static_cast<uint32_t>(N);
+      Index = static_cast<uint32_t>(N.Value);
       Indexed = true;
       ++FPos;
       if (!Expect("]")) return false;
@@ -328,15 +433,57 @@ private:
       TEffectShader& Shader = Name == "vertexshader" ? Pass.VertexShader : Pass.PixelShader;
       return CompileStatement(Shader, Name == "pixelshader" ? "ps_" : "vs_");
     }
-    const TStateName* State = nullptr;
-    for (const TStateName& N : StateNames)
-      if (Lower(N.Name) == Name) State = &N;
-    if (!State) return Error(NameTok, "unknown state '" + NameTok.Text + "'");
+    if (Name == "texture") {
+      std::string Texture;
+      if (!TextureReference(Texture)) return false;
+      Pass.Textures.push_back({Index, std::move(Texture)});
+      return Expect(";");
+    }
+    const TStateName* State = FindState(Name, false);
+    if (!State) {
+      Tech.Messages += Message(NameTok, "unknown state '" + NameTok.Text + "'");
+      SkipStatement();
+      return true;
+    }
     if (State->Kind == TEffectStateKind::Render && Indexed) return Error(NameTok, "'" + NameTok.Text + "' takes no index");
     uint32_t Value = 0;
     if (!StateValue(*State, Value)) return false;
     Pass.States.push_back({State->Kind, Index, State->State, Value});
     return Expect(";");
+  }
+
+  // The state of this name (lower case), of the samplers only when Sampler is set.
+  static const TStateName* FindState(const std::string& Name, bool Sampler) {
+    for (const TStateName& N : StateNames)
+      if ((!Sampler || N.Kind == TEffectStateKind::Sampler) && Lower(N.Name) == Name) return &N;
+    return nullptr;
+  }
+
+  // Up to and with the ";" that ends the statement at FPos, or up to the "}" that closes its block.
+  void SkipStatement() {
+    int Depth = 0;
+    for (; FPos < FTokens.size(); ++FPos) {
+      const std::string& T = FTokens[FPos].Text;
+      if (T == "{" || T == "(" || T == "[") ++Depth;
+      else if ((T == "}" || T == ")" || T == "]") && --Depth < 0) return;
+      else if (T == ";" && Depth == 0) {
+        ++FPos;
+        return;
+      }
+    }
+  }
+
+  // "<Name>" or "(Name)" naming a texture parameter declared before.
+  bool TextureReference(std::string& Texture) {
+    const bool Angle = At("<");
+    if (!Angle && !At("(")) return ErrorHere("'<' expected");
+    ++FPos;
+    if (FPos >= FTokens.size() || !IsIdent(FTokens[FPos].Text)) return ErrorHere("texture parameter expected");
+    const TToken& TextureTok = FTokens[FPos++];
+    if (std::find(FTextureNames.begin(), FTextureNames.end(), TextureTok.Text) == FTextureNames.end())
+      return Error(TextureTok, "'" + TextureTok.Text + "' is no texture parameter declared before");
+    Texture = TextureTok.Text;
+    return Expect(Angle ? ">" : ")");
   }
 
   // "compile profile Entry()" or NULL.
@@ -362,14 +509,24 @@ private:
   bool StateValue(const TStateName& State, uint32_t& Value) {
     if (FPos >= FTokens.size()) return ErrorHere("value expected");
     const TToken& Tok = FTokens[FPos];
-    double N = 0;
-    if (ParseNumber(Tok.Text, N) || ((Tok.Text == "-") && FPos + 1 < FTokens.size() && ParseNumber(FTokens[FPos + 1].Text, N))) {
-      if (Tok.Text == "-") {
-        ++FPos;
-        N = -N;
+    const size_t Start = FPos;
+    TNumber N;
+    bool IsNumber = false;
+    if (!Number(N, IsNumber)) return false;
+    if (IsNumber) {
+      if (State.Value == V::Float) {
+        Value = FloatBits(static_cast<float>(N.Value));
+        return true;
       }
-      ++FPos;
-      Value = State.Value == V::Float ? FloatBits(static_cast<float>(N)) : static_cast<uint32_t>(static_cast<int64_t>(N));
+      // An integer state takes a float as HLSL converts it, toward zero; a negative one as its
+      // two's complement.
+      const double Whole = std::trunc(N.Value);
+      if (Whole < -2147483648.0 || Whole > 4294967295.0) {
+        std::string Written;
+        for (size_t I = Start; I < FPos; ++I) Written += FTokens[I].Text;
+        return Error(Tok, "the number '" + Written + "' is out of range for " + State.Name);
+      }
+      Value = static_cast<uint32_t>(static_cast<int64_t>(Whole));
       return true;
     }
     if (State.Value == V::TextureOp) {
@@ -465,7 +622,7 @@ private:
     const std::string LowerType = Lower(Type);
     const bool IsTexture = LowerType.rfind("texture", 0) == 0;
     const bool IsSampler = LowerType.rfind("sampler", 0) == 0;
-    std::vector<float> Values;
+    std::vector<double> Values;
     std::vector<TEffectState> SamplerStates;
     std::string SamplerTexture;
     const size_t InitFirst = FPos;
@@ -479,13 +636,14 @@ private:
           const std::string& T = FTokens[FPos].Text;
           if (T == "{" || T == "(") ++Depth;
           else if (T == "}" || T == ")") --Depth;
-          double N = 0;
-          if (ParseNumber(T, N)) {
-            const bool Negative = FPos > InitFirst && FTokens[FPos - 1].Text == "-";
-            Values.push_back(static_cast<float>(Negative ? -N : N));
-          } else if (T == "true" || T == "false") {
-            Values.push_back(T == "true" ? 1.0f : 0.0f);
+          TNumber N;
+          bool IsNumber = false;
+          if (!Number(N, IsNumber)) return false;
+          if (IsNumber) {
+            Values.push_back(N.Value);
+            continue;
           }
+          if (T == "true" || T == "false") Values.push_back(T == "true" ? 1 : 0);
           ++FPos;
         }
       }
@@ -501,7 +659,10 @@ private:
       if (!Register.empty()) {
         // register(sN)
         const size_t Digit = Register.find_first_of("0123456789");
-        if (Digit != std::string::npos) Sampler.Register = static_cast<uint32_t>(std::stoul(Register.substr(Digit)));
+        if (Digit != std::string::npos) {
+          const char* End = Register.data() + std::min(Register.find_first_not_of("0123456789", Digit), Register.size());
+          if (std::from_chars(Register.data() + Digit, End, Sampler.Register).ec != std::errc()) Sampler.Register = 8;
+        }
       }
       if (Sampler.Register > 7) return Error(FTokens[First], "sampler register above s7");
       for (TEffectState& State : Sampler.States) State.Index = Sampler.Register;
@@ -532,21 +693,10 @@ private:
       if (!Expect("=")) return false;
       const std::string Name = Lower(NameTok.Text);
       if (Name == "texture") {
-        // <Name> or (Name): a texture parameter declared before.
-        const bool Angle = At("<");
-        if (!Angle && !At("(")) return ErrorHere("'<' expected");
-        ++FPos;
-        if (FPos >= FTokens.size() || !IsIdent(FTokens[FPos].Text)) return ErrorHere("texture parameter expected");
-        const TToken& TextureTok = FTokens[FPos++];
-        if (std::find(FTextureNames.begin(), FTextureNames.end(), TextureTok.Text) == FTextureNames.end())
-          return Error(TextureTok, "'" + TextureTok.Text + "' is no texture parameter declared before");
-        Texture = TextureTok.Text;
-        if (!Expect(Angle ? ">" : ")") || !Expect(";")) return false;
+        if (!TextureReference(Texture) || !Expect(";")) return false;
         continue;
       }
-      const TStateName* State = nullptr;
-      for (const TStateName& N : StateNames)
-        if (N.Kind == TEffectStateKind::Sampler && Lower(N.Name) == Name) State = &N;
+      const TStateName* State = FindState(Name, true);
       if (!State) return Error(NameTok, "unknown sampler state '" + NameTok.Text + "'");
       uint32_t Value = 0;
       if (!StateValue(*State, Value)) return false;

@@ -13,7 +13,10 @@
 //                  (none or linear; the others are logged and draw as none), FogColor, FogStart,
 //                  FogEnd, TextureFactor; FogDensity (linear fog has no use for it) and LastPixel
 //                  (lines end as OpenGL ends them, without their last pixel) are kept only
-//   sampler states MagFilter, MinFilter, MipFilter (none, point, linear, anisotropic); addressing wraps
+//   sampler states MagFilter, MinFilter, MipFilter (none, point, linear, anisotropic), AddressU,
+//                  AddressV, AddressW (wrap, mirror, clamp, border, mirror once; W has no use on
+//                  two-dimensional textures), BorderColor, MipMapLodBias, MaxMipLevel (the largest
+//                  level sampled), MaxAnisotropy (of the anisotropic filter, up to the driver's limit)
 //   stage states   ColorOp, ColorArg0..2, AlphaOp, AlphaArg0..2, ResultArg, TexCoordIndex (set index
 //                  and generation mode), BumpEnvMat00..11, BumpEnvLScale, BumpEnvLOffset; stages 0..7
 //   lights         up to 8 at once: point, spot, directional, with attenuation, range and falloff
@@ -85,7 +88,11 @@ enum class TRenderState : uint32_t {
   AmbientMaterialSource, EmissiveMaterialSource,
   Count
 };
-enum class TSamplerState : uint32_t { MagFilter, MinFilter, MipFilter, Count };
+enum class TSamplerState : uint32_t {
+  MagFilter, MinFilter, MipFilter, AddressU, AddressV, AddressW, BorderColor, MipMapLodBias, MaxMipLevel,
+  MaxAnisotropy,
+  Count
+};
 enum class TStageState : uint32_t {
   ColorOp, ColorArg1, ColorArg2, AlphaOp, AlphaArg1, AlphaArg2, BumpEnvMat00, BumpEnvMat01, BumpEnvMat10,
   BumpEnvMat11, TexCoordIndex, BumpEnvLScale, BumpEnvLOffset, ColorArg0, AlphaArg0, ResultArg,
@@ -107,6 +114,9 @@ enum TBlend : uint32_t {
 enum TFogMode : uint32_t { fogNone = 0, fogExp = 1, fogExp2 = 2, fogLinear = 3 };
 enum TMaterialSource : uint32_t { mcsMaterial = 0, mcsColor1 = 1, mcsColor2 = 2 };
 enum TTextureFilter : uint32_t { texfNone = 0, texfPoint = 1, texfLinear = 2, texfAnisotropic = 3 };
+enum TTextureAddress : uint32_t {
+  addressWrap = 1, addressMirror = 2, addressClamp = 3, addressBorder = 4, addressMirrorOnce = 5
+};
 enum TTextureOp : uint32_t {
   topDisable = 1, topSelectArg1, topSelectArg2, topModulate, topModulate2X, topModulate4X, topAdd,
   topAddSigned, topAddSigned2X, topSubtract, topAddSmooth, topBlendDiffuseAlpha, topBlendTextureAlpha,
@@ -273,7 +283,7 @@ struct TShaderCode {
 // A uniform parameter of an effect: type, name, semantic and the numbers of its initial value.
 struct TEffectParameter {
   std::string Type, Name, Semantic;
-  std::vector<float> Values;
+  std::vector<double> Values;  // doubles hold every 32-bit integer as well as every float
 };
 // The device: every state, resource and draw call of the layer.
 class TDevice {

@@ -133,12 +133,11 @@ THResult TGlDevice::Initialize(TPresentParameters& Params) {
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &FMaxAnisotropy);
   glGenVertexArrays(1, &FVao);
   glBindVertexArray(FVao);
+  FMirrorOnce = epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_texture_mirror_clamp_to_edge") ||
+                epoxy_has_gl_extension("GL_EXT_texture_mirror_clamp") ||
+                epoxy_has_gl_extension("GL_ATI_texture_mirror_once");
   glGenSamplers(kMaxStages, FSamplers);
-  for (GLuint i = 0; i < kMaxStages; ++i) {
-    glSamplerParameteri(FSamplers[i], GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glSamplerParameteri(FSamplers[i], GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glBindSampler(i, FSamplers[i]);
-  }
+  for (GLuint i = 0; i < kMaxStages; ++i) glBindSampler(i, FSamplers[i]);
   glGenFramebuffers(1, &FBlitFbo);
   glFrontFace(GL_CCW);
   glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);

@@ -250,6 +250,8 @@ private:
   void UploadUniforms();
   void ApplyRasterState();
   void ApplySamplers();
+  // The wrap mode of an address mode.
+  GLenum AddressMode(uint32_t Address);
   void BindTextures(const TProgramKey& Key);
   bool BindVertexInput();
   void UnbindAll();
@@ -313,6 +315,7 @@ private:
   GLuint FBoundBuffer = 0;
   GLuint FBlitFbo = 0;
   float FMaxAnisotropy = 1;
+  bool FMirrorOnce = false;  // the driver has mirror-once addressing (GL_MIRROR_CLAMP_TO_EDGE)
   std::vector<int> FActiveLights;  // light slots in the program, in index order
 };
 

@@ -1,8 +1,11 @@
 #include "platform/gpu/gl/GlShaders.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "platform/gpu/Gpu.h"
 
@@ -471,8 +474,43 @@ GLint FloatComponents(GLenum Type) {
   }
 }
 
-// Sets Count uniforms of Type from Values (float components, in the file's order).
-void SetUniform(GLint Location, GLenum Type, GLsizei Count, const float* v) {
+// A 32-bit integer uniform's value as HLSL converts a number: toward zero, a negative one as its
+// two's complement for an unsigned type, beyond the 32 bits the nearest end.
+uint32_t IntegerBits(double v) {
+  return static_cast<uint32_t>(static_cast<int64_t>(std::trunc(std::clamp(v, -2147483648.0, 4294967295.0))));
+}
+
+// Sets Count uniforms of Type from Values (the file's numbers, in its order).
+void SetUniform(GLint Location, GLenum Type, GLsizei Count, const std::vector<double>& Values) {
+  const GLint components = FloatComponents(Type);
+  const size_t total = static_cast<size_t>(components * Count);
+  switch (Type) {
+    case GL_INT: case GL_INT_VEC2: case GL_INT_VEC3: case GL_INT_VEC4:
+    case GL_BOOL: case GL_BOOL_VEC2: case GL_BOOL_VEC3: case GL_BOOL_VEC4:
+    case GL_UNSIGNED_INT: case GL_UNSIGNED_INT_VEC2: case GL_UNSIGNED_INT_VEC3: case GL_UNSIGNED_INT_VEC4: {
+      // Booleans arrive as unsigned integers; any value but 0 is true.
+      std::vector<GLuint> n(total);
+      for (size_t i = 0; i < n.size(); ++i) n[i] = IntegerBits(Values[i]);
+      const bool isSigned = Type == GL_INT || Type == GL_INT_VEC2 || Type == GL_INT_VEC3 || Type == GL_INT_VEC4 ||
+                            Type == GL_BOOL || Type == GL_BOOL_VEC2 || Type == GL_BOOL_VEC3 || Type == GL_BOOL_VEC4;
+      if (isSigned) {
+        const GLint* v = reinterpret_cast<const GLint*>(n.data());
+        if (components == 1) glUniform1iv(Location, Count, v);
+        else if (components == 2) glUniform2iv(Location, Count, v);
+        else if (components == 3) glUniform3iv(Location, Count, v);
+        else glUniform4iv(Location, Count, v);
+      } else if (components == 1) glUniform1uiv(Location, Count, n.data());
+      else if (components == 2) glUniform2uiv(Location, Count, n.data());
+      else if (components == 3) glUniform3uiv(Location, Count, n.data());
+      else glUniform4uiv(Location, Count, n.data());
+      return;
+    }
+    default: break;
+  }
+  // The reader keeps floats within the float range.
+  std::vector<float> f(total);
+  for (size_t i = 0; i < f.size(); ++i) f[i] = static_cast<float>(Values[i]);
+  const float* v = f.data();
   // glslang makes an HLSL row a GLSL column, so the file's row-by-row list is column-major here.
   switch (Type) {
     case GL_FLOAT: glUniform1fv(Location, Count, v); break;
@@ -488,28 +526,7 @@ void SetUniform(GLint Location, GLenum Type, GLsizei Count, const float* v) {
     case GL_FLOAT_MAT3x4: glUniformMatrix3x4fv(Location, Count, GL_FALSE, v); break;
     case GL_FLOAT_MAT4x3: glUniformMatrix4x3fv(Location, Count, GL_FALSE, v); break;
     case GL_FLOAT_MAT4: glUniformMatrix4fv(Location, Count, GL_FALSE, v); break;
-    case GL_UNSIGNED_INT: case GL_UNSIGNED_INT_VEC2: case GL_UNSIGNED_INT_VEC3: case GL_UNSIGNED_INT_VEC4: {
-      // Booleans arrive as unsigned integers.
-      const GLint components = FloatComponents(Type);
-      std::vector<GLuint> n(static_cast<size_t>(components * Count));
-      for (size_t i = 0; i < n.size(); ++i) n[i] = v[i] > 0 ? static_cast<GLuint>(std::lround(v[i])) : 0u;
-      if (components == 1) glUniform1uiv(Location, Count, n.data());
-      else if (components == 2) glUniform2uiv(Location, Count, n.data());
-      else if (components == 3) glUniform3uiv(Location, Count, n.data());
-      else glUniform4uiv(Location, Count, n.data());
-      break;
-    }
-    default: {
-      // Integers and Booleans take their values rounded.
-      const GLint components = FloatComponents(Type);
-      std::vector<GLint> n(static_cast<size_t>(components * Count));
-      for (size_t i = 0; i < n.size(); ++i) n[i] = static_cast<GLint>(std::lround(v[i]));
-      if (components == 1) glUniform1iv(Location, Count, n.data());
-      else if (components == 2) glUniform2iv(Location, Count, n.data());
-      else if (components == 3) glUniform3iv(Location, Count, n.data());
-      else if (components == 4) glUniform4iv(Location, Count, n.data());
-      break;
-    }
+    default: break;
   }
 }
 
@@ -535,9 +552,9 @@ void SetParameters(GLuint Program, const std::vector<TEffectParameter>& Paramete
       if (candidate.Name == member) p = &candidate;
     if (!p || p->Values.empty() || components == 0 || size < 1) continue;
     const size_t total = static_cast<size_t>(components * size);
-    std::vector<float> values(p->Values);
-    values.resize(total, p->Values.size() == 1 ? p->Values[0] : 0.0f);
-    SetUniform(glGetUniformLocation(Program, name), type, size, values.data());
+    std::vector<double> values(p->Values);
+    values.resize(total, p->Values.size() == 1 ? p->Values[0] : 0.0);
+    SetUniform(glGetUniformLocation(Program, name), type, size, values);
   }
 }
 

@@ -129,6 +129,11 @@ void TGlDevice::SetDefaultStates() {
     sa[Idx(TSamplerState::MagFilter)] = texfPoint;
     sa[Idx(TSamplerState::MinFilter)] = texfPoint;
     sa[Idx(TSamplerState::MipFilter)] = texfNone;
+    sa[Idx(TSamplerState::AddressU)] = sa[Idx(TSamplerState::AddressV)] = sa[Idx(TSamplerState::AddressW)] = addressWrap;
+    sa[Idx(TSamplerState::BorderColor)] = 0;
+    sa[Idx(TSamplerState::MipMapLodBias)] = FloatBits(0);
+    sa[Idx(TSamplerState::MaxMipLevel)] = 0;
+    sa[Idx(TSamplerState::MaxAnisotropy)] = 1;
   }
   FOtherRenderStates.clear();
   FOtherSamplerStates.clear();
@@ -180,7 +185,9 @@ THResult TGlDevice::SetSamplerState(uint32_t Sampler, TSamplerState State, uint3
     LogOnce("Sampler state " + std::to_string(static_cast<uint32_t>(State)) + " is not built; it is only stored");
     return hrOk;
   }
-  FSamplerStates[Sampler][Idx(State)] = Value;
+  uint32_t& v = FSamplerStates[Sampler][Idx(State)];
+  if (v == Value) return hrOk;
+  v = Value;
   FDirty |= dirtySamplers;
   return hrOk;
 }
@@ -646,6 +653,22 @@ void TGlDevice::ApplyRasterState() {
   FDirty &= ~static_cast<uint32_t>(dirtyRaster);
 }
 
+GLenum TGlDevice::AddressMode(uint32_t Address) {
+  switch (Address) {
+    case addressMirror: return GL_MIRRORED_REPEAT;
+    case addressClamp: return GL_CLAMP_TO_EDGE;
+    case addressBorder: return GL_CLAMP_TO_BORDER;
+    case addressMirrorOnce:
+      if (FMirrorOnce) return GL_MIRROR_CLAMP_TO_EDGE;
+      LogOnce("Mirror-once addressing is not offered by the driver; it draws as mirror");
+      return GL_MIRRORED_REPEAT;
+    case addressWrap: return GL_REPEAT;
+    default:
+      LogOnce("Texture address mode " + std::to_string(Address) + " does not exist; it draws as wrap");
+      return GL_REPEAT;
+  }
+}
+
 void TGlDevice::ApplySamplers() {
   for (int s = 0; s < kMaxStages; ++s) {
     const auto& sa = FSamplerStates[s];
@@ -659,8 +682,18 @@ void TGlDevice::ApplySamplers() {
     glSamplerParameteri(FSamplers[s], GL_TEXTURE_MAG_FILTER, linMag ? GL_LINEAR : GL_NEAREST);
     if (FMaxAnisotropy > 1) {
       const bool aniso = min == texfAnisotropic || mag == texfAnisotropic;
-      glSamplerParameterf(FSamplers[s], GL_TEXTURE_MAX_ANISOTROPY_EXT, aniso ? FMaxAnisotropy : 1.0f);
+      const float most = std::clamp(static_cast<float>(sa[Idx(TSamplerState::MaxAnisotropy)]), 1.0f, FMaxAnisotropy);
+      glSamplerParameterf(FSamplers[s], GL_TEXTURE_MAX_ANISOTROPY_EXT, aniso ? most : 1.0f);
     }
+    const GLenum wrap[] = {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R};
+    const TSamplerState address[] = {TSamplerState::AddressU, TSamplerState::AddressV, TSamplerState::AddressW};
+    for (int i = 0; i < 3; ++i)
+      glSamplerParameteri(FSamplers[s], wrap[i], static_cast<GLint>(AddressMode(sa[Idx(address[i])])));
+    GLfloat borderColor[4];
+    ArgbToFloats(sa[Idx(TSamplerState::BorderColor)], borderColor);
+    glSamplerParameterfv(FSamplers[s], GL_TEXTURE_BORDER_COLOR, borderColor);
+    glSamplerParameterf(FSamplers[s], GL_TEXTURE_LOD_BIAS, BitsFloat(sa[Idx(TSamplerState::MipMapLodBias)]));
+    glSamplerParameterf(FSamplers[s], GL_TEXTURE_MIN_LOD, static_cast<GLfloat>(std::min(sa[Idx(TSamplerState::MaxMipLevel)], 1000u)));
   }
   FDirty &= ~static_cast<uint32_t>(dirtySamplers);
 }

@@ -118,6 +118,9 @@ TEST_F(Shaders, AnEffectThatDoesNotCompileIsReportedOnceAndNeverReady) {
       {"float4x1 World : WORLD;\nfloat4 VS(float4 n : POSITION) : POSITION { return mul(World, World); }\n"
        "technique T\n{\n  pass P { VertexShader = compile vs_2_0 VS(); }\n}\n",
        "(5)"},
+      // numbers beyond 32 bits: the effect's error, not the load's
+      {"\nsampler S : register(s99999999999999999999);\ntechnique T { pass P { } }\n", "(2)"},
+      {"technique T\n{\n  pass P { AlphaRef = 1e30; }\n}\n", "(3)"},
   };
   int N = 0;
   for (const auto& C : Cases) {

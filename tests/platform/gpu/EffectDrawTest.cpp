@@ -159,19 +159,55 @@ TEST_F(Effects, ASamplerReadsTheTextureBoundToItsStage) {
   EXPECT_TRUE(ColorNear(Pixel(32, 32), 0xFF20A0E0));
 }
 
+// A 2 x 1 texture, red then green, on a quad whose u runs from -1 to 2: clamped by the sampler's
+// block for the pixel shader, mirrored by the pass's state for the texture stages.
+TEST_F(Effects, SamplerAddressModesReachTheDraw) {
+  Device->SetTexture(0, MakeTexture(2, 1, {0xFFFF0000, 0xFF00FF00}));
+  const struct {
+    const char* Text;
+    uint32_t Left, Right;  // at u = -0.74 and 1.74
+  } Cases[] = {
+      {"sampler S : register(s0) = sampler_state { AddressU = Clamp; };\n"
+       "float4 PS(float2 Uv : TEXCOORD0) : COLOR { return tex2D(S, Uv * 3 - 1); }\n"
+       "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n",
+       0xFFFF0000, 0xFF00FF00},
+      {"float4 VS(float4 P : POSITION, float2 T : TEXCOORD0, out float2 Uv : TEXCOORD0) : POSITION\n"
+       "{ Uv = T * 3 - 1; return P; }\n"
+       "technique T { pass P { VertexShader = compile vs_2_0 VS(); AddressU[0] = Mirror; } }\n",
+       0xFF00FF00, 0xFFFF0000},
+  };
+  for (const auto& C : Cases) {
+    Device->Clear(clearTarget | clearZBuffer, kClear, 1, 0);
+    auto Effect = Load(C.Text);
+    ASSERT_TRUE(Effect) << Messages;
+    DrawQuad(*Effect);
+    EXPECT_TRUE(ColorNear(Pixel(5, 32), C.Left)) << C.Text;
+    EXPECT_TRUE(ColorNear(Pixel(58, 32), C.Right)) << C.Text;
+    EXPECT_EQ(Device->GetSamplerState(0, TSamplerState::AddressU), uint32_t(addressWrap));
+  }
+}
+
 TEST_F(Effects, ParametersKeepTheValuesTheFileGivesThem) {
-  // A scalar fills a vector; a matrix is read row by row (_21: row 2, column 1); integers and
-  // Booleans count.
-  auto Effect = Load(
-      "float4 Splat = 0.5;\n"
-      "int Count = 3;\n"
-      "bool On = true;\n"
-      "float2x2 Pair = {0.1, 0.2, 0.75, 0.4};\n"
-      "float4 PS() : COLOR { return float4(Splat.g, Count * 0.25, On ? Pair._21 : 0, 1); }\n"
-      "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n");
-  ASSERT_TRUE(Effect) << Messages;
-  DrawQuad(*Effect);
-  EXPECT_TRUE(ColorNear(Pixel(32, 32), 0xFF80BFBF));
+  const struct {
+    const char* Parameters;
+    const char* Colour;
+    uint32_t Expected;
+  } Cases[] = {
+      // A scalar fills a vector; a matrix is read row by row (_21: row 2, column 1); integers and
+      // Booleans count.
+      {"float4 Splat = 0.5;\nint Count = 3;\nbool On = true;\nfloat2x2 Pair = {0.1, 0.2, 0.75, 0.4};\n",
+       "float4(Splat.g, Count * 0.25, On ? Pair._21 : 0, 1)", 0xFF80BFBF},
+      // Literals with suffixes and exponents, and integers beyond a float's 24 bits.
+      {"half4 Tint = {1.0h, 0.5h, 2.5e-1, 1.0h};\nuint Big = 4294967295u;\nint Odd = 16777217;\n",
+       "float4(Tint.rgb, 1) * (Big == 4294967295u && Odd == 16777217 ? 1 : 0)", 0xFFFF8040},
+  };
+  for (const auto& C : Cases) {
+    auto Effect = Load(std::string(C.Parameters) + "float4 PS() : COLOR { return " + C.Colour + "; }\n" +
+                       "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n");
+    ASSERT_TRUE(Effect) << Messages;
+    DrawQuad(*Effect);
+    EXPECT_TRUE(ColorNear(Pixel(32, 32), C.Expected)) << C.Parameters;
+  }
 }
 
 TEST_F(Effects, AShaderTheDeviceCannotDrawLeavesItsTechniqueForTheNext) {
@@ -184,6 +220,7 @@ TEST_F(Effects, AShaderTheDeviceCannotDrawLeavesItsTechniqueForTheNext) {
       {"PixelShader = compile ps_2_0 Positioned();", "e.fx(4): error: Positioned: the pixel stage is handed no NORMAL"},
       {"VertexShader = compile vs_2_0 Counted();",
        "e.fx(4): error: TEXCOORD0 is not handed on: only float scalars and vectors are"},
+      {"SRGBWriteEnable = true;", "e.fx(4): error: unknown state 'SRGBWriteEnable'"},
   };
   for (const auto& C : Cases) {
     auto Effect = Load(std::string("float4 Weighted(float4 W : BLENDWEIGHT) : POSITION { return W; }\n"

@@ -9,14 +9,23 @@
 namespace zelvo::gpu::test {
 namespace {
 
-// The states of a one-pass technique whose pass body is Body.
+// The states of a one-pass technique whose pass body is Body; none when the file or the technique
+// does not read (Messages: the file's messages, then the technique's).
 std::vector<TEffectState> StatesOf(const std::string& Body, std::string* Messages = nullptr) {
   TEffectDescription Effect;
   std::string Out;
   const bool Read = ReadEffect("technique T { pass P { " + Body + " } }", "t.fx", Effect, Out);
+  if (Read && !Effect.Techniques.empty()) Out += Effect.Techniques[0].Messages;
   if (Messages) *Messages = Out;
-  if (!Read || Effect.Techniques.empty() || Effect.Techniques[0].Passes.empty()) return {};
+  if (!Out.empty() || Effect.Techniques.empty() || Effect.Techniques[0].Passes.empty()) return {};
   return Effect.Techniques[0].Passes[0].States;
+}
+
+// The messages of a file that does not read; "read" when it does.
+std::string RefusalOf(const std::string& Text) {
+  TEffectDescription Effect;
+  std::string Messages;
+  return ReadEffect(Text, "t.fx", Effect, Messages) ? "read" : Messages;
 }
 
 constexpr auto Rs = TEffectStateKind::Render, Ts = TEffectStateKind::Stage, Ss = TEffectStateKind::Sampler;
@@ -43,6 +52,16 @@ TEST(EffectFile, StateAssignmentsBecomeDeviceValues) {
       {"ColorArg2[3] = Texture | Complement;", Ts, 3, T(TStageState::ColorArg2), taTexture | taComplement},
       {"TexCoordIndex[2] = 1;", Ts, 2, T(TStageState::TexCoordIndex), 1},
       {"MinFilter[7] = Anisotropic;", Ss, 7, static_cast<uint32_t>(TSamplerState::MinFilter), texfAnisotropic},
+      {"AddressU[0] = Clamp;", Ss, 0, static_cast<uint32_t>(TSamplerState::AddressU), addressClamp},
+      {"AddressV[1] = D3DTADDRESS_MIRRORONCE;", Ss, 1, static_cast<uint32_t>(TSamplerState::AddressV), addressMirrorOnce},
+      {"addressw[2] = border;", Ss, 2, static_cast<uint32_t>(TSamplerState::AddressW), addressBorder},
+      {"BorderColor[3] = 0xFF00FF00;", Ss, 3, static_cast<uint32_t>(TSamplerState::BorderColor), 0xFF00FF00},
+      {"MipMapLodBias[0] = -0.5;", Ss, 0, static_cast<uint32_t>(TSamplerState::MipMapLodBias), FloatBits(-0.5f)},
+      {"MaxMipLevel[4] = 2;", Ss, 4, static_cast<uint32_t>(TSamplerState::MaxMipLevel), 2},
+      {"MaxAnisotropy[5] = 8;", Ss, 5, static_cast<uint32_t>(TSamplerState::MaxAnisotropy), 8},
+      {"AlphaRef = 2.9;", Rs, 0, R(TRenderState::AlphaRef), 2},
+      {"AlphaRef = -1;", Rs, 0, R(TRenderState::AlphaRef), 0xFFFFFFFF},
+      {"AlphaRef = 4294967295;", Rs, 0, R(TRenderState::AlphaRef), 0xFFFFFFFF},
   };
   for (const auto& C : Cases) {
     const std::vector<TEffectState> States = StatesOf(C.Body);
@@ -74,15 +93,104 @@ TEST(EffectFile, BadAssignmentsNameTheirLine) {
   }
 }
 
+// Every form of HLSL's numeric literals, as an initial value and as a state value.
+TEST(EffectFile, NumbersReadAsTheCompilerReadsThem) {
+  const struct {
+    const char* Text;
+    double Value;
+  } Cases[] = {
+      {"1e-3", 0.001}, {"2.5e+2", 250}, {"1E3", 1000}, {"-1e-3", -0.001}, {"1.0h", 1}, {"0.5H", 0.5},
+      {"2.5f", 2.5}, {"2.5F", 2.5}, {"0.25L", 0.25}, {"0.25l", 0.25}, {"3u", 3}, {"3U", 3}, {"7l", 7},
+      {"7L", 7}, {".5", 0.5}, {"5.", 5}, {"1.e1", 10}, {"0x1F", 31}, {"0X10u", 16}, {"0xffffffff", 4294967295.0},
+      {"010", 8}, {"0", 0}, {"0u", 0}, {"4294967295", 4294967295.0}, {"16777217", 16777217}, {"1e-400", 0},
+      {"-0x10", -16},
+  };
+  for (const auto& C : Cases) {
+    TEffectDescription Effect;
+    std::string Messages;
+    ASSERT_TRUE(ReadEffect(std::string("float Value = ") + C.Text + ";\n", "t.fx", Effect, Messages)) << Messages;
+    ASSERT_EQ(Effect.Parameters.size(), 1u) << C.Text;
+    EXPECT_EQ(Effect.Parameters[0].Values, std::vector<double>{C.Value}) << C.Text;
+    const std::vector<TEffectState> States = StatesOf(std::string("FogStart = ") + C.Text + ";", &Messages);
+    ASSERT_EQ(States.size(), 1u) << C.Text << ": " << Messages;
+    EXPECT_EQ(States[0].Value, FloatBits(static_cast<float>(C.Value))) << C.Text;
+  }
+  // A vector of halves, the example that drew black when its suffixes were not read.
+  TEffectDescription Effect;
+  std::string Messages;
+  ASSERT_TRUE(ReadEffect("half4 Tint = {1.0h, 0.5h, 0.25h, 1.0h};\n", "t.fx", Effect, Messages)) << Messages;
+  EXPECT_EQ(Effect.Parameters.at(0).Values, (std::vector<double>{1, 0.5, 0.25, 1}));
+}
+
+// A number that is none or that the device's 32 bits cannot hold is the file's error, at its line.
+TEST(EffectFile, BadNumbersNameTheirLine) {
+  const struct {
+    const char* Text;
+    const char* Message;
+  } Cases[] = {
+      {"\nfloat X = 1e39;", "t.fx(2): error: the number '1e39' is out of range"},
+      {"float X = -1e39;", "t.fx(1): error: the number '1e39' is out of range"},
+      {"int X = 4294967296;", "t.fx(1): error: the number '4294967296' is out of range"},
+      {"int X = 0x100000000;", "t.fx(1): error: the number '0x100000000' is out of range"},
+      {"float4 X = {1, 2,\n 1.0q, 4};", "t.fx(2): error: '1.0q' is no number"},
+      {"int X = 08;", "t.fx(1): error: '08' is no number"},
+      {"float X = 1f;", "t.fx(1): error: '1f' is no number"},
+      {"float X = 1e+;", "t.fx(1): error: '1e+' is no number"},
+      {"float X = 1.0.0;", "t.fx(1): error: '1.0.0' is no number"},
+      {"float X = 0x;", "t.fx(1): error: '0x' is no number"},
+      {"\nsampler S : register(s99999999999999999999);", "t.fx(2): error: sampler register above s7"},
+      {"technique T { pass P {\n AlphaRef = 1e30; } }", "t.fx(2): error: the number '1e30' is out of range for AlphaRef"},
+      {"technique T { pass P { AlphaRef = -3e9; } }", "t.fx(1): error: the number '-3e9' is out of range for AlphaRef"},
+      {"technique T { pass P { FogStart = 1e39; } }", "t.fx(1): error: the number '1e39' is out of range"},
+      {"technique T { pass P { ColorOp[1.5] = Modulate; } }", "t.fx(1): error: stage or sampler number 0 to 7 expected"},
+      {"technique T { pass P { ColorOp[99999999999999999999] = Modulate; } }",
+       "t.fx(1): error: stage or sampler number 0 to 7 expected"},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(RefusalOf(C.Text), std::string(C.Message) + "\n") << C.Text;
+}
+
+// A state the device does not know leaves its technique undrawable, with the reason, and the rest of
+// the file as it reads: the rest of its pass, and the next technique.
+TEST(EffectFile, AnUnknownStateFailsOnlyItsTechnique) {
+  TEffectDescription Effect;
+  std::string Messages;
+  ASSERT_TRUE(ReadEffect("technique Modern { pass P {\n"
+                         "  SRGBWriteEnable = true; StencilRef[0] = {1, 2}; ZEnable = false; } }\n"
+                         "technique Plain { pass P { ZEnable = false; } }\n",
+                         "t.fx", Effect, Messages))
+      << Messages;
+  ASSERT_EQ(Effect.Techniques.size(), 2u);
+  EXPECT_EQ(Effect.Techniques[0].Messages,
+            "t.fx(2): error: unknown state 'SRGBWriteEnable'\nt.fx(2): error: unknown state 'StencilRef'\n");
+  ASSERT_EQ(Effect.Techniques[0].Passes.size(), 1u);
+  EXPECT_EQ(Effect.Techniques[0].Passes[0].States.size(), 1u);
+  EXPECT_EQ(Effect.Techniques[1].Messages, "");
+  EXPECT_EQ(Effect.Techniques[1].Passes.at(0).States.size(), 1u);
+}
+
+TEST(EffectFile, APassNamesTheTexturesOfItsStages) {
+  TEffectDescription Effect;
+  std::string Messages;
+  ASSERT_TRUE(ReadEffect("texture Base;\ntexture Detail;\n"
+                         "technique T { pass P { Texture[0] = <Base>; Texture[1] = (Detail); ColorOp[1] = Add; } }\n",
+                         "t.fx", Effect, Messages))
+      << Messages;
+  const TEffectPass& Pass = Effect.Techniques.at(0).Passes.at(0);
+  ASSERT_EQ(Pass.Textures.size(), 2u);
+  EXPECT_EQ(Pass.Textures[0].Stage, 0u);
+  EXPECT_EQ(Pass.Textures[0].Texture, "Base");
+  EXPECT_EQ(Pass.Textures[1].Stage, 1u);
+  EXPECT_EQ(Pass.Textures[1].Texture, "Detail");
+  EXPECT_EQ(Pass.States.size(), 1u);
+  EXPECT_EQ(RefusalOf("technique T { pass P {\n Texture[0] = <Base>; } }\n"),
+            "t.fx(2): error: 'Base' is no texture parameter declared before\n");
+}
+
 TEST(EffectFile, ASamplersTextureMustBeATextureDeclaredBefore) {
   for (const char* Text : {"texture Declared;\nsampler S = sampler_state { Texture = <Unknown>; };\n",
                            "float4 Unknown;\nsampler S = sampler_state { Texture = <Unknown>; };\n",
-                           "\nsampler S = sampler_state { Texture = <Unknown>; };\ntexture Unknown;\n"}) {
-    TEffectDescription Effect;
-    std::string Messages;
-    EXPECT_FALSE(ReadEffect(Text, "t.fx", Effect, Messages)) << Text;
-    EXPECT_EQ(Messages, "t.fx(2): error: 'Unknown' is no texture parameter declared before\n") << Text;
-  }
+                           "\nsampler S = sampler_state { Texture = <Unknown>; };\ntexture Unknown;\n"})
+    EXPECT_EQ(RefusalOf(Text), "t.fx(2): error: 'Unknown' is no texture parameter declared before\n") << Text;
 }
 
 TEST(EffectFile, ParametersSamplersAndPassesAreNotedAndTheHlslKeepsItsLines) {
@@ -105,7 +213,7 @@ TEST(EffectFile, ParametersSamplersAndPassesAreNotedAndTheHlslKeepsItsLines) {
   ASSERT_EQ(Effect.Parameters.size(), 1u);
   EXPECT_EQ(Effect.Parameters[0].Name, "Colour");
   EXPECT_EQ(Effect.Parameters[0].Semantic, "DIFFUSE");
-  EXPECT_EQ(Effect.Parameters[0].Values, (std::vector<float>{1, -0.5f, 0, 1}));
+  EXPECT_EQ(Effect.Parameters[0].Values, (std::vector<double>{1, -0.5, 0, 1}));
   ASSERT_EQ(Effect.Samplers.size(), 3u);
   EXPECT_EQ(Effect.Samplers[0].Register, 2u);
   ASSERT_EQ(Effect.Samplers[0].States.size(), 1u);

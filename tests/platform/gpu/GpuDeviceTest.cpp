@@ -126,6 +126,69 @@ TEST_F(GpuDevice, TexturesNeverSampleEmptyLevels) {
     }
 }
 
+// A 2 x 1 texture, red then green, across the whole target with u running from -1 to 2: each
+// address mode gives its own sequence of texels at u = -0.74, -0.23, 0.24, 0.76, 1.27, 1.74.
+TEST_F(GpuDevice, AddressModesRepeatMirrorOrClampTheTexture) {
+  const struct {
+    uint32_t Mode;
+    uint32_t Expected[6];
+  } cases[] = {
+      {addressWrap, {kRed, kGreen, kRed, kGreen, kRed, kGreen}},
+      {addressMirror, {kGreen, kRed, kRed, kGreen, kGreen, kRed}},
+      {addressClamp, {kRed, kRed, kRed, kGreen, kGreen, kGreen}},
+      {addressBorder, {kBlue, kBlue, kRed, kGreen, kBlue, kBlue}},
+      {addressMirrorOnce, {kGreen, kRed, kRed, kGreen, kGreen, kGreen}},
+  };
+  Device->SetTexture(0, MakeTexture(2, 1, {kRed, kGreen}));
+  Device->SetSamplerState(0, TSamplerState::BorderColor, kBlue);
+  auto quad = ScreenQuad(0, 0, W, H, kWhite);
+  for (auto& v : quad) v.u = v.u * 3 - 1;
+  for (const auto& c : cases) {
+    Device->Clear(clearTarget, kBlack, 1, 0);
+    Device->SetSamplerState(0, TSamplerState::AddressU, c.Mode);
+    Bind(quad, kScreenFvf);
+    ASSERT_EQ(Device->DrawPrimitive(TPrimitiveType::TriangleStrip, 0, 2), hrOk);
+    const std::vector<uint32_t> pixels = BackBufferPixels();
+    const int columns[] = {5, 16, 26, 37, 48, 58};
+    for (int i = 0; i < 6; ++i)
+      EXPECT_TRUE(ColorNear(pixels[static_cast<size_t>(32 * W + columns[i])], c.Expected[i]))
+          << "mode " << c.Mode << ", column " << columns[i];
+  }
+}
+
+// A texture whose three levels are red, green and blue, drawn at its own size with point mip
+// filtering: the largest level sampled and the level-of-detail bias move the draw to a smaller level;
+// the one bounds the other rather than adding to it.
+TEST_F(GpuDevice, MaxMipLevelAndLodBiasChooseTheLevel) {
+  PTexture t;
+  ASSERT_EQ(Device->CreateTexture(4, 4, 3, 0, TFormat::A8R8G8B8, TPool::Managed, t), hrOk);
+  const uint32_t colours[] = {kRed, kGreen, kBlue};
+  for (uint32_t level = 0; level < 3; ++level) {
+    TSurfaceDesc desc;
+    t->GetLevelDesc(level, desc);
+    TLockedRect r;
+    ASSERT_EQ(t->LockRect(level, r, 0), hrOk);
+    for (uint32_t y = 0; y < desc.Height; ++y)
+      for (uint32_t x = 0; x < desc.Width; ++x)
+        std::memcpy(static_cast<uint8_t*>(r.Bits) + y * static_cast<uint32_t>(r.Pitch) + x * 4, &colours[level], 4);
+    t->UnlockRect(level);
+  }
+  Device->SetTexture(0, t);
+  Device->SetSamplerState(0, TSamplerState::MipFilter, texfPoint);
+  const struct {
+    uint32_t MaxMipLevel;
+    float Bias;
+    uint32_t Expected;
+  } cases[] = {{0, 0, kRed}, {1, 0, kGreen}, {2, 0, kBlue}, {0, 1, kGreen}, {1, 1, kGreen}, {0, 2, kBlue}};
+  for (const auto& c : cases) {
+    Device->Clear(clearTarget, kBlack, 1, 0);
+    Device->SetSamplerState(0, TSamplerState::MaxMipLevel, c.MaxMipLevel);
+    Device->SetSamplerState(0, TSamplerState::MipMapLodBias, FloatBits(c.Bias));
+    DrawScreenQuad(0, 0, 4, 4, kWhite);
+    EXPECT_TRUE(ColorNear(Pixel(2, 2), c.Expected)) << "largest level " << c.MaxMipLevel << ", bias " << c.Bias;
+  }
+}
+
 // Pixel centres lie on integer coordinates: a quad whose edges lie half a pixel before them samples
 // texel centres; one on the integer grid samples between four texels, in pixels and in clip space.
 struct THalfPixelCase {
