@@ -1,6 +1,7 @@
 // Prints what compiling an effect's shaders costs in this process (glslang and SPIRV-Cross called
 // directly) and through the compiler process the engine uses, and what starting that process costs:
-// the start, the program's loading and its first answer (to an empty text to preprocess).
+// the start, the program's loading and its first answer (to an empty text to preprocess), beside
+// the first compile in this process, which includes glslang's own start.
 //   effect_compile [ROUNDS]
 #include <algorithm>
 #include <chrono>
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
               CompileHlsl(Source, "bench.fx", true, "PS", 1, Code, Messages),
           Messages);
   };
-  BothInProcess();  // glslang's start once
+  const double First = Best(1, BothInProcess);  // with glslang's own start (its built-in tables)
   const double InProcess = Best(Rounds, BothInProcess);
 
   TCompilerProcess Running;
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
           Messages);
   });
   std::printf("compiler program: %s\n", Running.Program().c_str());
+  std::printf("the first vertex and pixel shader in this process: %6.3f ms\n", First);
   std::printf("vertex and pixel shader in this process:        %8.3f ms\n", InProcess);
   std::printf("the same through a running compiler process:    %8.3f ms (%.2fx)\n", ThroughProcess,
               ThroughProcess / InProcess);
