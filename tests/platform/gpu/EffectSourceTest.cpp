@@ -41,7 +41,7 @@ TEST_F(EffectSource, TheFilesOwnDirectivesAreRunBeforeItIsRead) {
   EXPECT_EQ(D.Techniques[0].Name, "Tinted");
   EXPECT_TRUE(D.Techniques[0].Valid) << D.Techniques[0].Messages;
   ASSERT_EQ(D.Parameters.size(), 1u);
-  EXPECT_EQ(D.Parameters[0].Values, (std::vector<float>{0.5f, 1, 0, 1}));
+  EXPECT_EQ(D.Parameters[0].Values, (std::vector<double>{0.5, 1, 0, 1}));
 }
 
 TEST_F(EffectSource, MessagesNameTheLinesOfTheFileAsWritten) {
