@@ -112,8 +112,9 @@ public:
   void SetBorderColor(TColor Value);
   CastleSet CastlingAllowed() const { return FCastlingAllowed; }
   void SetCastlingAllowed(CastleSet Value) { FCastlingAllowed = Value; }
+  // The writers of the computer sides stop the search, store and let it run again; from a
+  // handler of a move's events they only store.
   bool ComputerPlaysBlack() const { return FComputerPlaysBlack; }
-  // Stop the search, store, let it run again; from a handler of a move's events only the store.
   void SetComputerPlaysBlack(bool Value);
   bool ComputerPlaysWhite() const { return FComputerPlaysWhite; }
   void SetComputerPlaysWhite(bool Value);

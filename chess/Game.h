@@ -67,7 +67,8 @@ public:
   void SyncPieces();
   void AddFallingPieces();
   void AddFallingPiece(const std::string& MeshFile, const std::string& Texture);
-  // Records the end of the game and shows it, unless the game has already ended.
+  // Records the end of the game and shows it, unless the game has already ended; the computer
+  // plays no side from then on.
   void EndGame(TGameEnd End);
 
   TMoveCells LastMove;
