@@ -527,6 +527,31 @@ TEST_F(Network, FailedLoginsSlowThatAddressDown) {
   EXPECT_TRUE(TryGuess(Guess, 1000));
 }
 
+TEST_F(Network, PeersThatResetBeforeTheyAreAcceptedAreLoggedWithTheirAddress) {
+  uint32_t Clock = 1000;
+  auto Host = MakeHost();
+  Host->FClock = [&] { return Clock; };
+  Host->FPeerLog.LinesPerSecond = 5;
+  int Dropped = 0;
+  const auto Disconnect = Host->FServerSocket->OnClientDisconnect;
+  Host->FServerSocket->OnClientDisconnect = [&, Disconnect](net::TServerSocket& S, net::TServerClient& C,
+                                                             const net::TSocketError& E) {
+    ++Dropped;
+    Disconnect(S, C, E);
+  };
+  const int Flood = 20;
+  for (int I = 0; I < Flood; ++I) ASSERT_TRUE(net::test::ConnectAndReset(PortOf(*Host)));
+  ASSERT_TRUE(PumpUntil([&] { return Dropped == Flood; }));
+  Clock += 1000;
+  EXPECT_TRUE(PumpUntil([&] { return LoggedContaining(" lines from 127.0.0.1 left out of the log"); }));
+  EXPECT_TRUE(LoggedStarting("Client disconnected 127.0.0.1:"));
+  for (const std::string& Line : Log.Lines()) {
+    EXPECT_EQ(Line.find("Client disconnected :"), std::string::npos) << Line;
+    EXPECT_EQ(Line.find(" :0 "), std::string::npos) << Line;
+    EXPECT_EQ(Line.find(" lines from  left out"), std::string::npos) << Line;
+  }
+}
+
 TEST_F(Network, EveryArgumentAConsoleCommandLeavesOutIsEmpty) {
   TZelvo3D_Network Net;
   Net.FHostAddress = "127.0.0.9";  // where a host with a password listens, in place of every address
