@@ -491,7 +491,9 @@ void TZelvo3D_Network::ReadLogin(net::TServerClient& Client, const std::string& 
   }
   NoteFailedLogin(Address);
   const bool WrongPassword = Result == 3;
-  if (PeerMayLog(Address)) WriteLog((WrongPassword ? "Login failed - Wrong password! - " : "Login failed - ") + Address);
+  // Always: the login delay bounds these lines, and a guesser must not hide them behind other lines
+  // of its address.
+  WriteLog((WrongPassword ? "Login failed - Wrong password! - " : "Login failed - ") + Address);
   Client.SendStr("KICK" + std::string(WrongPassword ? "Login failed - Wrong password" : "Login failed - Unknown reason") +
                  LineEnd);
   // One connection, one guess.

@@ -530,6 +530,41 @@ TEST_F(Network, FailedLoginsSlowThatAddressDown) {
   EXPECT_TRUE(TryGuess(Guess, 1000));
 }
 
+TEST_F(Network, EveryFailedLoginIsLoggedHoweverMuchItsAddressLogsBesides) {
+  uint32_t Clock = 1000;
+  auto Host = MakeHost("pw");
+  Host->FClock = [&] { return Clock; };
+  Host->FPeerLog.LinesPerSecond = 5;
+  Host->FLoginDelay = Host->FLongestLoginDelay = 10;
+  int Lines = 0;  // those of 127.0.0.2 that the log bound counts
+  const auto Arrive = [&] {
+    auto Peer = std::make_unique<RawPeer>(PortOf(*Host), "127.0.0.2");
+    EXPECT_TRUE(PumpUntil([&] { return !Peer->Received.empty() || Peer->Closed; }));
+    return Peer;
+  };
+  std::vector<std::unique_ptr<RawPeer>> Waiting;
+  for (int I = 0; I < TZelvo3D_Network::MaxWaitingPerAddress; ++I) Waiting.push_back(Arrive());
+  Lines += TZelvo3D_Network::MaxWaitingPerAddress;  // their connects
+  const int Guesses = 8, RefusedEach = 4;
+  for (int Guess = 0; Guess < Guesses; ++Guess) {
+    for (int I = 0; I < RefusedEach; ++I) EXPECT_TRUE(Arrive()->Closed);
+    Lines += 3 * RefusedEach;  // connect, refusal, disconnect
+    // One of those that wait guesses once the last failure's delay is over.
+    Clock += Host->FLoginDelay;
+    std::unique_ptr<RawPeer>& Guesser = Waiting[static_cast<size_t>(Guess) % Waiting.size()];
+    Guesser->Socket.SendStr("GAMEUSER=3=annPASS=5=guessDNAME=3=AnnGAMEID=2=g1\r\n");
+    ASSERT_TRUE(PumpUntil([&] { return Guesser->Closed; }));
+    ASSERT_TRUE(PumpUntil([&] { return Host->FServerSocket->ClientCount() < TZelvo3D_Network::MaxWaitingPerAddress; }));
+    Guesser = Arrive();
+    ASSERT_FALSE(Guesser->Closed);
+    Lines += 2;  // the guesser's disconnect, the next one's connect
+  }
+  EXPECT_EQ(CountOf("Login failed - Wrong password! - 127.0.0.2"), Guesses);
+  // What was left out is counted as ever, the failed logins apart.
+  Clock += 1000;
+  EXPECT_TRUE(WaitFor(IntToStr(Lines - Host->FPeerLog.LinesPerSecond) + " lines from 127.0.0.2 left out of the log"));
+}
+
 TEST_F(Network, PeersThatResetBeforeTheyAreAcceptedAreLoggedWithTheirAddress) {
   uint32_t Clock = 1000;
   auto Host = MakeHost();
