@@ -38,6 +38,13 @@ std::vector<std::string> Words(const std::string& Text) {
   return Result;
 }
 
+// A received line's payload as the log shows it: without the line end, whose carriage return the
+// payload itself keeps.
+std::string ShownPayload(const std::string& Line) {
+  const size_t End = Line.ends_with(LineEnd) ? LineEnd.size() : 0;
+  return Line.substr(4, Line.size() - 4 - End);
+}
+
 bool ParsePort(const std::string& Text, uint16_t& Port) {
   int32_t Value = 0;
   if (!TryStrToInt(Text, Value) || Value < 0 || Value > 65535) return false;
@@ -370,10 +377,9 @@ void TZelvo3D_Network::SocketDataAvailable() {
   const std::string S = FClientSocket->ReceiveStr();
   if (S.size() <= 5) return;
   const std::string Command = S.substr(0, 4);
-  const std::string Payload = S.substr(4, S.size() - 5);
   if (Command == "PING") Send("PONG", "");
   if (Command == "KICK") Disconnect();
-  if (PeerMayLog(FClientSocket->Addr)) WriteLog(PeerText(Command) + " - " + PeerText(Payload));
+  if (PeerMayLog(FClientSocket->Addr)) WriteLog(PeerText(Command) + " - " + PeerText(ShownPayload(S)));
 }
 
 void TZelvo3D_Network::SocketSessionClosed(const net::TSocketError& Error) {
@@ -433,7 +439,7 @@ void TZelvo3D_Network::ClientDataAvailable(net::TServerClient& Client) {
   if (Record.LoggedIn) {
     if (PeerMayLog(Address))
       WriteLog("Client " + PeerText(Record.UserName) + " - " + PeerText(Command) + " - " +
-               PeerText(MaskPasswords(Payload)));
+               PeerText(MaskPasswords(ShownPayload(S))));
     return;
   }
   if (Command != "GAME" || Record.LoginHeld) return;
@@ -485,7 +491,9 @@ void TZelvo3D_Network::ReadLogin(net::TServerClient& Client, const std::string& 
   }
   NoteFailedLogin(Address);
   const bool WrongPassword = Result == 3;
-  if (PeerMayLog(Address)) WriteLog((WrongPassword ? "Login failed - Wrong password! - " : "Login failed - ") + Address);
+  // Always: the login delay bounds these lines, and a guesser must not hide them behind other lines
+  // of its address.
+  WriteLog((WrongPassword ? "Login failed - Wrong password! - " : "Login failed - ") + Address);
   Client.SendStr("KICK" + std::string(WrongPassword ? "Login failed - Wrong password" : "Login failed - Unknown reason") +
                  LineEnd);
   // One connection, one guess.

@@ -1,6 +1,12 @@
 #pragma once
 // Serving the network events in tests: bounded waits on loopback connections.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <thread>
 
@@ -26,6 +32,22 @@ inline void PumpFor(std::chrono::milliseconds Time) {
     ProcessEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
+
+// Connects to Port on the loopback address and ends the connection with a reset at once, before
+// any event is served, so that the listener accepts a connection that is already gone.
+inline bool ConnectAndReset(uint16_t Port) {
+  const int Socket = socket(AF_INET, SOCK_STREAM, 0);
+  if (Socket < 0) return false;
+  sockaddr_in Address{};
+  Address.sin_family = AF_INET;
+  Address.sin_port = htons(Port);
+  Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool Connected = connect(Socket, reinterpret_cast<const sockaddr*>(&Address), sizeof Address) == 0;
+  const linger Reset{1, 0};
+  setsockopt(Socket, SOL_SOCKET, SO_LINGER, &Reset, sizeof Reset);
+  close(Socket);
+  return Connected;
 }
 
 }  // namespace zelvo::net::test

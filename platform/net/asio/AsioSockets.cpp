@@ -170,8 +170,10 @@ struct TServerSocket::TListener : std::enable_shared_from_this<TListener> {
   explicit TListener(asio::io_context& Io) : Acceptor(Io), Retry(Io) {}
 
   void Accept() {
-    Acceptor.async_accept([Self = shared_from_this(), Pending = TWorkHolder()](const asio::error_code& Code,
-                                                                         asio::ip::tcp::socket Socket) {
+    // The peer's address as the accept gives it, which it does even for a peer that has reset since.
+    auto Peer = std::make_shared<asio::ip::tcp::endpoint>();
+    Acceptor.async_accept(*Peer, [Self = shared_from_this(), Peer, Pending = TWorkHolder()](
+                                     const asio::error_code& Code, asio::ip::tcp::socket Socket) {
       if (!Self->Owner || !Self->Acceptor.is_open()) return;
       if (Code) {
         Self->Retry.expires_after(kAcceptRetry);
@@ -180,12 +182,12 @@ struct TServerSocket::TListener : std::enable_shared_from_this<TListener> {
         });
         return;
       }
-      Self->Take(std::move(Socket));
+      Self->Take(std::move(Socket), *Peer);
       if (Self->Owner && Self->Acceptor.is_open()) Self->Accept();
     });
   }
 
-  void Take(asio::ip::tcp::socket Socket) {
+  void Take(asio::ip::tcp::socket Socket, const asio::ip::tcp::endpoint& Peer) {
     auto Client = std::make_unique<TServerClient>();
     TServerClient& Taken = *Client;
     TStream& Stream = *Taken.FStream;
@@ -194,7 +196,7 @@ struct TServerSocket::TListener : std::enable_shared_from_this<TListener> {
     Stream.Ended = [Listener, &Taken](const TSocketError& Error) {
       if (auto Self = Listener.lock()) Self->Drop(Taken, Error);
     };
-    Stream.Start();
+    Stream.Start(Peer);
     Clients.push_back(std::move(Client));
     // A copy of the stream: the handler may end the connection and so free the client.
     const std::shared_ptr<TStream> Kept = Taken.FStream;

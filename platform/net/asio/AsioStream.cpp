@@ -47,7 +47,7 @@ void TStream::Connect(const asio::ip::tcp::endpoint& Where, const asio::ip::addr
       return;
     }
   }
-  FSocket.async_connect(Where, [Self = shared_from_this(), Connected = std::move(Connected),
+  FSocket.async_connect(Where, [Self = shared_from_this(), Connected = std::move(Connected), Where,
                                 Pending = TWorkHolder()](const asio::error_code& Code) {
     if (Self->FPhase != TPhase::Connecting) return;
     if (Code) {
@@ -56,26 +56,24 @@ void TStream::Connect(const asio::ip::tcp::endpoint& Where, const asio::ip::addr
       Self->FPhase = TPhase::Ended;
     } else {
       Self->FPhase = TPhase::Open;
-      Self->RememberPeer();
+      Self->RememberPeer(Where);
     }
     if (Self->Owner) Connected(ErrorOf(Code));
     if (Self->FPhase == TPhase::Open) Self->ReadNext();
   });
 }
 
-void TStream::Start() {
+void TStream::Start(const asio::ip::tcp::endpoint& Peer) {
   FPhase = TPhase::Open;
-  RememberPeer();
+  RememberPeer(Peer);
 }
 
 void TStream::Read() {
   if (FPhase == TPhase::Open) ReadNext();
 }
 
-void TStream::RememberPeer() {
-  asio::error_code Code;
-  const asio::ip::tcp::endpoint Peer = FSocket.remote_endpoint(Code);
-  if (Code) return;
+void TStream::RememberPeer(const asio::ip::tcp::endpoint& Peer) {
+  // Not asked of the socket: one the peer has already reset no longer knows its peer.
   PeerAddr = Peer.address().to_string();
   PeerPort = Peer.port();
 }

@@ -55,8 +55,8 @@ public:
   // owner has gone.
   void Connect(const asio::ip::tcp::endpoint& Where, const asio::ip::address* Local,
                std::function<void(const TSocketError&)> Connected);
-  // The accepted socket is connected.
-  void Start();
+  // The accepted socket is connected to Peer, as the accept found it.
+  void Start(const asio::ip::tcp::endpoint& Peer);
   // Starts reading, unless a close has begun (which reads for itself).
   void Read();
   void Send(const std::string& Text);
@@ -72,7 +72,7 @@ public:
   uint16_t PeerPort = 0;
 
 private:
-  void RememberPeer();
+  void RememberPeer(const asio::ip::tcp::endpoint& Peer);
   void ReadNext();
   void OnRead(const asio::error_code& Code, size_t Count);
   void Deliver();

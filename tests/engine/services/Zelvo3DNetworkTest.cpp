@@ -210,16 +210,16 @@ TEST_F(Network, AClientLogsInIsPingedAndDisconnects) {
   EXPECT_TRUE(Logged("No server password: listening on the loopback address only"));
   auto Client = MakeAnn("anything");
   Client->Connect("127.0.0.1", PortOf(*Host));
-  ASSERT_TRUE(WaitFor("CHAT - Login success\\x0D"));
+  ASSERT_TRUE(WaitFor("CHAT - Login success"));
   for (const char* Line : {"DNS lookup done: connecting....", "Connected to server", "Client connect - Success",
-                           "PING - \\x0D", "Successfull login"})
+                           "PING - ", "Successfull login"})
     EXPECT_TRUE(Logged(Line)) << Line;
   EXPECT_TRUE(Client->IsConnected());
   ASSERT_TRUE(PumpUntil([&] { return LoggedStarting("Ping = "); }));
-  const int Pings = CountOf("PING - \\x0D");
-  EXPECT_TRUE(PumpUntil([&] { return CountOf("PING - \\x0D") > Pings + 1; })) << "a ping every 100 ms";
+  const int Pings = CountOf("PING - ");
+  EXPECT_TRUE(PumpUntil([&] { return CountOf("PING - ") > Pings + 1; })) << "a ping every 100 ms";
   // The logged-in client's answers reach the host's log.
-  EXPECT_TRUE(PumpUntil([&] { return Logged("Client ann - PONG - \\x0D"); }));
+  EXPECT_TRUE(PumpUntil([&] { return Logged("Client ann - PONG - "); }));
 
   Client->ConsoleCommand("disconnect", "");
   EXPECT_FALSE(Client->IsConnected());
@@ -233,8 +233,8 @@ TEST_F(Network, AFailedLoginIsKickedAndItsConnectionClosed) {
     std::string Password, ClientPassword, Game, HostLine, Kick;
   };
   const Case Cases[] = {
-      {"pw", "bad", "g1", "Login failed - Wrong password! - 127.0.0.1", "KICK - Login failed - Wrong password\\x0D"},
-      {"", "", "g2", "Login failed - 127.0.0.1", "KICK - Login failed - Unknown reason\\x0D"},
+      {"pw", "bad", "g1", "Login failed - Wrong password! - 127.0.0.1", "KICK - Login failed - Wrong password"},
+      {"", "", "g2", "Login failed - 127.0.0.1", "KICK - Login failed - Unknown reason"},
   };
   for (const Case& C : Cases) {
     Log.Clear();
@@ -255,7 +255,7 @@ TEST_F(Network, AHostWithAPasswordTakesOnlyThatPassword) {
   EXPECT_FALSE(Logged("No server password: listening on the loopback address only"));
   auto Client = MakeAnn("pw");
   Client->Connect("127.0.0.1", PortOf(*Host));
-  EXPECT_TRUE(WaitFor("CHAT - Login success\\x0D"));
+  EXPECT_TRUE(WaitFor("CHAT - Login success"));
 }
 
 TEST_F(Network, TheHostFramesLinesAndLogsThemSafely) {
@@ -264,16 +264,18 @@ TEST_F(Network, TheHostFramesLinesAndLogsThemSafely) {
   ASSERT_TRUE(PumpUntil([&] { return !Peer.Received.empty(); }));
   EXPECT_EQ(Peer.Received[0], "PING\r\n") << "pinged on connect";
   // Two lines in one write, one line in two writes, a line too short to count.
-  Peer.Socket.SendStr(AnnLogin + "CHAThello\x01\r\n");
-  ASSERT_TRUE(WaitFor("Client ann - CHAT - hello\\x01\\x0D"));
+  // The line end is left out of the log; a carriage return before it is the payload's own.
+  Peer.Socket.SendStr(AnnLogin + "CHAThello\x01\r\n" + "CHATa\rb\r\r\n");
+  ASSERT_TRUE(WaitFor("Client ann - CHAT - a\\x0Db\\x0D"));
+  EXPECT_TRUE(Logged("Client ann - CHAT - hello\\x01"));
   EXPECT_TRUE(Logged("Successfull login"));
   EXPECT_NE(std::find(Peer.Received.begin(), Peer.Received.end(), "CHATLogin success\r\n"), Peer.Received.end());
   Peer.Socket.SendStr("CHATsp");
   PumpFor(std::chrono::milliseconds(20));
   Peer.Socket.SendStr("lit\r\nABC\r\n");
   Peer.Socket.SendStr("GAMEUSER=3=annPASS=6=secretDNAME=3=AnnGAMEID=2=g1\r\n");
-  EXPECT_TRUE(WaitFor("Client ann - GAME - USER=3=annPASS=*DNAME=3=AnnGAMEID=2=g1\\x0D"));
-  EXPECT_TRUE(Logged("Client ann - CHAT - split\\x0D"));
+  EXPECT_TRUE(WaitFor("Client ann - GAME - USER=3=annPASS=*DNAME=3=AnnGAMEID=2=g1"));
+  EXPECT_TRUE(Logged("Client ann - CHAT - split"));
   EXPECT_FALSE(LoggedContaining("ABC"));
   EXPECT_FALSE(LoggedContaining("secret"));
 }
@@ -321,18 +323,19 @@ TEST_F(Network, TheClientSendsItsLoginAndFramesWhatItReceives) {
   ASSERT_TRUE(PumpUntil([&] { return !Raw.Received.empty(); }));
   EXPECT_EQ(Raw.Received, Lines{AnnLogin});
   Raw.Client->SendStr("PING\r\nCHAThi\r\n");
-  EXPECT_TRUE(WaitFor("CHAT - hi\\x0D"));
-  EXPECT_TRUE(Logged("PING - \\x0D"));
+  EXPECT_TRUE(WaitFor("CHAT - hi"));
+  EXPECT_TRUE(Logged("PING - "));
   EXPECT_TRUE(PumpUntil([&] { return Raw.Received.size() == 2; }));
   EXPECT_EQ(Raw.Received.back(), "PONG\r\n");
   Raw.Client->SendStr("CHATa");
   PumpFor(std::chrono::milliseconds(20));
   Raw.Client->SendStr("b\r\nPING\n");
-  EXPECT_TRUE(WaitFor("CHAT - ab\\x0D"));
+  EXPECT_TRUE(WaitFor("CHAT - ab"));
   PumpFor(std::chrono::milliseconds(50));
   EXPECT_EQ(Raw.Received.size(), 2u) << "a bare PING and line feed gets no answer";
   Raw.Client->SendStr("\r\nKICKbye\r\n");
-  EXPECT_TRUE(WaitFor("KICK - bye\\x0D"));
+  EXPECT_TRUE(WaitFor("KICK - bye"));
+  EXPECT_TRUE(Logged("PING - \\x0A")) << "a line feed inside a line stays escaped";
   EXPECT_FALSE(Client->IsConnected());
   EXPECT_TRUE(PumpUntil([&] { return Raw.Dropped; }));
 }
@@ -388,7 +391,7 @@ TEST_F(Network, TheConsoleCommandsInEachState) {
 
   auto Client = std::make_unique<TZelvo3D_Network>();
   Client->ConsoleCommand("connect", "127.0.0.1 " + IntToStr(Port) + " ann Ann g1");
-  ASSERT_TRUE(WaitFor("CHAT - Login success\\x0D"));
+  ASSERT_TRUE(WaitFor("CHAT - Login success"));
   Log.Clear();
   Client->ConsoleCommand("netstat", "");
   EXPECT_EQ(Log.Lines(), (Lines{"LOG> Network status:", "LOG> You are connected to 127.0.0.1:" + IntToStr(Port)}));
@@ -417,14 +420,14 @@ TEST_F(Network, WhatOnePeerMakesTheEngineLogIsBoundedEachSecond) {
   Peer.Socket.SendStr(AnnLogin + Chats(50) + "CHATlast\r\n");
   ASSERT_TRUE(PumpUntil([&] { return !Peer.Received.empty() && Peer.Received.back() == "PING\r\n" && Peer.Received.size() > 3; }));
   EXPECT_TRUE(Logged("Successfull login"));
-  EXPECT_TRUE(Logged("Client ann - CHAT - 2\\x0D"));
-  EXPECT_FALSE(Logged("Client ann - CHAT - 3\\x0D"));
+  EXPECT_TRUE(Logged("Client ann - CHAT - 2"));
+  EXPECT_FALSE(Logged("Client ann - CHAT - 3"));
   EXPECT_FALSE(LoggedContaining("left out"));
   // An honest client from another address logs as ever.
   auto Client = MakeAnn();
   Client->FClientSocket->LocalAddr = "127.0.0.3";
   Client->Connect("127.0.0.1", PortOf(*Host));
-  ASSERT_TRUE(WaitFor("CHAT - Login success\\x0D"));
+  ASSERT_TRUE(WaitFor("CHAT - Login success"));
   EXPECT_EQ(CountOf("Successfull login"), 2);
   Clock += 1000;
   EXPECT_TRUE(WaitFor("48 lines from 127.0.0.1 left out of the log"));
@@ -439,8 +442,8 @@ TEST_F(Network, WhatOnePeerMakesTheEngineLogIsBoundedEachSecond) {
   Raw.Client->SendStr(Chats(50) + "PING\r\n");
   ASSERT_TRUE(PumpUntil([&] { return Raw.Received.size() == 2; }));
   EXPECT_EQ(Raw.Received.back(), "PONG\r\n");
-  EXPECT_TRUE(Logged("CHAT - 4\\x0D"));
-  EXPECT_FALSE(Logged("CHAT - 5\\x0D"));
+  EXPECT_TRUE(Logged("CHAT - 4"));
+  EXPECT_FALSE(Logged("CHAT - 5"));
   Clock += 1000;
   EXPECT_TRUE(WaitFor("46 lines from 127.0.0.1 left out of the log"));
 }
@@ -463,7 +466,7 @@ TEST_F(Network, OneAddressCannotKeepOthersOut) {
   auto Client = MakeAnn();
   Client->FClientSocket->LocalAddr = "127.0.0.3";
   Client->Connect("127.0.0.1", PortOf(*Host));
-  EXPECT_TRUE(WaitFor("CHAT - Login success\\x0D"));
+  EXPECT_TRUE(WaitFor("CHAT - Login success"));
   RawPeer Fifth(PortOf(*Host), "127.0.0.2");
   EXPECT_TRUE(PumpUntil([&] { return Fifth.Closed; })) << "four wait already";
 
@@ -515,7 +518,7 @@ TEST_F(Network, FailedLoginsSlowThatAddressDown) {
   auto Client = MakeAnn("pw");
   Client->FClientSocket->LocalAddr = "127.0.0.3";
   Client->Connect("127.0.0.1", PortOf(*Host));
-  EXPECT_TRUE(WaitFor("CHAT - Login success\\x0D"));
+  EXPECT_TRUE(WaitFor("CHAT - Login success"));
 
   // Even the right password waits; a login that passes clears the address.
   const std::string Right = "GAMEUSER=3=annPASS=2=pwDNAME=3=AnnGAMEID=2=g1\r\n";
@@ -525,6 +528,66 @@ TEST_F(Network, FailedLoginsSlowThatAddressDown) {
   Clock += 30001;
   EXPECT_TRUE(TryGuess(Guess, 0));
   EXPECT_TRUE(TryGuess(Guess, 1000));
+}
+
+TEST_F(Network, EveryFailedLoginIsLoggedHoweverMuchItsAddressLogsBesides) {
+  uint32_t Clock = 1000;
+  auto Host = MakeHost("pw");
+  Host->FClock = [&] { return Clock; };
+  Host->FPeerLog.LinesPerSecond = 5;
+  Host->FLoginDelay = Host->FLongestLoginDelay = 10;
+  int Lines = 0;  // those of 127.0.0.2 that the log bound counts
+  const auto Arrive = [&] {
+    auto Peer = std::make_unique<RawPeer>(PortOf(*Host), "127.0.0.2");
+    EXPECT_TRUE(PumpUntil([&] { return !Peer->Received.empty() || Peer->Closed; }));
+    return Peer;
+  };
+  std::vector<std::unique_ptr<RawPeer>> Waiting;
+  for (int I = 0; I < TZelvo3D_Network::MaxWaitingPerAddress; ++I) Waiting.push_back(Arrive());
+  Lines += TZelvo3D_Network::MaxWaitingPerAddress;  // their connects
+  const int Guesses = 8, RefusedEach = 4;
+  for (int Guess = 0; Guess < Guesses; ++Guess) {
+    for (int I = 0; I < RefusedEach; ++I) EXPECT_TRUE(Arrive()->Closed);
+    Lines += 3 * RefusedEach;  // connect, refusal, disconnect
+    // One of those that wait guesses once the last failure's delay is over.
+    Clock += Host->FLoginDelay;
+    std::unique_ptr<RawPeer>& Guesser = Waiting[static_cast<size_t>(Guess) % Waiting.size()];
+    Guesser->Socket.SendStr("GAMEUSER=3=annPASS=5=guessDNAME=3=AnnGAMEID=2=g1\r\n");
+    ASSERT_TRUE(PumpUntil([&] { return Guesser->Closed; }));
+    ASSERT_TRUE(PumpUntil([&] { return Host->FServerSocket->ClientCount() < TZelvo3D_Network::MaxWaitingPerAddress; }));
+    Guesser = Arrive();
+    ASSERT_FALSE(Guesser->Closed);
+    Lines += 2;  // the guesser's disconnect, the next one's connect
+  }
+  EXPECT_EQ(CountOf("Login failed - Wrong password! - 127.0.0.2"), Guesses);
+  // What was left out is counted as ever, the failed logins apart.
+  Clock += 1000;
+  EXPECT_TRUE(WaitFor(IntToStr(Lines - Host->FPeerLog.LinesPerSecond) + " lines from 127.0.0.2 left out of the log"));
+}
+
+TEST_F(Network, PeersThatResetBeforeTheyAreAcceptedAreLoggedWithTheirAddress) {
+  uint32_t Clock = 1000;
+  auto Host = MakeHost();
+  Host->FClock = [&] { return Clock; };
+  Host->FPeerLog.LinesPerSecond = 5;
+  int Dropped = 0;
+  const auto Disconnect = Host->FServerSocket->OnClientDisconnect;
+  Host->FServerSocket->OnClientDisconnect = [&, Disconnect](net::TServerSocket& S, net::TServerClient& C,
+                                                             const net::TSocketError& E) {
+    ++Dropped;
+    Disconnect(S, C, E);
+  };
+  const int Flood = 20;
+  for (int I = 0; I < Flood; ++I) ASSERT_TRUE(net::test::ConnectAndReset(PortOf(*Host)));
+  ASSERT_TRUE(PumpUntil([&] { return Dropped == Flood; }));
+  Clock += 1000;
+  EXPECT_TRUE(PumpUntil([&] { return LoggedContaining(" lines from 127.0.0.1 left out of the log"); }));
+  EXPECT_TRUE(LoggedStarting("Client disconnected 127.0.0.1:"));
+  for (const std::string& Line : Log.Lines()) {
+    EXPECT_EQ(Line.find("Client disconnected :"), std::string::npos) << Line;
+    EXPECT_EQ(Line.find(" :0 "), std::string::npos) << Line;
+    EXPECT_EQ(Line.find(" lines from  left out"), std::string::npos) << Line;
+  }
 }
 
 TEST_F(Network, EveryArgumentAConsoleCommandLeavesOutIsEmpty) {

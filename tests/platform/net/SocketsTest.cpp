@@ -103,6 +103,25 @@ TEST_F(Sockets, AClientConnectsFromTheLocalAddressItIsGiven) {
   EXPECT_EQ(Connects, 1);
 }
 
+TEST_F(Sockets, APeerThatResetsBeforeItIsAcceptedKeepsItsAddress) {
+  // Where each client is from, when it connects and when it is dropped.
+  Lines Seen;
+  const auto Name = [&](const TServerClient& C) { Seen.push_back(C.PeerAddr() + (C.PeerPort() ? ":port" : ":0")); };
+  const auto Connected = Server.OnClientConnect;
+  Server.OnClientConnect = [&, Connected](TServerSocket& S, TServerClient& C, const TSocketError& E) {
+    Name(C);
+    Connected(S, C, E);
+  };
+  const auto Disconnected = Server.OnClientDisconnect;
+  Server.OnClientDisconnect = [&, Disconnected](TServerSocket& S, TServerClient& C, const TSocketError& E) {
+    Name(C);
+    Disconnected(S, C, E);
+  };
+  ASSERT_TRUE(ConnectAndReset(Server.LocalPort()));
+  EXPECT_TRUE(PumpUntil([&] { return Dropped.size() == 1; }));
+  EXPECT_EQ(Seen, (Lines{"127.0.0.1:port", "127.0.0.1:port"}));
+}
+
 TEST_F(Sockets, LineModeReportsEachLineHoweverItArrives) {
   ConnectClient();
   struct Case {
