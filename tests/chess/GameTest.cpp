@@ -1,6 +1,7 @@
-// The game in the running program with the real engine and the shipped maps: the cursor and its
-// select key, games played through the bindings with the scene compared with the board after every
-// move (mates, castling, en passant, promotions, a capture with check), and the ends of a game.
+// The game in the running program with the real engine and the shipped maps: the cursor, its
+// select key and the camera key, games played through the bindings with the scene compared with
+// the board after every move (mates, castling, en passant, promotions, a capture with check), the
+// mover gliding on its own mesh, what the announcer says, and the ends of a game.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -49,23 +50,48 @@ void Quiet() {
   SoundsPlayed.clear();
 }
 
-// The one voice heard since the announcer was last quiet, by the frame after the move.
-void ExpectTheVoice(const std::string& File) {
-  Frame();
+// The announcer's file is the one voice heard since SoundsPlayed was cleared.
+void ExpectHeard(const std::string& File) {
   EXPECT_EQ(Voices(), std::vector<std::string>{"Sounds\\Announcer\\" + File});
 }
 
+// The one voice heard since the announcer was last quiet, by the frame after the move.
+void ExpectTheVoice(const std::string& File) {
+  Frame();
+  ExpectHeard(File);
+}
+
+float Distance(const TVec& A, const TVec& B) { return std::hypot(A.x - B.x, A.y - B.y, A.z - B.z); }
+
+// Where a piece on the cell stands.
+TVec PiecePoint(TCell Cell) { return {Cell.X * 10.0f, 5.2f, Cell.Y * 10.0f}; }
+
 // Plays the moves, the scene compared with the board after each, by the next frame, and the
-// camera turned to the side to move.
-void PlayLine(const std::vector<std::string>& Moves, bool ByKeys) {
+// camera turned to the side to move. The mover keeps its mesh instance, which glides to its new
+// square rather than appearing there. Heard names the voice of a move, by the frame after it.
+void PlayLine(const std::vector<std::string>& Moves, bool ByKeys, const std::map<std::string, std::string>& Heard = {}) {
   for (const std::string& Move : Moves) {
+    SCOPED_TRACE(Move);
+    const TCell From = SquareToCell(Sq(Move.substr(0, 2))), To = SquareToCell(Sq(Move.substr(2, 2)));
+    const TChessPiece* Mover = Game().FindPiece(From.X, From.Y);
+    ASSERT_NE(Mover, nullptr);
+    const TZelvo3DHandle Mesh = Mover->PieceMesh();
+    SoundsPlayed.clear();
     if (ByKeys)
       PlayByKeys(Move);
     else
       Play(Move);
     Frame();
     ExpectSceneIsTheBoard(Move);
+    if (const auto It = Heard.find(Move); It != Heard.end()) ExpectHeard(It->second);
+    const TChessPiece* Moved = Game().FindPiece(To.X, To.Y);
+    ASSERT_NE(Moved, nullptr);
+    // Only a mesh still in the scene may be read.
+    ASSERT_EQ(Moved->PieceMesh(), Mesh) << "the mover's mesh instance";
+    EXPECT_GT(Distance(MeshPosition(Mesh), PiecePoint(To)), 0.5f * Distance(PiecePoint(From), PiecePoint(To)))
+        << "the mover jumped";
     ExpectTheCameraToTurnToTheSideToMove(Move);
+    EXPECT_LT(Distance(MeshPosition(Mesh), PiecePoint(To)), 0.1f) << "the mover's mesh did not get there";
   }
 }
 
@@ -235,37 +261,60 @@ void ExpectSelectToPickChooseDropOrRefuse() {
   ExpectSceneIsTheBoard("e2e4 by the select key");
 }
 
+// A real key on the engine window: down for two rendered frames, then up.
+void Tap(SDL_Window* Engine, SDL_Scancode Code) {
+  SDL_Event E{};
+  E.type = SDL_KEYDOWN;
+  E.key.windowID = SDL_GetWindowID(Engine);
+  E.key.state = SDL_PRESSED;
+  E.key.keysym.scancode = Code;
+  SDL_PushEvent(&E);
+  Frame(1 / 60.0f, true);
+  Frame(1 / 60.0f, true);
+  E.type = SDL_KEYUP;
+  E.key.state = SDL_RELEASED;
+  SDL_PushEvent(&E);
+  Frame(1 / 60.0f, true);
+}
+
 // The first two moves by real keys on the engine window, through the bindings of Chess.ini.
 void PlayByRealKeys(SDL_Window* Engine, const std::string& Move) {
   SCOPED_TRACE(Move);
-  auto Tap = [Engine](SDL_Scancode Code) {
-    SDL_Event E{};
-    E.type = SDL_KEYDOWN;
-    E.key.windowID = SDL_GetWindowID(Engine);
-    E.key.state = SDL_PRESSED;
-    E.key.keysym.scancode = Code;
-    SDL_PushEvent(&E);
-    Frame(1 / 60.0f, true);
-    Frame(1 / 60.0f, true);
-    E.type = SDL_KEYUP;
-    E.key.state = SDL_RELEASED;
-    SDL_PushEvent(&E);
-    Frame(1 / 60.0f, true);
-  };
   const TSelectSquare& S = *Game().SquareCursor;
   const bool White = Board().WhiteToMove();
   for (const std::string& Target : {Move.substr(0, 2), Move.substr(2, 2)}) {
     const TCell Cell = SquareToCell(Sq(Target));
     for (int Step = 0; Step < 16 && (S.CursorX != Cell.X || S.CursorY != Cell.Y); ++Step) {
       if (S.CursorY != Cell.Y)
-        Tap((Cell.Y < S.CursorY) == White ? SDL_SCANCODE_UP : SDL_SCANCODE_DOWN);
+        Tap(Engine, (Cell.Y < S.CursorY) == White ? SDL_SCANCODE_UP : SDL_SCANCODE_DOWN);
       else
-        Tap((Cell.X > S.CursorX) == White ? SDL_SCANCODE_LEFT : SDL_SCANCODE_RIGHT);
+        Tap(Engine, (Cell.X > S.CursorX) == White ? SDL_SCANCODE_LEFT : SDL_SCANCODE_RIGHT);
     }
     ASSERT_EQ((TCell{S.CursorX, S.CursorY}), Cell);
-    Tap(SDL_SCANCODE_SPACE);
+    Tap(Engine, SDL_SCANCODE_SPACE);
   }
   EXPECT_NE(Board().WhiteToMove(), White) << "the move was not played";
+}
+
+// The C key sends the camera at once, instead of the pending turn, to the built-in point behind
+// the side to move, and the camera glides there.
+void ExpectTheCameraKeyToGoBehindTheSideToMove(SDL_Window* Engine) {
+  SCOPED_TRACE(Board().WhiteToMove() ? "C with White to move" : "C with Black to move");
+  const TVec Behind = Board().WhiteToMove() ? TVec{35, 40, 90} : TVec{35, 40, -10};
+  auto Away = [&Behind] {
+    TVec P;
+    Zelvo3DCameraGetPosition(&P.x, &P.y, &P.z);
+    return Distance(P, Behind);
+  };
+  const float Before = Away();
+  Tap(Engine, SDL_SCANCODE_C);
+  const TChessCameraList& Cameras = *Game().Cameras;
+  EXPECT_EQ(int{Cameras.Current.CameraKind}, Board().WhiteToMove() ? ckWhiteBuiltIn : ckBlackBuiltIn)
+      << "the kind of the point the camera goes to";
+  EXPECT_LE(Cameras.Delay, 0) << "the pending turn goes on";
+  // Two seconds of a glide with the time constant of a second: nine tenths of the way.
+  for (int I = 0; I < 8; ++I) Frame(0.25f);
+  EXPECT_LT(Away(), 0.2f * Before) << "the camera did not go behind the side to move";
 }
 
 void ExpectFoolsMate(SDL_Window* Engine) {
@@ -281,9 +330,11 @@ void ExpectFoolsMate(SDL_Window* Engine) {
   PlayByRealKeys(Engine, "f2f3");
   Frame();
   ExpectSceneIsTheBoard("f2f3");
+  ExpectTheCameraKeyToGoBehindTheSideToMove(Engine);
   PlayByRealKeys(Engine, "e7e5");
   Frame();
   ExpectSceneIsTheBoard("e7e5");
+  ExpectTheCameraKeyToGoBehindTheSideToMove(Engine);
   PlayLine({"g2g4"}, true);
   EXPECT_EQ(Game().GameEnd, TGameEnd::None);
   PlayLine({"d8h4"}, true);
@@ -294,7 +345,13 @@ void ExpectScholarsMateAndTheCursorKept() {
   SCOPED_TRACE("scholar's mate");
   const TSelectSquare& S = *Game().SquareCursor;
   const TCell Before{S.CursorX, S.CursorY};
+  // The last game's mate would hold the announcer against the welcome, of the same weight.
+  Quiet();
+  // The welcome is drawn from two: 1 gives the second.
+  SetRandomSeam([](int32_t N) { return 1 % N; });
   StartGame();
+  SetRandomSeam({});
+  ExpectTheVoice("Welcome2.wav");
   EXPECT_EQ((TCell{S.CursorX, S.CursorY}), Before) << "the cursor cell is kept from game to game";
   EXPECT_EQ(Game().GameEnd, TGameEnd::None);
   EXPECT_EQ(Game().LastMove, TMoveCells{});
@@ -354,7 +411,8 @@ void ExpectEnPassantToTakeThePawnByTheNextFrame() {
 void ExpectPromotionsToShowTheirPieceAtOnce() {
   SCOPED_TRACE("promotions");
   StartGame();
-  PlayLine({"a2a4", "h7h5", "a4a5", "h5h4", "a5a6", "h4h3", "a6b7", "h3g2"}, false);
+  // The pawn's capture is the first of this game, after the captures of earlier games.
+  PlayLine({"a2a4", "h7h5", "a4a5", "h5h4", "a5a6", "h4h3", "a6b7", "h3g2"}, false, {{"a6b7", "FirstBlood.wav"}});
   Play("b7a8");
   ExpectSceneIsTheBoard("white promotes");
   EXPECT_EQ(Game().FindPiece(7, 0)->Letter(), 'Q');
@@ -365,10 +423,11 @@ void ExpectPromotionsToShowTheirPieceAtOnce() {
   ExpectSceneIsTheBoard("after the frame");
 }
 
-// Plays a1a8 from the position with the draws scripted to Value; how often the one-in-four
-// comment was drawn.
+// Plays a1a8 from the position with the draws scripted to Value, the announcer quiet before; how
+// often the one-in-four comment was drawn.
 int CommentDrawsOfA1A8(const std::string& Ranks, int32_t Value) {
   SetUp(Ranks);
+  Quiet();
   int Draws = 0;
   SetRandomSeam([&Draws, Value](int32_t N) {
     Draws += N == 4;
@@ -386,6 +445,7 @@ void ExpectAMoveWithCheckShownOnce() {
   EXPECT_EQ(CommentDrawsOfA1A8(Ranks, 1), 1);
   EXPECT_EQ(Game().LastMove, (TMoveCells{SquareToCell(Square::A1), SquareToCell(Square::A8)}));
   ExpectSceneIsTheBoard("a1a8+");
+  ExpectTheVoice("BlackInCheck.wav");
 
   // A rook taken with check: shown once, and the camera shakes, running down by 0.1 a second.
   Zelvo3DCameraSetShake(0, 4.5f, 13.2f, 0.21f);
@@ -400,6 +460,20 @@ void ExpectAMoveWithCheckShownOnce() {
   Frame(2);
   Zelvo3DCameraGetShake(&Amount, &F1, &F2, &Weight);
   EXPECT_EQ(Amount, 0);
+  ExpectTheVoice("BlackInCheck.wav");  // over the rook's hit and the turn
+
+  // Black's check, after a quiet move of White's that draws the comment: 0 in four, then 11 in
+  // thirteen, the second of the monkeys.
+  SetUp("r   k   " + std::string(48, ' ') + "    K   ");
+  Quiet();
+  SetRandomSeam([](int32_t N) { return N == 13 ? 11 : 0; });
+  Play("e1e2");
+  SetRandomSeam({});
+  ExpectTheVoice("Monkey2.wav");
+  Quiet();
+  Play("a8a2");
+  ExpectTheVoice("WhiteInCheck.wav");
+  ExpectSceneIsTheBoard("a8a2+");
 
   // A queen taken without check: the blast and black debris where it stood, no comment drawn, and
   // the queen's own announcement.
