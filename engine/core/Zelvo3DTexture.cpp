@@ -95,15 +95,19 @@ void TZelvo3D_Texture::SetName(const std::string& Value) {
 bool TZelvo3D_StaticTexture::LoadFromFile(const std::string& Path, const std::string& AName, TOstrelScreen* AScreen) {
   Texture.reset();
   gpu::TDevice* Device = DeviceOf(AScreen);
-  std::string Refused;
-  if (Device && !gpu::Failed(gpu::CreateTextureFromFile(*Device, ResolvePath(Path + AName), Texture, &Refused))) {
-    SetName(AName);
+  std::string Refused, Warned;
+  // The name is kept either way: a file that failed is not read (nor reported) again for every
+  // object that names it, only once the list is cleared.
+  SetName(AName);
+  if (Device &&
+      !gpu::Failed(gpu::CreateTextureFromFile(*Device, ResolvePath(Path + AName), Texture, &Refused, &Warned))) {
     Loaded = true;
+    // Damaged data that still decodes is bad input too, though the picture it gives is shown.
+    if (!Warned.empty()) LogError("Image file " + AName + ", shown as decoded: " + Warned);
     LogDebug("Texture loaded " + GetName());
     return true;
   }
   Loaded = false;
-  SetName("");
   // A refused file is bad input: the error line says why, so that a white mesh has a reason.
   if (!Refused.empty()) LogError("Image file " + AName + ": " + Refused);
   LogDebug("Unable to load texture " + AName);

@@ -65,7 +65,8 @@ class TZelvo3D_StaticTexture : public TZelvo3D_Texture {
 public:
   // Screen is where LoadFromText makes its texture.
   explicit TZelvo3D_StaticTexture(TOstrelScreen* AScreen = nullptr) : TZelvo3D_Texture(0), Screen(AScreen) {}
-  // Reads the image file; on failure the texture has no name, so a later load of the file tries again.
+  // Reads the image file. The texture takes the name whether or not the file loads, so the list
+  // finds a file that failed as it finds one that loaded and reads it again only once cleared.
   bool LoadFromFile(const std::string& Path, const std::string& Name, TOstrelScreen* AScreen) override;
   void Unload() override;
   // An empty A8R8G8B8 texture with a full mip chain (contents not set); when it cannot be made

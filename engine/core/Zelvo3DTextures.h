@@ -35,8 +35,9 @@ public:
   // Index of the first entry of this name, letter case aside; -1 when none.
   int IndexOfName(const std::string& AName) const;
   // Index of the texture of this file name, loading it first when it is not in the list; -1 for an
-  // empty name, a missing file or an extension that names no kind. A file that fails to load keeps
-  // its entry. A ".ztx" number that is not an integer raises EConvertError.
+  // empty name, a missing file or an extension that names no kind. An image file that fails to load
+  // keeps its entry and name: it is read once until the list is cleared. A ".ztx" number that is not
+  // an integer raises EConvertError.
   int LoadTexture(const std::string& AName);
   // Loads what the stages and frames of a multi texture name.
   void ResolveStageTextures(int Index);

@@ -55,10 +55,18 @@ void SetSingleLevel(uint32_t Width, uint32_t Height, bool Alpha, std::vector<uin
 
 // ---- JPEG through libjpeg
 
+constexpr char kJpegCut[] = "the file ends before its image";
+
 struct TJpegError {
   jpeg_error_mgr Manager;
   std::jmp_buf Jump;
   char Message[JMSG_LENGTH_MAX];
+  // Set once the headers are read: from then on the end of the data is judged by what the decoder
+  // still needs of it.
+  bool Scanning;
+  bool ManyScans;
+  bool Ended;  // the decoder asked for bytes past the file's last one
+  char Warning[JMSG_LENGTH_MAX];  // the first warning, when the file loads all the same
 };
 
 [[noreturn]] void JpegRefuse(j_common_ptr Info, const char* Reason) {
@@ -74,11 +82,24 @@ struct TJpegError {
 }
 
 // libjpeg fills data missing at the end of a file or a scan with grey and only warns; such a file
-// is refused. Other warnings (bytes to skip between markers, say) leave a picture worth showing.
+// is refused. Running past the end of a file of one scan is no fault while the decoder needs no more
+// of it: only the end marker is missing then. Other warnings (corrupt coded data, bytes to skip
+// between markers) leave a picture worth showing, and the first of them is kept to be reported.
 void JpegMessage(j_common_ptr Info, int Level) {
   if (Level >= 0) return;
-  ++Info->err->num_warnings;
-  if (Info->err->msg_code == JWRN_JPEG_EOF || Info->err->msg_code == JWRN_HIT_MARKER) JpegFail(Info);
+  auto* error = reinterpret_cast<TJpegError*>(Info->err);
+  const int code = Info->err->msg_code;
+  if (code == JWRN_JPEG_EOF) {
+    if (!error->Scanning) JpegFail(Info);
+    error->Ended = true;
+    // A file of many scans may lack whole scans, which nothing else would tell.
+    if (!error->ManyScans) return;
+  }
+  if (code == JWRN_HIT_MARKER) {
+    if (error->Ended) JpegRefuse(Info, kJpegCut);
+    JpegFail(Info);
+  }
+  if (Info->err->num_warnings++ == 0) Info->err->format_message(Info, error->Warning);
 }
 
 void JpegCountScans(j_common_ptr Info) {
@@ -88,10 +109,13 @@ void JpegCountScans(j_common_ptr Info) {
   JpegRefuse(Info, reason);
 }
 
+// Where the walk of a JPEG file's markers stopped: at its end-of-image marker, at the file's end
+// inside a scan's coded data, or at its end anywhere else (inside a marker segment, say).
+enum class TJpegWalk { Whole, EndsInScan, EndsElsewhere };
+
 // Walks a JPEG file's markers from the one after its start to its end-of-image marker, counting
-// the bytes of its scans' coded data; false when the file ends first. A marker of a broken length
-// is left to the decoder to report.
-bool WalkJpegMarkers(const uint8_t* Data, size_t Size, uint64_t& ScanBytes) {
+// the bytes of its scans' coded data. A marker of a broken length is left to the decoder to report.
+TJpegWalk WalkJpegMarkers(const uint8_t* Data, size_t Size, uint64_t& ScanBytes) {
   ScanBytes = 0;
   bool inScan = false;
   size_t at = 2;
@@ -101,31 +125,33 @@ bool WalkJpegMarkers(const uint8_t* Data, size_t Size, uint64_t& ScanBytes) {
     if (inScan) ScanBytes += marker - at;
     at = marker;
     while (at < Size && Data[at] == 0xFF) ++at;
-    if (at >= Size) return false;
+    if (at >= Size) break;
     const uint8_t code = Data[at++];
-    if (code == 0xD9) return true;
+    if (code == 0xD9) return TJpegWalk::Whole;
     // A stuffed 0xFF byte, a restart marker or TEM carry no length.
     if (code == 0x00 || code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
       if (inScan) ScanBytes += 2;
       continue;
     }
-    if (Size - at < 2) return false;
+    if (Size - at < 2) return TJpegWalk::EndsElsewhere;
     const size_t length = size_t(Data[at]) << 8 | Data[at + 1];
     if (length < 2) {
       ScanBytes = UINT64_MAX;
-      return true;
+      return TJpegWalk::Whole;
     }
-    if (length > Size - at) return false;
+    if (length > Size - at) return TJpegWalk::EndsElsewhere;
     at += length;
     inScan = code == 0xDA;
   }
-  return false;
+  return inScan ? TJpegWalk::EndsInScan : TJpegWalk::EndsElsewhere;
 }
 
-// The fewest bytes of coded data that a Huffman-coded image of Info's header can have: every block
-// of each component is coded in its first scan with one bit at least.
+// The fewest bytes of coded data that an image of Info's header can have. Huffman coding codes every
+// block of each component in its first scan with one bit at least. Arithmetic coding drops the
+// zero bytes its data ends in, and codes a flat picture of any size into a few bytes (4096 x 4096
+// of grey into 3): only an image of no coded byte at all is known to be short.
 uint64_t JpegLeastScanBytes(const jpeg_decompress_struct& Info) {
-  if (Info.arith_code) return 0;
+  if (Info.arith_code) return 1;
   uint64_t blocks = 0;
   for (int c = 0; c < Info.num_components; ++c)
     blocks = std::max<uint64_t>(blocks, uint64_t(Info.comp_info[c].width_in_blocks) * Info.comp_info[c].height_in_blocks);
@@ -133,19 +159,20 @@ uint64_t JpegLeastScanBytes(const jpeg_decompress_struct& Info) {
 }
 
 // Only plain data lives in this frame, as the decoder's errors leave it by longjmp; Bytes and Error
-// are the caller's. A file cut short is refused before its pixels are made.
+// are the caller's: Error gives a refusal's reason, or the first warning of a file that loads. A file
+// cut short is refused before its pixels are made where its markers show it, else as the decoder
+// runs out of its data.
 bool DecodeJpeg(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHeight, uint32_t& Width,
-                uint32_t& Height, std::vector<uint8_t>& Bytes, char (&Error)[JMSG_LENGTH_MAX]) {
+                uint32_t& Height, std::vector<uint8_t>& Bytes, TJpegError& Error) {
   jpeg_decompress_struct info{};
-  TJpegError error;
   jpeg_progress_mgr progress{};
-  info.err = jpeg_std_error(&error.Manager);
-  error.Manager.error_exit = JpegFail;
-  error.Manager.emit_message = JpegMessage;
-  error.Message[0] = '\0';
-  if (setjmp(error.Jump)) {
+  info.err = jpeg_std_error(&Error.Manager);
+  Error.Manager.error_exit = JpegFail;
+  Error.Manager.emit_message = JpegMessage;
+  Error.Message[0] = Error.Warning[0] = '\0';
+  Error.Scanning = Error.ManyScans = Error.Ended = false;
+  if (setjmp(Error.Jump)) {
     jpeg_destroy_decompress(&info);
-    std::memcpy(Error, error.Message, sizeof Error);
     return false;
   }
   jpeg_create_decompress(&info);
@@ -160,14 +187,20 @@ bool DecodeJpeg(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t Ma
     return false;
   }
   uint64_t scanBytes = 0;
-  if (!WalkJpegMarkers(Data, Size, scanBytes)) JpegRefuse(reinterpret_cast<j_common_ptr>(&info), "the file ends before its image");
+  const TJpegWalk walk = WalkJpegMarkers(Data, Size, scanBytes);
   const uint64_t least = JpegLeastScanBytes(info);
+  // Arithmetic-coded data warns of nothing where it runs out: only such a file with its end is whole.
+  if (walk == TJpegWalk::EndsElsewhere || (walk == TJpegWalk::EndsInScan && (info.arith_code || scanBytes < least)))
+    JpegRefuse(reinterpret_cast<j_common_ptr>(&info), kJpegCut);
   if (scanBytes < least) {
     char reason[JMSG_LENGTH_MAX];
-    std::snprintf(reason, sizeof reason, "%u x %u pixels need at least %llu bytes of coded data, the file holds %llu",
-                  Width, Height, static_cast<unsigned long long>(least), static_cast<unsigned long long>(scanBytes));
+    std::snprintf(reason, sizeof reason, "%u x %u pixels need at least %llu byte%s of coded data, the file holds %llu",
+                  Width, Height, static_cast<unsigned long long>(least), least == 1 ? "" : "s",
+                  static_cast<unsigned long long>(scanBytes));
     JpegRefuse(reinterpret_cast<j_common_ptr>(&info), reason);
   }
+  Error.Scanning = true;
+  Error.ManyScans = jpeg_has_multiple_scans(&info);
   info.out_color_space = JCS_EXT_BGRA;
   jpeg_start_decompress(&info);
   Bytes.resize(size_t(Width) * Height * 4);
@@ -181,14 +214,17 @@ bool DecodeJpeg(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t Ma
 }
 
 bool ReadJpeg(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHeight, TDecodedImage& Image,
-              std::string& Error) {
+              std::string& Error, std::string& Warning) {
   uint32_t w = 0, h = 0;
   std::vector<uint8_t> bytes;
-  char reason[JMSG_LENGTH_MAX] = "";
-  if (!DecodeJpeg(Data, Size, MaxWidth, MaxHeight, w, h, bytes, reason)) {
-    if (FitsDevice(w, h, MaxWidth, MaxHeight, Error)) Error = reason;
+  TJpegError error;
+  if (!DecodeJpeg(Data, Size, MaxWidth, MaxHeight, w, h, bytes, error)) {
+    if (FitsDevice(w, h, MaxWidth, MaxHeight, Error)) Error = error.Message;
     return false;
   }
+  const long more = error.Manager.num_warnings - 1;
+  if (more >= 0) Warning = error.Warning;
+  if (more > 0) Warning += " (and " + std::to_string(more) + " more warning" + (more == 1 ? ")" : "s)");
   SetSingleLevel(w, h, false, std::move(bytes), Image);
   return true;
 }
@@ -381,45 +417,52 @@ THResult Upload(TDevice& Device, const TDecodedImage& Image, PTexture& Texture) 
 }  // namespace
 
 bool DecodeImageFile(const void* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHeight, TDecodedImage& Image,
-                     std::string* Error) {
+                     std::string* Error, std::string* Warning) {
   if (Error) Error->clear();
+  if (Warning) Warning->clear();
   if (!Data || Size == 0) {
     if (Error) *Error = "the file is empty";
     return false;
   }
   const auto* bytes = static_cast<const uint8_t*>(Data);
-  std::string refused;
+  std::string refused, warned;
   bool read;
   if (IsDdsFile(bytes, Size)) read = ReadDdsFile(bytes, Size, MaxWidth, MaxHeight, Image, refused);
   else if (IsPngFile(bytes, Size)) read = ReadPng(bytes, Size, MaxWidth, MaxHeight, Image, refused);
-  else if (IsJpegFile(bytes, Size)) read = ReadJpeg(bytes, Size, MaxWidth, MaxHeight, Image, refused);
+  else if (IsJpegFile(bytes, Size)) read = ReadJpeg(bytes, Size, MaxWidth, MaxHeight, Image, refused, warned);
   else read = ReadStbImage(bytes, Size, MaxWidth, MaxHeight, Image, refused);
   if (Error) *Error = refused;
+  if (Warning) *Warning = warned;
   return read;
 }
 
 THResult CreateTextureFromFileInMemory(TDevice& Device, const void* Data, size_t Size, PTexture& Texture,
-                                       std::string* Error) {
+                                       std::string* Error, std::string* Warning) {
   Texture.reset();
   TCaps caps;
   Device.GetDeviceCaps(caps);
   TDecodedImage image;
-  if (!DecodeImageFile(Data, Size, caps.MaxTextureWidth, caps.MaxTextureHeight, image, Error)) return hrFail;
+  if (!DecodeImageFile(Data, Size, caps.MaxTextureWidth, caps.MaxTextureHeight, image, Error, Warning)) return hrFail;
   const THResult hr = Upload(Device, image, Texture);
-  if (Failed(hr) && Error) *Error = "the device could not make its texture";
+  if (Failed(hr)) {
+    if (Error) *Error = "the device could not make its texture";
+    if (Warning) Warning->clear();
+  }
   return hr;
 }
 
-THResult CreateTextureFromFile(TDevice& Device, const std::string& FileName, PTexture& Texture, std::string* Error) {
+THResult CreateTextureFromFile(TDevice& Device, const std::string& FileName, PTexture& Texture, std::string* Error,
+                               std::string* Warning) {
   Texture.reset();
   if (Error) Error->clear();
+  if (Warning) Warning->clear();
   std::ifstream file(FileName, std::ios::binary);
   const std::vector<char> data{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   if (!file.is_open() || file.bad()) {
     if (Error) *Error = "the file cannot be read";
     return hrFail;
   }
-  return CreateTextureFromFileInMemory(Device, data.data(), data.size(), Texture, Error);
+  return CreateTextureFromFileInMemory(Device, data.data(), data.size(), Texture, Error, Warning);
 }
 
 }  // namespace zelvo::gpu

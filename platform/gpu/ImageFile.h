@@ -18,15 +18,17 @@ struct TDecodedImage;
 // than the device's textures; Error, when given, then says why. Files larger than the device's
 // textures, BMP and TGA files whose header declares more pixels than their bytes hold, and JPEG files
 // that end before their image or whose coded data is far too short for their size, are refused
-// before their pixels are made.
+// before their pixels are made; a JPEG file that lacks only its end marker loads. A file that loads
+// although its decoder warned (JPEG data that is corrupt but decodes) gives the first warning in
+// Warning, when given; Warning is empty otherwise.
 THResult CreateTextureFromFile(TDevice& Device, const std::string& FileName, PTexture& Texture,
-                               std::string* Error = nullptr);
+                               std::string* Error = nullptr, std::string* Warning = nullptr);
 // The same from the bytes of an image file in memory.
 THResult CreateTextureFromFileInMemory(TDevice& Device, const void* Data, size_t Size, PTexture& Texture,
-                                       std::string* Error = nullptr);
+                                       std::string* Error = nullptr, std::string* Warning = nullptr);
 // What both read from a file's bytes, by the same rules, for a device whose textures stop at
 // MaxWidth x MaxHeight; false when no image comes of it.
 bool DecodeImageFile(const void* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHeight, TDecodedImage& Image,
-                     std::string* Error = nullptr);
+                     std::string* Error = nullptr, std::string* Warning = nullptr);
 
 }  // namespace zelvo::gpu

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/EngineFixture.h"
+#include "engine/core/Zelvo3DGeometry.h"
 #include "engine/core/Zelvo3DTextures.h"
 #include "engine/ostrel/OstrelScreen.h"
+#include "tests/engine/core/ImageFiles.h"
+#include "tests/support/TempFolder.h"
 
 namespace zelvo {
 namespace {
@@ -50,6 +53,40 @@ TEST_F(EngineTextures, ABadHexadecimalPairIsAnErrorInTheMapFile) {
   EXPECT_EQ(TakeQuitMessages(), 1);
   EXPECT_EQ(LinesStartingWith("ERROR> "),
             (std::vector<std::string>{"ERROR> Map file Bad.map, line 8: '$Q0' is not a valid integer value"}));
+}
+
+TEST_F(EngineTextures, AnImageThatFailsIsReadAndReportedOnceAMapHoweverOftenItIsNamed) {
+  TTempFolder Data;
+  Data.Write("hdr0.jpg", "not a picture");
+  Data.Write("hdr1.png", "not one either");
+  TZelvo3D_Engine& E = Make(Data.Path + "/");
+  E.InitDevice(Window->WindowID(), 160, 120, 32);
+  Log.DebugEnabled = true;
+  // Each instance asks for its texture as it is read and again once the map is read.
+  const std::string Map = Version +
+                          "{?MESHLIST\r\nMesh=A;MeshFile=None.mesh;Texture=hdr0.jpg;\r\n"
+                          "Mesh=B;MeshFile=None.mesh;Texture=hdr1.png;\r\nMesh=C;MeshFile=None.mesh;Texture=HDR0.jpg;\r\n"
+                          "END}\r\n";
+  const auto Reported = [&](const std::string& Name, size_t Times) {
+    EXPECT_EQ(LinesStartingWith("ERROR> Image file " + Name + ": ").size(), Times) << Name;
+    EXPECT_EQ(LinesStartingWith("DEBUG> Unable to load texture " + Name).size(), Times) << Name;
+  };
+  ASSERT_TRUE(E.LoadMapText(Map, "Bad.map"));
+  Reported("hdr0.jpg", 1);
+  Reported("hdr1.png", 1);
+  const auto& Infos = E.Geometry->MeshList->MeshInfos;
+  ASSERT_EQ(Infos.size(), 3u);
+  EXPECT_EQ(Infos[0]->TextureIndex, E.Textures->IndexOfName("hdr0.jpg"));
+  EXPECT_EQ(Infos[2]->TextureIndex, Infos[0]->TextureIndex);
+  // A cleared scene reads its files again: one mended since loads.
+  Data.Write("hdr0.jpg", test::PngFile(1, 1, {255, 0, 0, 255}));
+  E.Clear();
+  ASSERT_TRUE(E.LoadMapText(Map, "Bad.map"));
+  Reported("hdr0.jpg", 1);
+  Reported("hdr1.png", 2);
+  const int Mended = E.Geometry->MeshList->MeshInfos[0]->TextureIndex;
+  ASSERT_GE(Mended, 0);
+  EXPECT_TRUE(E.Textures->Textures[size_t(Mended)]->Loaded);
 }
 
 TEST_F(EngineTextures, RenderTargetsSurviveTheEnginesResetAndALostDevice) {

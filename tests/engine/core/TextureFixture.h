@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,12 +63,12 @@ protected:
   gpu::TDevice& Device() { return *Screen->Device(); }
   uint32_t State(gpu::TRenderState S) { return Device().GetRenderState(S); }
   uint32_t StageState(uint32_t Stage, gpu::TStageState S) { return Device().GetTextureStageState(Stage, S); }
-  // Whether the log holds exactly this line.
-  bool Logged(const std::string& Line) const {
-    for (const std::string& L : LogForm.Lines())
-      if (L == Line) return true;
-    return false;
+  // How often the log holds exactly this line.
+  int Times(const std::string& Line) const {
+    return int(std::count(LogForm.Lines().begin(), LogForm.Lines().end(), Line));
   }
+  // Whether the log holds exactly this line.
+  bool Logged(const std::string& Line) const { return Times(Line) > 0; }
   template <class T>
   T* Entry(int Index) {
     return dynamic_cast<T*>(Textures->Textures.at(static_cast<size_t>(Index)).get());

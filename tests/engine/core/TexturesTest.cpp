@@ -141,7 +141,8 @@ TEST_F(TextureList, ACorruptImageIsAnErrorNamingTheFileAndWhy) {
     std::string File, Line;
   } cases[] = {
       {"Bad.png", png, "ERROR> Image file Bad.png: IHDR: CRC error"},
-      {"Short.jpg", jpg.substr(0, jpg.size() - 2), "ERROR> Image file Short.jpg: the file ends before its image"},
+      // Its end marker and its last byte of coded data cut off.
+      {"Short.jpg", jpg.substr(0, jpg.size() - 3), "ERROR> Image file Short.jpg: the file ends before its image"},
       {"Notes.tga", "plain text", "ERROR> Image file Notes.tga: not a JPEG, PNG, BMP, TGA or DDS file"},
   };
   for (const auto& c : cases) {
@@ -171,22 +172,48 @@ TEST_F(TextureList, EachExtensionChoosesItsKind) {
   }
 }
 
-TEST_F(TextureList, AnUnreadableImageKeepsItsEntryAndIsTriedAgain) {
+TEST_F(TextureList, AnUnreadableImageKeepsItsEntryAndNameAndIsReadOnceUntilTheListIsCleared) {
   Folder.Write("Broken.jpg", "not a picture");
   Folder.Write("Good.png", ImageFile(".png", 0xFF00FF00));
   const int good = Textures->LoadTexture("Good.png");
   const int broken = Textures->LoadTexture("Broken.jpg");
   EXPECT_EQ(broken, 1);
   EXPECT_FALSE(Textures->Textures[1]->Loaded);
-  EXPECT_EQ(Textures->Textures[1]->GetName(), "");
-  EXPECT_TRUE(Logged("DEBUG> Unable to load texture Broken.jpg"));
-  EXPECT_EQ(Textures->LoadTexture("Broken.jpg"), 2);
+  EXPECT_EQ(Textures->Textures[1]->GetName(), "Broken.jpg");
+  EXPECT_EQ(Textures->LoadTexture("BROKEN.jpg"), broken);
+  EXPECT_EQ(Textures->Count(), 2);
+  EXPECT_EQ(Times("DEBUG> Unable to load texture Broken.jpg"), 1);
+  EXPECT_EQ(Times("ERROR> Image file Broken.jpg: not a JPEG, PNG, BMP, TGA or DDS file"), 1);
   // Binding it leaves what was bound before.
   Textures->SetTexture(good);
   const PTexture shown = Device().GetTexture(0);
   Textures->SetTexture(broken);
   EXPECT_EQ(Device().GetTexture(0), shown);
   EXPECT_EQ(Textures->GetCurrentIndex(), broken);
+  // Once the list is cleared the file is read again, and loads when mended.
+  Textures->Clear();
+  Folder.Write("Broken.jpg", ImageFile(".jpg", 0xFF00FF00));
+  const int mended = Textures->LoadTexture("Broken.jpg");
+  ASSERT_EQ(mended, 0);
+  EXPECT_TRUE(Textures->Textures[0]->Loaded);
+}
+
+TEST_F(TextureList, AJpegOfCorruptDataLoadsWithAnErrorLineNamingTheFile) {
+  // 64 x 64 of noise, a stretch of its coded data overwritten with bytes that make no marker.
+  std::vector<uint8_t> rgb(64 * 64 * 3);
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t(i * 2654435761u >> 24);
+  std::string jpg;
+  stbi_write_jpg_to_func(Append, &jpg, 64, 64, 3, rgb.data(), 90);
+  const size_t data = jpg.find("\xFF\xDA") + 2 + 12;
+  std::fill(jpg.begin() + long(data + 400), jpg.begin() + long(data + 800), '\x55');
+  Folder.Write("Textures/Garbled.jpg", jpg);
+  const int index = Textures->LoadTexture("Textures\\Garbled.jpg");
+  ASSERT_GE(index, 0);
+  EXPECT_TRUE(Textures->Textures[size_t(index)]->Loaded);
+  int lines = 0;
+  for (const std::string& line : LogForm.Lines())
+    lines += line.rfind("ERROR> Image file Textures\\Garbled.jpg, shown as decoded: Corrupt JPEG data: ", 0) == 0;
+  EXPECT_EQ(lines, 1);
 }
 
 TEST_F(TextureList, AVideoThatCannotBeOpenedIsAddedOnce) {

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <span>
 
+#include <jpeglib.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -82,6 +83,13 @@ protected:
     PTexture t;
     EXPECT_EQ(CreateTextureFromFileInMemory(*Device, File.data(), File.size(), t), hrOk);
     return t;
+  }
+  // Level 0 of a file that loads, and the warning it gives.
+  std::vector<uint32_t> Decoded(const Bytes& File, std::string& Warning) {
+    PTexture t;
+    std::string error;
+    EXPECT_EQ(CreateTextureFromFileInMemory(*Device, File.data(), File.size(), t, &error, &Warning), hrOk) << error;
+    return t ? Level(t) : std::vector<uint32_t>{};
   }
   static std::vector<uint32_t> Level(const PTexture& t, uint32_t Level = 0) {
     PSurface s;
@@ -288,28 +296,85 @@ size_t MarkerAt(const Bytes& File, uint8_t Code) {
   return 0;
 }
 
-TEST_F(ImageFile, AJpegThatEndsEarlyOrHoldsFarTooLittleCodedDataIsRefused) {
-  // 64 x 64 of noise, whose coded data is all but incompressible.
-  std::vector<uint8_t> rgb(64 * 64 * 3);
-  uint32_t seed = 7;
-  for (uint8_t& v : rgb) v = uint8_t((seed = seed * 1664525 + 1013904223) >> 24);
+// Count bytes of noise below Limit, which images code all but incompressibly.
+Bytes Noise(size_t Count, uint32_t Seed, uint32_t Limit = 256) {
+  Bytes b(Count);
+  for (uint8_t& v : b) v = uint8_t(((Seed = Seed * 1664525 + 1013904223) >> 24) % Limit);
+  return b;
+}
+
+// 64 x 64 of RGB noise as stb writes it.
+Bytes NoiseJpeg() {
+  const Bytes rgb = Noise(64 * 64 * 3, 7);
   Bytes jpg;
   stbi_write_jpg_to_func(AppendBytes, &jpg, 64, 64, 3, rgb.data(), 90);
-  const size_t sos = MarkerAt(jpg, 0xDA);
-  ASSERT_GT(sos, 0u);
-  const size_t data = sos + 2 + (size_t(jpg[sos + 2]) << 8 | jpg[sos + 3]), end = jpg.size() - 2;
-  ASSERT_EQ(jpg[end + 1], 0xD9);
-  const Bytes eoi = {0xFF, 0xD9};
-  const auto join = [](Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-  };
-  // The same headers declaring 4096 x 4096, with no coded data.
-  Bytes big(jpg.begin(), jpg.begin() + long(data));
-  const size_t sof = MarkerAt(big, 0xC0);
-  ASSERT_GT(sof, 0u);
+  return jpg;
+}
+
+// A JPEG of Width x Height pixels of Components bytes each (1 grey, 3 RGB), as libjpeg writes it
+// with arithmetic or Huffman coding, in one scan or progressive.
+Bytes LibJpeg(int Width, int Height, int Components, const Bytes& Pixels, bool Arithmetic, bool Progressive) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr error;
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = JDIMENSION(Width);
+  info.image_height = JDIMENSION(Height);
+  info.input_components = Components;
+  info.in_color_space = Components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 90, TRUE);
+  info.arith_code = Arithmetic;
+  if (Progressive) jpeg_simple_progression(&info);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<uint8_t*>(Pixels.data()) + size_t(info.next_scanline) * size_t(Width * Components);
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  Bytes file(out, out + size);
+  std::free(out);
+  return file;
+}
+
+// Where the coded data of a JPEG file's first scan starts.
+size_t FirstScanData(const Bytes& File) {
+  const size_t sos = MarkerAt(File, 0xDA);
+  return sos ? sos + 2 + (size_t(File[sos + 2]) << 8 | File[sos + 3]) : 0;
+}
+
+// The headers of a JPEG file up to its first scan's coded data, its frame (of marker Frame)
+// declaring 4096 x 4096 pixels.
+Bytes HugeHeaders(const Bytes& File, uint8_t Frame) {
+  Bytes big(File.begin(), File.begin() + long(FirstScanData(File)));
+  const size_t sof = MarkerAt(big, Frame);
+  EXPECT_GT(sof, 0u) << "no frame marker " << int(Frame);
+  if (sof == 0) return {};
   big[sof + 5] = big[sof + 7] = 0x10;
   big[sof + 6] = big[sof + 8] = 0x00;
+  return big;
+}
+
+Bytes Join(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const Bytes kEndOfImage = {0xFF, 0xD9};
+
+TEST_F(ImageFile, AJpegThatEndsEarlyOrHoldsFarTooLittleCodedDataIsRefused) {
+  const Bytes jpg = NoiseJpeg();
+  const size_t data = FirstScanData(jpg), end = jpg.size() - 2;
+  ASSERT_GT(data, 0u);
+  ASSERT_EQ(jpg[end + 1], 0xD9);
+  const Bytes& eoi = kEndOfImage;
+  const auto join = Join;
+  // The same headers declaring 4096 x 4096, with no coded data.
+  const Bytes big = HugeHeaders(jpg, 0xC0);
   const TRefusal cases[] = {
       {"headers of 4096 x 4096 only", big, "the file ends before its image"},
       {"headers of 4096 x 4096 and its end", join(big, eoi),
@@ -317,7 +382,8 @@ TEST_F(ImageFile, AJpegThatEndsEarlyOrHoldsFarTooLittleCodedDataIsRefused) {
       {"headers only", Bytes(jpg.begin(), jpg.begin() + long(data)), "the file ends before its image"},
       {"cut in its coded data", Bytes(jpg.begin(), jpg.begin() + long(data + (end - data) / 2)),
        "the file ends before its image"},
-      {"without its end marker", Bytes(jpg.begin(), jpg.begin() + long(end)), "the file ends before its image"},
+      {"without its end marker and its last coded byte", Bytes(jpg.begin(), jpg.begin() + long(end - 1)),
+       "the file ends before its image"},
       {"half its coded data, then its end",
        join(Bytes(jpg.begin(), jpg.begin() + long(data + (end - data) / 2)), eoi),
        "Corrupt JPEG data: premature end of data segment"},
@@ -326,6 +392,95 @@ TEST_F(ImageFile, AJpegThatEndsEarlyOrHoldsFarTooLittleCodedDataIsRefused) {
   // The whole file, and one with bytes after its end, load.
   EXPECT_TRUE(Load(jpg));
   EXPECT_TRUE(Load(join(jpg, Bytes(16, 0))));
+}
+
+TEST_F(ImageFile, AJpegThatLacksOnlyItsEndMarkerLoadsWhole) {
+  const Bytes rgb = Noise(40 * 24 * 3, 3);
+  const struct {
+    const char* Name;
+    Bytes File;
+    std::string Warning;  // of the file without its end marker
+  } cases[] = {
+      {"one scan", NoiseJpeg(), ""},
+      // Whole scans could be missing as well, which only a warning can tell.
+      {"progressive", LibJpeg(40, 24, 3, rgb, false, true), "Premature end of JPEG file"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Bytes(c.File.end() - 2, c.File.end()), kEndOfImage) << c.Name;
+    std::string warning;
+    const std::vector<uint32_t> whole = Decoded(c.File, warning);
+    EXPECT_EQ(warning, "") << c.Name;
+    ASSERT_FALSE(whole.empty()) << c.Name;
+    EXPECT_EQ(Decoded(Bytes(c.File.begin(), c.File.end() - 2), warning), whole) << c.Name;
+    EXPECT_EQ(warning, c.Warning) << c.Name;
+    const TRefusal cut[] = {{c.Name, Bytes(c.File.begin(), c.File.end() - 40), "the file ends before its image"}};
+    ExpectRefused(cut);
+  }
+}
+
+TEST_F(ImageFile, ArithmeticCodedJpegsLoadAsTheirHuffmanCodedTwins) {
+  for (const int components : {1, 3})
+    for (const bool progressive : {false, true}) {
+      const std::string name = std::to_string(components) + (progressive ? " progressive" : "");
+      const Bytes pixels = Noise(40 * 24 * size_t(components), 5);
+      const Bytes arithmetic = LibJpeg(40, 24, components, pixels, true, progressive);
+      ASSERT_GT(MarkerAt(arithmetic, progressive ? 0xCA : 0xC9), 0u) << name;
+      std::string warning;
+      const std::vector<uint32_t> texels = Decoded(arithmetic, warning);
+      EXPECT_EQ(warning, "") << name;
+      EXPECT_FALSE(texels.empty()) << name;
+      EXPECT_EQ(texels, Decoded(LibJpeg(40, 24, components, pixels, false, progressive), warning)) << name;
+    }
+  // Arithmetic coding codes a flat picture into a few bytes whatever its size; such a file is whole.
+  const Bytes flat = LibJpeg(512, 512, 3, Bytes(512 * 512 * 3, 0x80), true, false);
+  EXPECT_LT(flat.size() - FirstScanData(flat), 16u);
+  std::string warning;
+  const std::vector<uint32_t> texels = Decoded(flat, warning);
+  ASSERT_EQ(texels.size(), 512u * 512u);
+  EXPECT_EQ(std::count(texels.begin(), texels.end(), 0xFF808080), long(texels.size()));
+}
+
+TEST_F(ImageFile, AnArithmeticCodedJpegWithoutCodedDataOrItsEndIsRefused) {
+  for (const int components : {1, 3}) {
+    const std::string name = components == 1 ? "grey" : "RGB";
+    const Bytes file = LibJpeg(64, 64, components, Noise(64 * 64 * size_t(components), 9), true, false);
+    const Bytes big = HugeHeaders(file, 0xC9);
+    ASSERT_FALSE(big.empty()) << name;
+    const TRefusal cases[] = {
+        {"headers of 4096 x 4096 and their end", Join(big, kEndOfImage),
+         "4096 x 4096 pixels need at least 1 byte of coded data, the file holds 0"},
+        {"headers of 4096 x 4096 only", big, "the file ends before its image"},
+        // Arithmetic-coded data tells nothing where it runs out: without its end the file may be cut anywhere.
+        {"without its end marker", Bytes(file.begin(), file.end() - 2), "the file ends before its image"},
+    };
+    for (const TRefusal& c : cases) {
+      const TRefusal one[] = {{c.Name, c.File, c.Error}};
+      SCOPED_TRACE(name);
+      ExpectRefused(one);
+    }
+  }
+}
+
+TEST_F(ImageFile, AJpegOfCorruptCodedDataLoadsWithTheDecodersWarning) {
+  const struct {
+    const char* Name;
+    Bytes File;
+  } cases[] = {
+      {"Huffman", NoiseJpeg()},
+      {"arithmetic", LibJpeg(64, 64, 3, Noise(64 * 64 * 3, 7), true, false)},
+  };
+  for (const auto& c : cases) {
+    // The second quarter of the coded data overwritten with bytes that make no marker.
+    const size_t data = FirstScanData(c.File), length = c.File.size() - 2 - data;
+    const Bytes garbage = Noise(length / 4, 13, 255);
+    Bytes broken = c.File;
+    std::copy(garbage.begin(), garbage.end(), broken.begin() + long(data + length / 4));
+    std::string warning;
+    Decoded(c.File, warning);
+    EXPECT_EQ(warning, "") << c.Name;
+    EXPECT_FALSE(Decoded(broken, warning).empty()) << c.Name;
+    EXPECT_EQ(warning.rfind("Corrupt JPEG data: ", 0), 0u) << c.Name << ": " << warning;
+  }
 }
 
 TEST_F(ImageFile, FilesAreReadFromTheirPathWhateverTheirName) {

@@ -19,8 +19,8 @@ constexpr uint32_t kMaxSide = 1024;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   TDecodedImage Image;
-  std::string Error;
-  if (!DecodeImageFile(Data, Size, kMaxSide, kMaxSide, Image, &Error)) return 0;
+  std::string Error, Warning;
+  if (!DecodeImageFile(Data, Size, kMaxSide, kMaxSide, Image, &Error, &Warning)) return 0;
   if (Image.Levels.empty()) std::abort();
   for (const TDecodedImage::TLevel& Level : Image.Levels)
     if (Level.Width == 0 || Level.Height == 0 || Level.Width > kMaxSide || Level.Height > kMaxSide ||
