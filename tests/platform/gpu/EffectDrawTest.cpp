@@ -84,14 +84,62 @@ TEST_F(Effects, AVertexShaderPlacesTheQuadAndHandsItsOutputsOnBySemantic) {
   EXPECT_EQ(Device->GetPixelShader(), nullptr);
 }
 
+const char* const VertexOnly =
+    "struct VsOut { float4 C : COLOR; float4 Pos : POSITION; float2 T : TEXCOORD0; };\n"
+    "VsOut VS(float4 P : POSITION, float4 C : COLOR0)\n"
+    "{ VsOut o; o.Pos = P; o.C = C * 0.5; o.T = float2(0.75, 0.25); return o; }\n"
+    "technique T { pass P { VertexShader = compile vs_1_1 VS(); } }\n";
+
+// Effects loaded, drawn and released again and again, as maps are: the programs made for their
+// shaders go with them, across a reset of the device too.
+TEST_F(Effects, ReleasedShadersTakeTheirProgramsWithThem) {
+  DrawPlainQuad(0xFFFFFFFF);
+  const size_t Plain = Device->ProgramCount();
+  for (int Round = 0; Round < 4; ++Round) {
+    auto Both = Load(Shifted);
+    auto Vertex = Load(VertexOnly);
+    ASSERT_TRUE(Both && Vertex) << Messages;
+    DrawQuad(*Both);
+    DrawQuad(*Vertex);
+    EXPECT_EQ(Device->ProgramCount(), Plain + 2) << "round " << Round;
+    if (Round == 2) {
+      Buffers.clear();
+      ASSERT_EQ(Device->Reset(Params), hrOk);
+      Device->SetRenderState(TRenderState::Lighting, 0);
+      Device->SetRenderState(TRenderState::CullMode, cullNone);
+      DrawQuad(*Both, 0xFF336699);
+      EXPECT_TRUE(ColorNear(Pixel(48, 32), 0xFF338080));
+    }
+    Both.reset();
+    Vertex.reset();
+    EXPECT_EQ(Device->ProgramCount(), Plain) << "round " << Round;
+  }
+  DrawPlainQuad(0xFFFFFFFF);
+  EXPECT_EQ(Device->ProgramCount(), Plain);
+}
+
+// A shader the device is drawing with, and one that outlives the device, go without harm.
+TEST_F(Effects, AShaderMayOutliveItsDevice) {
+  auto Effect = Load(Shifted);
+  ASSERT_TRUE(Effect) << Messages;
+  uint32_t Passes = 0;
+  ASSERT_EQ(Effect->Begin(Passes), hrOk);
+  ASSERT_EQ(Effect->BeginPass(0), hrOk);
+  DrawPlainQuad(0xFF336699);
+  const PPixelShader Kept = Device->GetPixelShader();
+  Effect.reset();
+  Device->SetPixelShader(nullptr);
+  Device->SetVertexShader(nullptr);  // the last reference to the vertex shader, whose program is current
+  DrawPlainQuad(0xFF00FF00);
+  EXPECT_TRUE(ColorNear(Pixel(8, 8), 0xFF00FF00));
+  Buffers.clear();
+  Device.reset();
+}
+
 TEST_F(Effects, AVertexShaderWithoutAPixelShaderFeedsTheTextureStages) {
   // Texel (1, 0) of a 2 x 2 texture, times half the vertex colour, through stage 0's modulate.
   Device->SetTexture(0, MakeTexture(2, 2, {0xFF0000FF, 0xFFFF8000, 0xFF00FF00, 0xFFFFFFFF}));
-  auto Effect = Load(
-      "struct VsOut { float4 C : COLOR; float4 Pos : POSITION; float2 T : TEXCOORD0; };\n"
-      "VsOut VS(float4 P : POSITION, float4 C : COLOR0)\n"
-      "{ VsOut o; o.Pos = P; o.C = C * 0.5; o.T = float2(0.75, 0.25); return o; }\n"
-      "technique T { pass P { VertexShader = compile vs_1_1 VS(); } }\n");
+  auto Effect = Load(VertexOnly);
   ASSERT_TRUE(Effect);
   DrawQuad(*Effect, 0xFFFFFF80);
   for (const auto& [X, Y] : {std::pair{5, 5}, {60, 60}}) EXPECT_TRUE(ColorNear(Pixel(X, Y), 0xFF804000)) << X << "," << Y;
