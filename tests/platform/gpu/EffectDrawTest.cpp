@@ -235,6 +235,26 @@ TEST_F(Effects, SamplerAddressModesReachTheDraw) {
   }
 }
 
+// A sampler without a register beside one with register(s2), declared third: it reads a stage of its
+// own (0, black then red) with its own states (mirrored), and the registered one reads stage 2 (blue
+// then black) clamped, as its block says; u runs from -1 to 2.
+TEST_F(Effects, ASamplerWithoutARegisterReadsAStageOfItsOwn) {
+  Device->SetTexture(0, MakeTexture(2, 1, {0xFF000000, 0xFFFF0000}));
+  Device->SetTexture(2, MakeTexture(2, 1, {0xFF0000FF, 0xFF000000}));
+  auto Effect = Load(
+      "sampler Lit : register(s2) = sampler_state { AddressU = Clamp; };\n"
+      "sampler Other : register(s1);\n"
+      "sampler Free = sampler_state { AddressU = Mirror; };\n"
+      "float4 PS(float2 Uv : TEXCOORD0) : COLOR\n"
+      "{ float2 U = Uv * 3 - 1; return float4(tex2D(Free, U).r, 0, tex2D(Lit, U).b, 1); }\n"
+      "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n");
+  ASSERT_TRUE(Effect) << Messages;
+  ASSERT_EQ(Effect->GetTechnique(), 0) << Effect->Description().Techniques[0].Messages;
+  DrawQuad(*Effect);
+  EXPECT_TRUE(ColorNear(Pixel(5, 32), 0xFFFF00FF));   // u = -0.74: Free at 0.74, Lit at 0
+  EXPECT_TRUE(ColorNear(Pixel(58, 32), 0xFF000000));  // u = 1.74: Free at 0.26, Lit at 1
+}
+
 TEST_F(Effects, ParametersKeepTheValuesTheFileGivesThem) {
   const struct {
     const char* Parameters;
@@ -248,6 +268,9 @@ TEST_F(Effects, ParametersKeepTheValuesTheFileGivesThem) {
       // Literals with suffixes and exponents, and integers beyond a float's 24 bits.
       {"half4 Tint = {1.0h, 0.5h, 2.5e-1, 1.0h};\nuint Big = 4294967295u;\nint Odd = 16777217;\n",
        "float4(Tint.rgb, 1) * (Big == 4294967295u && Odd == 16777217 ? 1 : 0)", 0xFFFF8040},
+      // A swizzled literal and constant arithmetic, worked out.
+      {"float4 Tint = 0.5.xxxx * float4(1, 0.5, 0, 1);\nfloat Sub = 5 - 3;\n", "float4(Tint.rg, Sub * 0.25, 1)",
+       0xFF804080},
   };
   for (const auto& C : Cases) {
     auto Effect = Load(std::string(C.Parameters) + "float4 PS() : COLOR { return " + C.Colour + "; }\n" +
