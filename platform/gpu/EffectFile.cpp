@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <string_view>
 
 #include "platform/gpu/Effect.h"
 
@@ -353,24 +354,19 @@ private:
     C.Columns = static_cast<uint32_t>(C.Values.size());
     return Read && !C.Values.empty();
   }
-  bool Sum(TConstant& C) {
-    if (!Product(C)) return false;
-    while (At("+") || At("-")) {
+  // Operands that Next reads, joined from the left by the one-character operators in Ops.
+  template <class TNext>
+  bool Chain(TConstant& C, std::string_view Ops, TNext Next) {
+    if (!Next(C)) return false;
+    while (FPos < FEnd && FTokens[FPos].Text.size() == 1 && Ops.find(FTokens[FPos].Text[0]) != Ops.npos) {
       const char Op = FTokens[FPos++].Text[0];
       TConstant Right;
-      if (!Product(Right) || !Combine(C, Right, Op)) return false;
+      if (!Next(Right) || !Combine(C, Right, Op)) return false;
     }
     return true;
   }
-  bool Product(TConstant& C) {
-    if (!Signed(C)) return false;
-    while (At("*") || At("/")) {
-      const char Op = FTokens[FPos++].Text[0];
-      TConstant Right;
-      if (!Signed(Right) || !Combine(C, Right, Op)) return false;
-    }
-    return true;
-  }
+  bool Sum(TConstant& C) { return Chain(C, "+-", [this](TConstant& Operand) { return Product(Operand); }); }
+  bool Product(TConstant& C) { return Chain(C, "*/", [this](TConstant& Operand) { return Signed(Operand); }); }
   // Signs in a loop: a long run of them must not run down the stack.
   bool Signed(TConstant& C) {
     bool Negative = false;
