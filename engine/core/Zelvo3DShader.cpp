@@ -1,5 +1,7 @@
 #include "engine/core/Zelvo3DShader.h"
 
+#include <algorithm>
+
 #include "engine/core/Zelvo3DLog.h"
 #include "engine/core/Zelvo3DUtils.h"
 #include "engine/ostrel/OstrelScreen.h"
@@ -40,6 +42,13 @@ bool TZelvo3D_Shader::LoadFromFile(const std::string& Path) {
     Ready = false;
     ReportCompileError(Messages);
     return Ready;
+  }
+  // What the reader passed over (an initial value it could not work out) is logged, a line each;
+  // the effect draws.
+  const std::string& Warnings = Effect->Description().Warnings;
+  for (size_t Begin = 0, End; Begin < Warnings.size(); Begin = End + 1) {
+    End = std::min(Warnings.find('\n', Begin), Warnings.size());
+    WriteLog(Warnings.substr(Begin, End - Begin));
   }
   // A technique that does not compile is passed over for the next, but the error in its source is
   // still shown, as for a file that does not compile at all.

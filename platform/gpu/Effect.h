@@ -53,7 +53,8 @@ struct TEffectTechnique {
   std::string Messages; // why it is not valid (the reader's messages: a state the device does not know)
 };
 
-// A sampler and the stage whose texture it reads (its register, else its place among the samplers).
+// A sampler and the stage whose texture it reads (its register, else the lowest stage that no other
+// sampler of the file takes).
 // The texture parameter it names never has a value (the engine sets none), so it reads what the
 // stage has bound.
 struct TEffectSampler {
@@ -69,6 +70,7 @@ struct TEffectDescription {
   std::vector<TEffectSampler> Samplers;
   std::vector<TEffectTechnique> Techniques;
   std::string Source;  // the HLSL without techniques, annotations and effect-only syntax, lines kept
+  std::string Warnings;  // "file(line): warning: text" lines on what the reader passed over (an initial value)
 };
 
 // Reads the effect text of File; false with "file(line): message" lines in Messages.

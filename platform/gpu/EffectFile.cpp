@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <string_view>
 
 #include "platform/gpu/Effect.h"
 
@@ -259,7 +260,13 @@ TNumberRead ReadFloat(const char* P, const char* End, TNumber& Number) {
     if (Power > 0) return TNumberRead::OutOfRange;
     Value = 0;
   }
-  if (std::fabs(Value) > std::numeric_limits<float>::max()) return TNumberRead::OutOfRange;
+  // Out of range is what rounds to infinity as a float (3.4028235e38, the largest float as printed,
+  // rounds to it); the float's own rounding decides, which rounding to a double first would not.
+  if (std::fabs(Value) > std::numeric_limits<float>::max()) {
+    float Rounded = 0;
+    if (std::from_chars(P, End, Rounded).ec != std::errc()) return TNumberRead::OutOfRange;
+    Value = Rounded;
+  }
   Number = {Value, false};
   return TNumberRead::Ok;
 }
@@ -274,9 +281,232 @@ TNumberRead ReadNumber(const std::string& Text, TNumber& Number) {
   return Text[0] == '0' && Digits - P > 1 ? ReadInteger(P + 1, End, 8, Number) : ReadInteger(P, End, 10, Number);
 }
 
+// A number, or a number with a swizzle of its one component (0.5.xxxx, which the number token takes
+// in): Swizzle gets the letters.
+TNumberRead ReadSwizzledNumber(const std::string& Text, TNumber& Number, std::string& Swizzle) {
+  Swizzle.clear();
+  const TNumberRead Read = ReadNumber(Text, Number);
+  const size_t Dot = Text.rfind('.');
+  if (Read != TNumberRead::Malformed || Dot == std::string::npos) return Read;
+  const std::string Letters = Text.substr(Dot + 1);
+  if (Letters.empty() || Letters.size() > 4 || Letters.find_first_not_of(Letters[0] == 'r' ? "r" : "x") != std::string::npos)
+    return Read;
+  const TNumberRead Scalar = ReadNumber(Text.substr(0, Dot), Number);
+  if (Scalar == TNumberRead::Ok) Swizzle = Letters;
+  return Scalar == TNumberRead::NotANumber ? Read : Scalar;
+}
+
+// The value of a parameter's initialiser when it is a constant of literals: numbers, true and false,
+// + - * / and signs, parentheses, constructors (float4(...), int2x2(...)), swizzles and { } lists,
+// with HLSL's rules: integers divide as integers, a scalar widens over a vector or a matrix. Anything
+// else (names, calls, other operators, an overflow) is no constant it works out.
+class TConstantReader {
+public:
+  TConstantReader(const std::vector<TToken>& Tokens, size_t Begin, size_t End)
+      : FTokens(Tokens), FPos(Begin), FEnd(End) {}
+  // The components row by row; false when the initialiser is no such constant.
+  bool Read(std::vector<double>& Values) {
+    TConstant C;
+    if (!Element(C) || FPos != FEnd) return false;
+    Values = std::move(C.Values);
+    return true;
+  }
+
+private:
+  struct TConstant {
+    std::vector<double> Values;  // row by row
+    uint32_t Rows = 1, Columns = 1;
+    bool Integer = false;   // int or bool: HLSL's arithmetic keeps it whole
+    bool Loose = false;     // an integer that 32-bit signed arithmetic would change (a u or l suffix, beyond
+                            // its range, a uint): good alone, not in arithmetic
+    bool Unsigned = false;  // a uint, which a sign would wrap round: not negated either
+  };
+  static bool IsInt32(double V) { return V >= -2147483648.0 && V <= 2147483647.0; }
+  // V rounded to a float; false when that is infinity (or V is no number).
+  static bool ToFloat(double& V) {
+    if (!(std::fabs(V) < 0x1.ffffffp127)) return false;  // halfway past the largest float and beyond
+    V = static_cast<float>(V);
+    return true;
+  }
+
+  bool At(const char* Text) const { return FPos < FEnd && FTokens[FPos].Text == Text; }
+  // A comma-separated list of Read up to the closing bracket, which it takes.
+  template <class TRead>
+  bool List(const char* Close, TRead Read) {
+    while (!At(Close)) {
+      if (!Read() || (!At(",") && !At(Close))) return false;
+      if (At(",")) ++FPos;
+    }
+    ++FPos;
+    return true;
+  }
+  // A { } list (of lists or expressions), flattened, or an expression.
+  bool Element(TConstant& C) {
+    if (!At("{")) return Sum(C);
+    ++FPos;
+    C = {};
+    const bool Read = List("}", [&] {
+      TConstant Part;
+      if (!Element(Part)) return false;
+      C.Values.insert(C.Values.end(), Part.Values.begin(), Part.Values.end());
+      return true;
+    });
+    C.Columns = static_cast<uint32_t>(C.Values.size());
+    return Read && !C.Values.empty();
+  }
+  // Operands that Next reads, joined from the left by the one-character operators in Ops.
+  template <class TNext>
+  bool Chain(TConstant& C, std::string_view Ops, TNext Next) {
+    if (!Next(C)) return false;
+    while (FPos < FEnd && FTokens[FPos].Text.size() == 1 && Ops.find(FTokens[FPos].Text[0]) != Ops.npos) {
+      const char Op = FTokens[FPos++].Text[0];
+      TConstant Right;
+      if (!Next(Right) || !Combine(C, Right, Op)) return false;
+    }
+    return true;
+  }
+  bool Sum(TConstant& C) { return Chain(C, "+-", [this](TConstant& Operand) { return Product(Operand); }); }
+  bool Product(TConstant& C) { return Chain(C, "*/", [this](TConstant& Operand) { return Signed(Operand); }); }
+  // Signs in a loop: a long run of them must not run down the stack.
+  bool Signed(TConstant& C) {
+    bool Negative = false;
+    for (; At("-") || At("+"); ++FPos) Negative ^= FTokens[FPos].Text == "-";
+    if (!Swizzled(C)) return false;
+    if (!Negative) return true;
+    if (C.Unsigned) return false;
+    for (double& V : C.Values) {
+      V = -V;
+      if (C.Integer && !C.Loose && !IsInt32(V)) return false;
+    }
+    return true;
+  }
+  bool Swizzled(TConstant& C) {
+    if (!Primary(C)) return false;
+    while (At(".")) {
+      if (++FPos >= FEnd || !Swizzle(C, FTokens[FPos++].Text)) return false;
+    }
+    return true;
+  }
+  static bool Swizzle(TConstant& C, const std::string& Letters) {
+    if (C.Rows != 1 || Letters.empty() || Letters.size() > 4) return false;
+    const char* Set = std::strchr("xyzw", Letters[0]) ? "xyzw" : "rgba";
+    std::vector<double> Picked;
+    for (char L : Letters) {
+      const char* Found = std::strchr(Set, L);
+      if (!Found || static_cast<uint32_t>(Found - Set) >= C.Columns) return false;
+      Picked.push_back(C.Values[static_cast<size_t>(Found - Set)]);
+    }
+    C.Values = std::move(Picked);
+    C.Columns = static_cast<uint32_t>(Letters.size());
+    return true;
+  }
+  bool Primary(TConstant& C) {
+    if (FPos >= FEnd) return false;
+    const std::string& T = FTokens[FPos].Text;
+    if (LooksNumeric(T)) {
+      TNumber N;
+      std::string Letters;
+      if (ReadSwizzledNumber(T, N, Letters) != TNumberRead::Ok) return false;
+      ++FPos;
+      const bool Suffixed = std::strchr("uUlL", T.back()) != nullptr, Unsigned = std::strchr("uU", T.back()) != nullptr;
+      C = {{N.Value}, 1, 1, N.Integer, N.Integer && (Suffixed || !IsInt32(N.Value)), N.Integer && Unsigned};
+      return Letters.empty() || Swizzle(C, Letters);
+    }
+    if (T == "true" || T == "false") {
+      C = {{T == "true" ? 1.0 : 0.0}, 1, 1, true, false, false};
+      ++FPos;
+      return true;
+    }
+    if (T == "(") {
+      ++FPos;
+      if (!Sum(C) || !At(")")) return false;
+      ++FPos;
+      return true;
+    }
+    return Construct(C);
+  }
+  // type(arguments): float, half, double, int, uint, dword or bool, as a scalar, vector or matrix.
+  bool Construct(TConstant& C) {
+    const std::string& Name = FTokens[FPos].Text;
+    static const char* const Types[] = {"float", "half", "double", "int", "uint", "dword", "bool"};
+    const char* const* Type = std::find_if(std::begin(Types), std::end(Types),
+                                           [&](const char* T) { return Name.rfind(T, 0) == 0; });
+    if (Type == std::end(Types) || FPos + 1 >= FEnd || FTokens[FPos + 1].Text != "(") return false;
+    // The size after the type's name: none, N or NxM, each 1 to 4.
+    const std::string Size = Name.substr(std::strlen(*Type));
+    const auto Dimension = [](char D) { return D >= '1' && D <= '4' ? static_cast<uint32_t>(D - '0') : 0u; };
+    uint32_t Rows = 1, Columns = 1;
+    if (Size.size() == 1) Columns = Dimension(Size[0]);
+    else if (Size.size() == 3 && Size[1] == 'x') Rows = Dimension(Size[0]), Columns = Dimension(Size[2]);
+    else if (!Size.empty()) return false;
+    if (!Rows || !Columns) return false;
+    FPos += 2;
+    std::vector<double> Parts;
+    if (!List(")", [&] {
+          TConstant Part;
+          if (!Sum(Part)) return false;
+          Parts.insert(Parts.end(), Part.Values.begin(), Part.Values.end());
+          return true;
+        }))
+      return false;
+    const size_t Count = size_t(Rows) * Columns;
+    if (Parts.size() == 1) Parts.assign(Count, Parts[0]);  // HLSL widens one scalar
+    if (Parts.size() != Count) return false;
+    const std::string Base = *Type;
+    const bool Float = Base == "float" || Base == "half" || Base == "double";
+    const bool Unsigned = Base == "uint" || Base == "dword";
+    for (double& V : Parts) {
+      if (Base == "bool") V = V != 0;
+      else if (!Float) V = std::trunc(V);
+      if ((Float && !ToFloat(V)) || (Base == "int" && !IsInt32(V)) || (Unsigned && (V < 0 || V > 4294967295.0)))
+        return false;
+    }
+    C = {std::move(Parts), Rows, Columns, !Float, Unsigned, Unsigned};
+    return true;
+  }
+  // Left := Left Op Right, component by component, a scalar widened over the other side.
+  static bool Combine(TConstant& Left, TConstant& Right, char Op) {
+    if (Left.Loose || Right.Loose) return false;
+    if (Left.Values.size() == 1 && Right.Values.size() > 1) {
+      Left.Values.assign(Right.Values.size(), Left.Values[0]);
+      Left.Rows = Right.Rows;
+      Left.Columns = Right.Columns;
+    } else if (Right.Values.size() == 1) {
+      Right.Values.assign(Left.Values.size(), Right.Values[0]);
+    } else if (Left.Rows != Right.Rows || Left.Columns != Right.Columns) {
+      return false;
+    }
+    Left.Integer = Left.Integer && Right.Integer;
+    for (size_t I = 0; I < Left.Values.size(); ++I) {
+      double& V = Left.Values[I];
+      if (Left.Integer) {
+        const int64_t A = static_cast<int64_t>(V), B = static_cast<int64_t>(Right.Values[I]);
+        if (Op == '/' && B == 0) return false;
+        V = static_cast<double>(Op == '+' ? A + B : Op == '-' ? A - B : Op == '*' ? A * B : A / B);
+        if (!IsInt32(V)) return false;
+      } else {
+        // In floats, as the shader's arithmetic is: each step on doubles rounds to the float result.
+        double A = V, B = Right.Values[I];
+        if (!ToFloat(A) || !ToFloat(B)) return false;
+        V = Op == '+' ? A + B : Op == '-' ? A - B : Op == '*' ? A * B : A / B;
+        if (!ToFloat(V)) return false;
+      }
+    }
+    return true;
+  }
+
+  const std::vector<TToken>& FTokens;
+  size_t FPos, FEnd;
+};
+
 // ---- the reader
 
 class TReader {
+  struct TReplacement {
+    size_t Begin, End;
+    std::string Text;
+  };
+
 public:
   TReader(const std::string& Text, const std::string& File, TEffectDescription& Effect, std::string& Messages)
       : FText(Text), FFile(File), FEffect(Effect), FMessages(Messages) {}
@@ -293,6 +523,7 @@ public:
       const bool Ok = Lower(FTokens[FPos].Text) == "technique" ? Technique() : TopLevel();
       if (!Ok) return false;
     }
+    if (!StagesOfUnregisteredSamplers()) return false;
     ApplyReplacements();
     return true;
   }
@@ -321,6 +552,19 @@ private:
     FPos += Negative ? 2 : 1;
     Found = true;
     return true;
+  }
+  void Warning(const TToken& At, const std::string& Text) {
+    FEffect.Warnings += FFile + "(" + std::to_string(At.Line) + "): warning: " + Text + "\n";
+  }
+  // A token that starts like a number must be one (a swizzled one too) the device's 32 bits hold.
+  bool WellFormedNumber(const TToken& Tok) {
+    TNumber N;
+    std::string Swizzle;
+    switch (LooksNumeric(Tok.Text) ? ReadSwizzledNumber(Tok.Text, N, Swizzle) : TNumberRead::Ok) {
+      case TNumberRead::Malformed: return Error(Tok, "'" + Tok.Text + "' is no number");
+      case TNumberRead::OutOfRange: return Error(Tok, "the number '" + Tok.Text + "' is out of range");
+      default: return true;
+    }
   }
   bool ErrorHere(const std::string& Text) {
     return Error(FPos < FTokens.size() ? FTokens[FPos] : FTokens.empty() ? TToken{} : FTokens.back(), Text);
@@ -631,21 +875,18 @@ private:
       if (IsSampler) {
         if (!SamplerState(SamplerStates, SamplerTexture)) return false;
       } else {
-        int Depth = 0;
-        while (FPos < FTokens.size() && (Depth > 0 || !At(";"))) {
+        const size_t Begin = FPos;
+        for (int Depth = 0; FPos < FTokens.size() && (Depth > 0 || !At(";")); ++FPos) {
           const std::string& T = FTokens[FPos].Text;
           if (T == "{" || T == "(") ++Depth;
           else if (T == "}" || T == ")") --Depth;
-          TNumber N;
-          bool IsNumber = false;
-          if (!Number(N, IsNumber)) return false;
-          if (IsNumber) {
-            Values.push_back(N.Value);
-            continue;
-          }
-          if (T == "true" || T == "false") Values.push_back(T == "true" ? 1 : 0);
-          ++FPos;
+          else if (!WellFormedNumber(FTokens[FPos])) return false;
         }
+        // Only a parameter's value is the reader's to work out; the compiler has the constants'.
+        if (!Static && !IsTexture && Type != "string" && !TConstantReader(FTokens, Begin, FPos).Read(Values))
+          Warning(FTokens[Begin < FPos ? Begin : Begin - 1],
+                  "'" + Name + "' starts at 0: its initial value is no constant of numbers, + - * /, "
+                  "constructors and swizzles");
       }
     }
     if (!Expect(";")) return false;
@@ -654,19 +895,22 @@ private:
       FTextureNames.push_back(Name);
       Replace(First, Last, "");
     } else if (IsSampler) {
-      TEffectSampler Sampler{Name, static_cast<uint32_t>(FEffect.Samplers.size()), std::move(SamplerStates),
-                             std::move(SamplerTexture)};
-      if (!Register.empty()) {
+      TEffectSampler Sampler{Name, 0, std::move(SamplerStates), std::move(SamplerTexture)};
+      Replace(First, Last, "");
+      if (Register.empty()) {
+        // Its stage waits for every register of the file: a later sampler may name any.
+        FUnregistered.push_back({FEffect.Samplers.size(), FReplacements.size() - 1, First});
+      } else {
         // register(sN)
         const size_t Digit = Register.find_first_of("0123456789");
         if (Digit != std::string::npos) {
           const char* End = Register.data() + std::min(Register.find_first_not_of("0123456789", Digit), Register.size());
           if (std::from_chars(Register.data() + Digit, End, Sampler.Register).ec != std::errc()) Sampler.Register = 8;
         }
+        if (Sampler.Register > 7) return Error(FTokens[First], "sampler register above s7");
+        FTaken[Sampler.Register] = true;
+        PutOnStage(Sampler, Sampler.Register, FReplacements.back());
       }
-      if (Sampler.Register > 7) return Error(FTokens[First], "sampler register above s7");
-      for (TEffectState& State : Sampler.States) State.Index = Sampler.Register;
-      Replace(First, Last, "sampler2D " + Name + " : register(s" + std::to_string(Sampler.Register) + ");");
       FEffect.Samplers.push_back(std::move(Sampler));
     } else if (Static) {
       // Constants keep their initialisers; only annotations go.
@@ -678,6 +922,28 @@ private:
     } else {
       FEffect.Parameters.push_back({Type, Name, Semantic, std::move(Values)});
       Replace(First, Last, Type + " " + Name + Array + ";");
+    }
+    return true;
+  }
+
+  // The sampler reads Stage, its states are set there, and the compiler binds it there.
+  static void PutOnStage(TEffectSampler& Sampler, uint32_t Stage, TReplacement& Declaration) {
+    Sampler.Register = Stage;
+    for (TEffectState& State : Sampler.States) State.Index = Stage;
+    Declaration.Text = "sampler2D " + Sampler.Name + " : register(s" + std::to_string(Stage) + ");";
+  }
+  // A sampler without a register takes the lowest stage that no other sampler of the file takes, in
+  // the order of the file (the stage of a registered one would have the two read one texture, with
+  // the later one's states).
+  bool StagesOfUnregisteredSamplers() {
+    for (const TUnregistered& U : FUnregistered) {
+      TEffectSampler& Sampler = FEffect.Samplers[U.Sampler];
+      const bool* Free = std::find(std::begin(FTaken), std::end(FTaken), false);
+      if (Free == std::end(FTaken))
+        return Error(FTokens[U.Token], "no stage is left for sampler '" + Sampler.Name + "': s0 to s7 are taken");
+      const auto Stage = static_cast<uint32_t>(Free - std::begin(FTaken));
+      FTaken[Stage] = true;
+      PutOnStage(Sampler, Stage, FReplacements[U.Replacement]);
     }
     return true;
   }
@@ -714,11 +980,12 @@ private:
   std::vector<TToken> FTokens;
   size_t FPos = 0;
   std::vector<std::string> FTextureNames;
-  struct TReplacement {
-    size_t Begin, End;
-    std::string Text;
-  };
   std::vector<TReplacement> FReplacements;
+  bool FTaken[8] = {};  // stages of the samplers with a register
+  struct TUnregistered {
+    size_t Sampler, Replacement, Token;  // indices in the samplers, the replacements and the tokens
+  };
+  std::vector<TUnregistered> FUnregistered;
 };
 
 }  // namespace

@@ -395,7 +395,8 @@ public:
   virtual THResult SetVertexShader(const PVertexShader& Shader) = 0;
   // The vertex shader as last set.
   virtual PVertexShader GetVertexShader() const = 0;
-  // Number of shader programs made so far for the fixed-function states met (cache figure).
+  // Number of shader programs the device holds for the states and effect shaders met (cache figure);
+  // an effect shader's programs go with the shader.
   virtual size_t ProgramCount() const = 0;
 };
 

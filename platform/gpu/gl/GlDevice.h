@@ -48,6 +48,23 @@ protected:
   TPool FPool;
 };
 
+// An effect shader on the device. The programs made with it are the device's; they go with the
+// shader's last reference, or with the device when it goes first.
+class TGlEffectShader : public TGlShader, public TGlResource {
+public:
+  TGlEffectShader(TGlDevice* Device, uint32_t Number);
+  ~TGlEffectShader() override;
+  void ReleaseGl() override;
+};
+class TGlPixelShader final : public TPixelShader, public TGlEffectShader {
+public:
+  using TGlEffectShader::TGlEffectShader;
+};
+class TGlVertexShader final : public TVertexShader, public TGlEffectShader {
+public:
+  using TGlEffectShader::TGlEffectShader;
+};
+
 class TGlTexture final : public TTexture, public TGlResource, public std::enable_shared_from_this<TGlTexture> {
 public:
   TGlTexture(TGlDevice* Device, uint32_t Width, uint32_t Height, uint32_t Levels, uint32_t Usage, TFormat Format,
@@ -204,6 +221,8 @@ public:
   THResult SetVertexShader(const PVertexShader& Shader) override;
   PVertexShader GetVertexShader() const override { return FVertexShader; }
   size_t ProgramCount() const override { return FPrograms.size(); }
+  // Frees the programs made with an effect shader, which is going.
+  void FreePrograms(uint32_t Shader);
 
   // For the resources.
   void Register(TGlResource* Resource) { FResources.insert(Resource); }

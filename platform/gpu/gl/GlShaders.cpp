@@ -252,9 +252,9 @@ std::string InterfaceFault(const TShaderCode& Code, bool Pixel) {
 
 }  // namespace
 
-bool TGlVertexShader::WritesFog() const { return Find(Code.Outputs, "FOG") != nullptr; }
+bool WritesFog(const TGlShader& Vertex) { return Find(Vertex.Code.Outputs, "FOG") != nullptr; }
 
-std::string VertexShaderSource(const TProgramKey& k, const TGlVertexShader* Vertex) {
+std::string VertexShaderSource(const TProgramKey& k, const TGlShader* Vertex) {
   if (Vertex) return VertexWrapper(k, Vertex->Code);
   std::string s = "#version 330 core\n";
   s += UniformDeclarations();
@@ -422,7 +422,7 @@ std::string StageCode(const TProgramKey& k, int s) {
 
 }  // namespace
 
-std::string FragmentShaderSource(const TProgramKey& k, const TGlPixelShader* Pixel) {
+std::string FragmentShaderSource(const TProgramKey& k, const TGlShader* Pixel) {
   if (Pixel) return PixelWrapper(k, Pixel->Code);
   std::string s = "#version 330 core\n";
   s += UniformDeclarations();
@@ -570,8 +570,8 @@ bool ShaderCompiles(const TShaderCode& Code, bool Pixel, std::string& Error) {
   return sh != 0;
 }
 
-GLuint BuildProgram(const TProgramKey& Key, std::string& Error, GLint& Location, const TGlVertexShader* Vertex,
-                    const TGlPixelShader* Pixel) {
+GLuint BuildProgram(const TProgramKey& Key, std::string& Error, GLint& Location, const TGlShader* Vertex,
+                    const TGlShader* Pixel) {
   const GLuint vs = Compile(GL_VERTEX_SHADER, VertexShaderSource(Key, Vertex), Error);
   if (!vs) return 0;
   const GLuint fs = Compile(GL_FRAGMENT_SHADER, FragmentShaderSource(Key, Pixel), Error);

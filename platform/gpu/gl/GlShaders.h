@@ -80,26 +80,24 @@ constexpr int kConstantsEnd = kUniformVectors;
 // Vertex attribute locations.
 enum TAttribute : GLuint { attrPosition = 0, attrNormal = 1, attrDiffuse = 2, attrSpecular = 3, attrTex0 = 4 };
 
-// An effect's shader: its code and the parameter values it starts with.
+// An effect's shader: its code and the parameter values it starts with. The device's shader objects
+// (GlDevice.h) hold one.
 struct TGlShader {
-  uint32_t Number = 0;
+  uint32_t Number = 0;  // names the shader in the keys of the programs made with it
   TShaderCode Code;
   std::vector<TEffectParameter> Parameters;
 };
-struct TGlPixelShader : TPixelShader, TGlShader {};
-struct TGlVertexShader : TVertexShader, TGlShader {
-  // The shader hands a fog factor on.
-  bool WritesFog() const;
-};
+// An effect vertex shader hands a fog factor on.
+bool WritesFog(const TGlShader& Vertex);
 
 // The vertex and fragment shader sources for a key: the fixed-function stages, or an effect's shader
 // wrapped into the device's interface.
-std::string VertexShaderSource(const TProgramKey& Key, const TGlVertexShader* Vertex = nullptr);
-std::string FragmentShaderSource(const TProgramKey& Key, const TGlPixelShader* Pixel = nullptr);
+std::string VertexShaderSource(const TProgramKey& Key, const TGlShader* Vertex = nullptr);
+std::string FragmentShaderSource(const TProgramKey& Key, const TGlShader* Pixel = nullptr);
 // Compiles and links a program for a key; 0 on failure, with the compiler's text in Error. Location
 // receives the place of the uniform array. Vertex and Pixel, when given, stand in for the stages.
-GLuint BuildProgram(const TProgramKey& Key, std::string& Error, GLint& Location, const TGlVertexShader* Vertex,
-                    const TGlPixelShader* Pixel);
+GLuint BuildProgram(const TProgramKey& Key, std::string& Error, GLint& Location, const TGlShader* Vertex,
+                    const TGlShader* Pixel);
 // Whether an effect's pixel or vertex shader fits the device's interface and compiles; why not in Error.
 bool ShaderCompiles(const TShaderCode& Code, bool Pixel, std::string& Error);
 

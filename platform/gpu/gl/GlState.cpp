@@ -399,14 +399,19 @@ void PutNumber(uint8_t (&Key)[4], uint32_t Number) {
   for (int i = 0; i < 4; ++i) Key[i] = static_cast<uint8_t>(Number >> (8 * i));
 }
 
+uint32_t NumberOf(const uint8_t (&Key)[4]) {
+  uint32_t number = 0;
+  for (int i = 0; i < 4; ++i) number |= uint32_t(Key[i]) << (8 * i);
+  return number;
+}
+
 // One of the device's effect shaders from its code, when it fits the interface and compiles.
 template <class TShader, class TBase>
-THResult MakeShader(const TShaderCode& Code, const std::vector<TEffectParameter>& Parameters, uint32_t Number,
-                    std::shared_ptr<TBase>& Made, std::string& Error) {
+THResult MakeShader(TGlDevice* Device, const TShaderCode& Code, const std::vector<TEffectParameter>& Parameters,
+                    uint32_t Number, std::shared_ptr<TBase>& Made, std::string& Error) {
   Made.reset();
   if (!ShaderCompiles(Code, std::is_same_v<TShader, TGlPixelShader>, Error)) return hrFail;
-  auto Shader = std::make_shared<TShader>();
-  Shader->Number = Number;
+  auto Shader = std::make_shared<TShader>(Device, Number);
   Shader->Code = Code;
   Shader->Parameters = Parameters;
   Made = std::move(Shader);
@@ -425,7 +430,7 @@ void TGlDevice::VertexShaderKey(TProgramKey& k) const {
   // Its fog factor, when it writes one, is blended as the vertex stage's would be (and not at all
   // after a pixel shader of model 3, which fogs itself).
   const bool ownFog = FPixelShader && FPixelShader->Code.Model >= 3;
-  k.Fog = FRenderStates[Idx(RS::FogEnable)] && FVertexShader->WritesFog() && !ownFog;
+  k.Fog = FRenderStates[Idx(RS::FogEnable)] && WritesFog(*FVertexShader) && !ownFog;
 }
 
 void TGlDevice::PixelShaderStages(TProgramKey& k) const {
@@ -448,14 +453,41 @@ THResult TGlDevice::CreatePixelShader(const TShaderCode& Code, const std::vector
                                       PPixelShader& Shader, std::string& Error) {
   Shader.reset();
   if (!MakeCurrent()) return hrInvalidCall;
-  return MakeShader<TGlPixelShader>(Code, Parameters, ++FShaders, Shader, Error);
+  return MakeShader<TGlPixelShader>(this, Code, Parameters, ++FShaders, Shader, Error);
 }
 
 THResult TGlDevice::CreateVertexShader(const TShaderCode& Code, const std::vector<TEffectParameter>& Parameters,
                                        PVertexShader& Shader, std::string& Error) {
   Shader.reset();
   if (!MakeCurrent()) return hrInvalidCall;
-  return MakeShader<TGlVertexShader>(Code, Parameters, ++FShaders, Shader, Error);
+  return MakeShader<TGlVertexShader>(this, Code, Parameters, ++FShaders, Shader, Error);
+}
+
+// Shaders survive a reset, as their programs do: the context stays.
+TGlEffectShader::TGlEffectShader(TGlDevice* Device, uint32_t Number) : TGlResource(Device, TPool::Managed) {
+  this->Number = Number;
+}
+
+TGlEffectShader::~TGlEffectShader() {
+  if (FDevice) ReleaseGl();
+}
+
+void TGlEffectShader::ReleaseGl() { FDevice->FreePrograms(Number); }
+
+void TGlDevice::FreePrograms(uint32_t Shader) {
+  const bool current = MakeCurrent();
+  for (auto it = FPrograms.begin(); it != FPrograms.end();) {
+    if (NumberOf(it->first.PixelShader) != Shader && NumberOf(it->first.VertexShader) != Shader) {
+      ++it;
+      continue;
+    }
+    if (&it->second == FProgram) {
+      FProgram = nullptr;
+      FDirty |= dirtyKey;
+    }
+    if (current && it->second.Name) glDeleteProgram(it->second.Name);
+    it = FPrograms.erase(it);
+  }
 }
 
 THResult TGlDevice::SetVertexShader(const PVertexShader& Shader) {

@@ -60,5 +60,17 @@ TEST_F(MeshMaterials, AnEffectDrawsTheMeshThroughItsFirstTechniqueThatCompiles) 
   EXPECT_EQ(LinesStartingWith("LOG> Effectt File Error! Message: ").size(), 1u);
 }
 
+TEST_F(MeshMaterials, AMapLoadedAgainAfterAClearMakesNoNewPrograms) {
+  TZelvo3D_Engine& E = Loaded("Glass.map");
+  Frame(E);
+  const size_t Programs = E.Screen->Device()->ProgramCount();
+  for (int I = 0; I < 3; ++I) {
+    E.Clear();
+    ASSERT_TRUE(E.LoadMapFile("Maps\\Glass.map"));
+    EXPECT_TRUE(Near(Frame(E).At(ColumnX[0], MiddleY), {100, 0, 50})) << "load " << I;
+    EXPECT_EQ(E.Screen->Device()->ProgramCount(), Programs) << "load " << I;
+  }
+}
+
 }  // namespace
 }  // namespace zelvo::test

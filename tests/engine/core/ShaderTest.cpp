@@ -192,5 +192,22 @@ TEST_F(Shaders, APixelShaderDrawsThroughTheFirstTechniqueThatCompiles) {
   EXPECT_EQ(E.Screen->Device()->GetPixelShader(), nullptr);
 }
 
+TEST_F(Shaders, AnInitialValueTheReaderCannotWorkOutIsLoggedAndTheEffectDraws) {
+  TZelvo3D_Engine& E = Running();
+  Folder.Write("Colour.png", Plain(200, 100, 50));
+  Folder.Write("Tint.fx",
+               "sampler2D Base : register(s0);\n"
+               "float Gain = 2;\n"
+               "float Half =\n  Gain / 4 + sin(0);\n"
+               "float4 PS(float2 uv : TEXCOORD0) : COLOR { return float4(tex2D(Base, uv).r * (Half + 0.5), 0, 0, 1); }\n"
+               "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n");
+  Folder.Write("Tint.ztx", Ztx("Tint.fx", "Colour.png"));
+  const TPicture P = Drawn(E, "Tint.ztx");
+  EXPECT_TRUE(E.Shaders->Shaders.at(0)->Ready);
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(Count("LOG> " + Folder.Path + "/Tint.fx(4): warning: 'Half' starts at 0"), 1);
+  EXPECT_TRUE(Near(P.At(80, 60), {100, 0, 0}));  // Half is 0, not 2 nor 0.5
+}
+
 }  // namespace
 }  // namespace zelvo::test

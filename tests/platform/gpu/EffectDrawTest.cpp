@@ -84,14 +84,62 @@ TEST_F(Effects, AVertexShaderPlacesTheQuadAndHandsItsOutputsOnBySemantic) {
   EXPECT_EQ(Device->GetPixelShader(), nullptr);
 }
 
+const char* const VertexOnly =
+    "struct VsOut { float4 C : COLOR; float4 Pos : POSITION; float2 T : TEXCOORD0; };\n"
+    "VsOut VS(float4 P : POSITION, float4 C : COLOR0)\n"
+    "{ VsOut o; o.Pos = P; o.C = C * 0.5; o.T = float2(0.75, 0.25); return o; }\n"
+    "technique T { pass P { VertexShader = compile vs_1_1 VS(); } }\n";
+
+// Effects loaded, drawn and released again and again, as maps are: the programs made for their
+// shaders go with them, across a reset of the device too.
+TEST_F(Effects, ReleasedShadersTakeTheirProgramsWithThem) {
+  DrawPlainQuad(0xFFFFFFFF);
+  const size_t Plain = Device->ProgramCount();
+  for (int Round = 0; Round < 4; ++Round) {
+    auto Both = Load(Shifted);
+    auto Vertex = Load(VertexOnly);
+    ASSERT_TRUE(Both && Vertex) << Messages;
+    DrawQuad(*Both);
+    DrawQuad(*Vertex);
+    EXPECT_EQ(Device->ProgramCount(), Plain + 2) << "round " << Round;
+    if (Round == 2) {
+      Buffers.clear();
+      ASSERT_EQ(Device->Reset(Params), hrOk);
+      Device->SetRenderState(TRenderState::Lighting, 0);
+      Device->SetRenderState(TRenderState::CullMode, cullNone);
+      DrawQuad(*Both, 0xFF336699);
+      EXPECT_TRUE(ColorNear(Pixel(48, 32), 0xFF338080));
+    }
+    Both.reset();
+    Vertex.reset();
+    EXPECT_EQ(Device->ProgramCount(), Plain) << "round " << Round;
+  }
+  DrawPlainQuad(0xFFFFFFFF);
+  EXPECT_EQ(Device->ProgramCount(), Plain);
+}
+
+// A shader the device is drawing with, and one that outlives the device, go without harm.
+TEST_F(Effects, AShaderMayOutliveItsDevice) {
+  auto Effect = Load(Shifted);
+  ASSERT_TRUE(Effect) << Messages;
+  uint32_t Passes = 0;
+  ASSERT_EQ(Effect->Begin(Passes), hrOk);
+  ASSERT_EQ(Effect->BeginPass(0), hrOk);
+  DrawPlainQuad(0xFF336699);
+  const PPixelShader Kept = Device->GetPixelShader();
+  Effect.reset();
+  Device->SetPixelShader(nullptr);
+  Device->SetVertexShader(nullptr);  // the last reference to the vertex shader, whose program is current
+  DrawPlainQuad(0xFF00FF00);
+  EXPECT_TRUE(ColorNear(Pixel(8, 8), 0xFF00FF00));
+  Buffers.clear();
+  Device.reset();
+}
+
 TEST_F(Effects, AVertexShaderWithoutAPixelShaderFeedsTheTextureStages) {
   // Texel (1, 0) of a 2 x 2 texture, times half the vertex colour, through stage 0's modulate.
   Device->SetTexture(0, MakeTexture(2, 2, {0xFF0000FF, 0xFFFF8000, 0xFF00FF00, 0xFFFFFFFF}));
-  auto Effect = Load(
-      "struct VsOut { float4 C : COLOR; float4 Pos : POSITION; float2 T : TEXCOORD0; };\n"
-      "VsOut VS(float4 P : POSITION, float4 C : COLOR0)\n"
-      "{ VsOut o; o.Pos = P; o.C = C * 0.5; o.T = float2(0.75, 0.25); return o; }\n"
-      "technique T { pass P { VertexShader = compile vs_1_1 VS(); } }\n");
+  auto Effect = Load(VertexOnly);
   ASSERT_TRUE(Effect);
   DrawQuad(*Effect, 0xFFFFFF80);
   for (const auto& [X, Y] : {std::pair{5, 5}, {60, 60}}) EXPECT_TRUE(ColorNear(Pixel(X, Y), 0xFF804000)) << X << "," << Y;
@@ -187,6 +235,26 @@ TEST_F(Effects, SamplerAddressModesReachTheDraw) {
   }
 }
 
+// A sampler without a register beside one with register(s2), declared third: it reads a stage of its
+// own (0, black then red) with its own states (mirrored), and the registered one reads stage 2 (blue
+// then black) clamped, as its block says; u runs from -1 to 2.
+TEST_F(Effects, ASamplerWithoutARegisterReadsAStageOfItsOwn) {
+  Device->SetTexture(0, MakeTexture(2, 1, {0xFF000000, 0xFFFF0000}));
+  Device->SetTexture(2, MakeTexture(2, 1, {0xFF0000FF, 0xFF000000}));
+  auto Effect = Load(
+      "sampler Lit : register(s2) = sampler_state { AddressU = Clamp; };\n"
+      "sampler Other : register(s1);\n"
+      "sampler Free = sampler_state { AddressU = Mirror; };\n"
+      "float4 PS(float2 Uv : TEXCOORD0) : COLOR\n"
+      "{ float2 U = Uv * 3 - 1; return float4(tex2D(Free, U).r, 0, tex2D(Lit, U).b, 1); }\n"
+      "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n");
+  ASSERT_TRUE(Effect) << Messages;
+  ASSERT_EQ(Effect->GetTechnique(), 0) << Effect->Description().Techniques[0].Messages;
+  DrawQuad(*Effect);
+  EXPECT_TRUE(ColorNear(Pixel(5, 32), 0xFFFF00FF));   // u = -0.74: Free at 0.74, Lit at 0
+  EXPECT_TRUE(ColorNear(Pixel(58, 32), 0xFF000000));  // u = 1.74: Free at 0.26, Lit at 1
+}
+
 TEST_F(Effects, ParametersKeepTheValuesTheFileGivesThem) {
   const struct {
     const char* Parameters;
@@ -200,6 +268,9 @@ TEST_F(Effects, ParametersKeepTheValuesTheFileGivesThem) {
       // Literals with suffixes and exponents, and integers beyond a float's 24 bits.
       {"half4 Tint = {1.0h, 0.5h, 2.5e-1, 1.0h};\nuint Big = 4294967295u;\nint Odd = 16777217;\n",
        "float4(Tint.rgb, 1) * (Big == 4294967295u && Odd == 16777217 ? 1 : 0)", 0xFFFF8040},
+      // A swizzled literal and constant arithmetic, worked out.
+      {"float4 Tint = 0.5.xxxx * float4(1, 0.5, 0, 1);\nfloat Sub = 5 - 3;\n", "float4(Tint.rg, Sub * 0.25, 1)",
+       0xFF804080},
   };
   for (const auto& C : Cases) {
     auto Effect = Load(std::string(C.Parameters) + "float4 PS() : COLOR { return " + C.Colour + "; }\n" +

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 
 #include "platform/gpu/Effect.h"
 
@@ -103,7 +104,7 @@ TEST(EffectFile, NumbersReadAsTheCompilerReadsThem) {
       {"2.5f", 2.5}, {"2.5F", 2.5}, {"0.25L", 0.25}, {"0.25l", 0.25}, {"3u", 3}, {"3U", 3}, {"7l", 7},
       {"7L", 7}, {".5", 0.5}, {"5.", 5}, {"1.e1", 10}, {"0x1F", 31}, {"0X10u", 16}, {"0xffffffff", 4294967295.0},
       {"010", 8}, {"0", 0}, {"0u", 0}, {"4294967295", 4294967295.0}, {"16777217", 16777217}, {"1e-400", 0},
-      {"-0x10", -16},
+      {"-0x10", -16}, {"3.4028235e38", FLT_MAX}, {"3.40282356779733661637539395458142568447e38", FLT_MAX},
   };
   for (const auto& C : Cases) {
     TEffectDescription Effect;
@@ -122,6 +123,70 @@ TEST(EffectFile, NumbersReadAsTheCompilerReadsThem) {
   EXPECT_EQ(Effect.Parameters.at(0).Values, (std::vector<double>{1, 0.5, 0.25, 1}));
 }
 
+// Initial values that are constant arithmetic of literals, worked out as the compiler would.
+TEST(EffectFile, InitialValuesAreWorkedOutAsTheCompilerWould) {
+  const struct {
+    const char* Text;
+    std::vector<double> Values;
+  } Cases[] = {
+      {"float P = 5 - 3;", {2}},
+      {"float P = 2 * 3;", {6}},
+      {"float P = 1 + 2 * 3 - 4 / 2;", {5}},
+      {"float P = 5 / 2;", {2}},  // integers divide as integers
+      {"float P = 5 / 2.0;", {2.5}},
+      {"float P = -(1 + 2) * -2;", {6}},
+      {"int I = 7 / 2 + true;", {4}},
+      {"float4 Tint = 0.5.xxxx;", {0.5, 0.5, 0.5, 0.5}},
+      {"half4 Tint = .25.rrrr * 2;", {0.5, 0.5, 0.5, 0.5}},
+      {"float4 P = float4(1, 0, 0, 1) * 0.5;", {0.5, 0, 0, 0.5}},
+      {"float4 P = 2 - float4(1, 0, 0, 1);", {1, 2, 2, 1}},
+      {"float3 P = float3(0.5) + float3(1, 2, 3);", {1.5, 2.5, 3.5}},
+      {"float2 P = float4(1, 2, 3, 4).wz;", {4, 3}},
+      {"float4 P = {1, float2(2, 3) * 2, -4};", {1, 4, 6, -4}},
+      {"float2x2 M = float2x2(1, 2, 3, 4) / 2;", {0.5, 1, 1.5, 2}},
+      {"int2 I = int2(2.9, -2.9);", {2, -2}},
+      {"float P = 16777217 * 1;", {16777217}},    // integer arithmetic
+      {"float P = 16777217 * 1.0;", {16777216}},  // float arithmetic
+      {"int I = -2147483648;", {-2147483648.0}},
+  };
+  for (const auto& C : Cases) {
+    TEffectDescription Effect;
+    std::string Messages;
+    ASSERT_TRUE(ReadEffect(C.Text, "t.fx", Effect, Messages)) << Messages;
+    ASSERT_EQ(Effect.Parameters.size(), 1u) << C.Text;
+    EXPECT_EQ(Effect.Parameters[0].Values, C.Values) << C.Text;
+    EXPECT_EQ(Effect.Warnings, "") << C.Text;
+  }
+}
+
+// An initial value the reader cannot work out gives no value and a warning, never a wrong value; the
+// file reads on.
+TEST(EffectFile, AnInitialValueThatIsNoConstantGivesNoValueAndAWarning) {
+  const char* const Values[] = {
+      "Other * 2", "sin(1)", "5 % 3", "1 ? 2 : 3", "(float)2", "2147483647 + 1", "1 / 0", "3e38 * 10",
+      "0u - 1", "-5u", "-uint(5)", "float4(1, 2)", "float4(1, 2, 3, 4) * float2(1, 2)", "float2(1, 2).z", "float4(1, 2, 3, 4) 5",
+  };
+  for (const char* Value : Values) {
+    TEffectDescription Effect;
+    std::string Messages;
+    ASSERT_TRUE(ReadEffect(std::string("float Other;\nfloat4 P =\n  ") + Value + ";\ntechnique T { pass P { } }\n",
+                           "t.fx", Effect, Messages))
+        << Messages;
+    ASSERT_EQ(Effect.Parameters.size(), 2u) << Value;
+    EXPECT_TRUE(Effect.Parameters[1].Values.empty()) << Value;
+    EXPECT_EQ(Effect.Warnings,
+              "t.fx(3): warning: 'P' starts at 0: its initial value is no constant of numbers, + - * /, constructors "
+              "and swizzles\n")
+        << Value;
+    EXPECT_EQ(Effect.Techniques.size(), 1u) << Value;
+  }
+  // Constants are the compiler's, and a string has no number to give.
+  TEffectDescription Effect;
+  std::string Messages;
+  ASSERT_TRUE(ReadEffect("static const float K = sin(1);\nstring Name = \"n\";\n", "t.fx", Effect, Messages)) << Messages;
+  EXPECT_EQ(Effect.Warnings, "");
+}
+
 // A number that is none or that the device's 32 bits cannot hold is the file's error, at its line.
 TEST(EffectFile, BadNumbersNameTheirLine) {
   const struct {
@@ -129,6 +194,9 @@ TEST(EffectFile, BadNumbersNameTheirLine) {
     const char* Message;
   } Cases[] = {
       {"\nfloat X = 1e39;", "t.fx(2): error: the number '1e39' is out of range"},
+      {"float X = 3.4028236e38;", "t.fx(1): error: the number '3.4028236e38' is out of range"},
+      {"float4 X = 0.5.yyyy;", "t.fx(1): error: '0.5.yyyy' is no number"},
+      {"static const float X = sin(08);", "t.fx(1): error: '08' is no number"},
       {"float X = -1e39;", "t.fx(1): error: the number '1e39' is out of range"},
       {"int X = 4294967296;", "t.fx(1): error: the number '4294967296' is out of range"},
       {"int X = 0x100000000;", "t.fx(1): error: the number '0x100000000' is out of range"},
@@ -193,6 +261,28 @@ TEST(EffectFile, ASamplersTextureMustBeATextureDeclaredBefore) {
     EXPECT_EQ(RefusalOf(Text), "t.fx(2): error: 'Unknown' is no texture parameter declared before\n") << Text;
 }
 
+// A sampler without a register reads a stage that no sampler with one takes, even one declared later.
+TEST(EffectFile, ASamplerWithoutARegisterTakesAStageNoOtherSamplerTakes) {
+  TEffectDescription Effect;
+  std::string Messages;
+  ASSERT_TRUE(ReadEffect("sampler A;\nsampler B : register(s0);\nsampler C = sampler_state { MinFilter = Point; };\n"
+                         "sampler D : register(s2);\n",
+                         "t.fx", Effect, Messages))
+      << Messages;
+  ASSERT_EQ(Effect.Samplers.size(), 4u);
+  const uint32_t Stages[] = {1, 0, 3, 2};
+  for (size_t I = 0; I < 4; ++I) {
+    EXPECT_EQ(Effect.Samplers[I].Register, Stages[I]) << Effect.Samplers[I].Name;
+    EXPECT_NE(Effect.Source.find("sampler2D " + Effect.Samplers[I].Name + " : register(s" + std::to_string(Stages[I]) + ");"),
+              std::string::npos)
+        << Effect.Source;
+  }
+  EXPECT_EQ(Effect.Samplers[2].States.at(0).Index, 3u);
+  std::string Eight;
+  for (int I = 0; I < 8; ++I) Eight += "sampler S" + std::to_string(I) + " : register(s" + std::to_string(I) + ");\n";
+  EXPECT_EQ(RefusalOf("sampler Extra;\n" + Eight), "t.fx(1): error: no stage is left for sampler 'Extra': s0 to s7 are taken\n");
+}
+
 TEST(EffectFile, ParametersSamplersAndPassesAreNotedAndTheHlslKeepsItsLines) {
   const std::string Text =
       "// a comment with technique in it\n"
@@ -219,7 +309,8 @@ TEST(EffectFile, ParametersSamplersAndPassesAreNotedAndTheHlslKeepsItsLines) {
   ASSERT_EQ(Effect.Samplers[0].States.size(), 1u);
   EXPECT_EQ(Effect.Samplers[0].States[0].Index, 2u);
   EXPECT_EQ(Effect.Samplers[0].States[0].Value, uint32_t(texfNone));
-  EXPECT_EQ(Effect.Samplers[1].Register, 1u);  // its place among the samplers
+  EXPECT_EQ(Effect.Samplers[1].Register, 0u);  // the lowest stage no other sampler takes
+  EXPECT_EQ(Effect.Samplers[2].Register, 1u);
   ASSERT_EQ(Effect.Techniques.size(), 1u);
   ASSERT_EQ(Effect.Techniques[0].Passes.size(), 2u);
   const TEffectPass& One = Effect.Techniques[0].Passes[0];
@@ -234,7 +325,7 @@ TEST(EffectFile, ParametersSamplersAndPassesAreNotedAndTheHlslKeepsItsLines) {
     EXPECT_EQ(Effect.Source.find(Gone), std::string::npos) << Gone;
   EXPECT_NE(Effect.Source.find("sampler2D Second : register(s2);"), std::string::npos) << Effect.Source;
   EXPECT_NE(Effect.Source.find("float4 Colour;"), std::string::npos) << Effect.Source;
-  EXPECT_NE(Effect.Source.find("sampler2D Plain : register(s2);"), std::string::npos) << Effect.Source;
+  EXPECT_NE(Effect.Source.find("sampler2D Plain : register(s1);"), std::string::npos) << Effect.Source;
   EXPECT_NE(Effect.Source.find("static const float Half = 0.5;"), std::string::npos) << Effect.Source;
 }
 

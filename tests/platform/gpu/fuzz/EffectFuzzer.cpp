@@ -49,5 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         Messages += Out;
       }
   CheckMessages(Messages);
+  CheckMessages(Effect.Warnings);
   return 0;
 }
