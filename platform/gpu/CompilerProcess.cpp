@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -42,6 +43,20 @@ std::string Seconds(int Ms) {
   if (Ms % 1000) S += "." + std::to_string(Ms % 1000 + 1000).substr(1);
   while (S.back() == '0') S.pop_back();
   return S;
+}
+
+// The compiler's message lines, each naming File: one that does not (a form of the front end's log
+// not known here) is put at Line.
+std::string Named(const std::string& Messages, const std::string& File, int Line) {
+  const std::string Start = File + "(";
+  std::string Out;
+  for (size_t From = 0; From < Messages.size();) {
+    const size_t End = std::min(Messages.find('\n', From), Messages.size());
+    if (Messages.compare(From, Start.size(), Start) != 0) Out += Start + std::to_string(Line) + "): error: ";
+    Out.append(Messages, From, End - From).append("\n");
+    From = End + 1;
+  }
+  return Out;
 }
 
 }  // namespace
@@ -140,7 +155,7 @@ bool TCompilerProcess::Preprocess(const std::string& Text, const std::string& Fi
     Messages += File + ": error: " + Failure + " while preprocessing\n";
     return false;
   }
-  Messages += Answer.Messages;
+  Messages += Named(Answer.Messages, File, 1);
   Result = std::move(Answer.Text);
   return Answer.Ok;
 }
@@ -153,7 +168,7 @@ bool TCompilerProcess::Compile(const std::string& Source, const std::string& Fil
     Messages += File + "(" + std::to_string(Line) + "): error: " + Failure + " compiling " + Entry + "\n";
     return false;
   }
-  Messages += Answer.Messages;
+  Messages += Named(Answer.Messages, File, Line);
   Code.Glsl = std::move(Answer.Text);
   Code.Inputs = std::move(Answer.Inputs);
   Code.Outputs = std::move(Answer.Outputs);

@@ -70,18 +70,45 @@ TEST(CompilerProcess, ThePreprocessorKeepsLinesAndRefusesIncludes) {
   EXPECT_EQ(Messages.rfind("p.fx(2): error: ", 0), 0u) << Messages;
 }
 
+// Every line names the file and a line of it, also where the front end names another file (a #line
+// directive), none (an empty name in #line) or no place ("0:0:", which takes the nearest place named).
 TEST(CompilerProcess, FrontEndMessagesNameTheirPlaceOnce) {
+  const struct {
+    const char* What;
+    std::string Source;
+    bool Pixel;
+    const char* Line;  // one of the lines given
+  } Cases[] = {
+      {"an unknown name", "float4 PS() : COLOR\n{\n  return Missing;\n}\n", true,
+       "m.fx(3): error: 'Missing' : unknown variable "},
+      {"a constructor of an unknown name",
+       "float4x4 Shift;\nfloat4 VS(float3 P : POSITION) : POSITION\n{\n  return mul(float4(P, LLLLLLL1), Shift);\n}\n",
+       false, "m.fx(4): error: 'constructor' : can't convert "},
+      {"another file's name", "#line 7 \"other.fx\"\nfloat4 PS() : COLOR { return Missing; }\n", true,
+       "m.fx(7): error: at column 37, HLSL parsing failed."},
+      {"an empty name", "#line 3 \"\"\nfloat4 PS() : COLOR { return Missing; }\n", true,
+       "m.fx(3): error: at column 37, HLSL parsing failed."},
+      {"a line past the front end's numbers", "#line 4294967295\nfloat4 PS() : COLOR { return Missing; }\n", true,
+       "m.fx(9): error: 'Missing' : unknown variable "},
+  };
   TCompilerProcess Compiler;
-  TShaderCode Code;
-  std::string Messages;
-  EXPECT_FALSE(Compiler.Compile("float4 PS() : COLOR\n{\n  return Missing;\n}\n", "m.fx", true, "PS", 9, Code, Messages));
-  ASSERT_FALSE(Messages.empty());
-  std::istringstream Lines(Messages);
-  for (std::string Line; std::getline(Lines, Line);) {
-    EXPECT_EQ(Line.rfind("m.fx(", 0), 0u) << Line;
-    EXPECT_EQ(Line.find("m.fx", 1), std::string::npos) << Line;
-    EXPECT_NE(Line.find("): error: "), std::string::npos) << Line;
+  for (const auto& C : Cases) {
+    TShaderCode Code;
+    std::string Messages;
+    EXPECT_FALSE(Compiler.Compile(C.Source, "m.fx", C.Pixel, C.Pixel ? "PS" : "VS", 9, Code, Messages)) << C.What;
+    EXPECT_NE(("\n" + Messages).find("\n" + std::string(C.Line) + "\n"), std::string::npos) << C.What << ":\n" << Messages;
+    std::istringstream Lines(Messages);
+    for (std::string Line; std::getline(Lines, Line);) {
+      EXPECT_EQ(Line.rfind("m.fx(", 0), 0u) << C.What << ": " << Line;
+      EXPECT_EQ(Line.find("m.fx", 1), std::string::npos) << Line;
+      EXPECT_EQ(Line.find("m.fx(0)"), std::string::npos) << Line;
+      EXPECT_NE(Line.find("): error: "), std::string::npos) << Line;
+    }
   }
+  // The preprocessor's messages too.
+  std::string Result, Messages;
+  EXPECT_FALSE(Compiler.Preprocess("float A;\n#line 7 \"other.fx\"\n#error stop\n", "m.fx", Result, Messages));
+  EXPECT_EQ(Messages, "m.fx(7): error: '#error' : stop  \n");
 }
 
 // A stand-in for the compiler program: a shell script.
@@ -126,6 +153,22 @@ TEST(CompilerProcess, AProgramThatFailsGivesTheCompileItsReason) {
       EXPECT_TRUE(kill(Child, 0) != 0 && errno == ESRCH) << C.Program;
     }
   }
+}
+
+// Whatever the program answers, a message line that does not name the file is put at the compile.
+TEST(CompilerProcess, AnAnswersLinesAllNameTheFile) {
+  unsetenv("LD_PRELOAD");
+  TTempFolder Folder;
+  // The frame of a failed compile with the messages "e.fx(2): error: y\n0(0): error: x\n".
+  TCompilerProcess Compiler(Script(Folder, "Answers",
+                                   "printf '\\062\\000\\000\\000' >&3\n"
+                                   "printf '0\\041\\000\\000\\000e.fx(2): error: y\\n0(0): error: x\\n' >&3\n"
+                                   "printf '\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000' >&3\n"
+                                   "exec sleep 60"));
+  TShaderCode Code;
+  std::string Messages;
+  EXPECT_FALSE(Compiler.Compile(Green, "e.fx", true, "PS", 4, Code, Messages));
+  EXPECT_EQ(Messages, "e.fx(2): error: y\ne.fx(4): error: 0(0): error: x\n");
 }
 
 }  // namespace
