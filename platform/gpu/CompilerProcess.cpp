@@ -38,13 +38,6 @@ std::string ModuleFolder() {
   return Slash == std::string::npos ? std::string("./") : Module.substr(0, Slash + 1);
 }
 
-std::string Seconds(int Ms) {
-  std::string S = std::to_string(Ms / 1000);
-  if (Ms % 1000) S += "." + std::to_string(Ms % 1000 + 1000).substr(1);
-  while (S.back() == '0') S.pop_back();
-  return S;
-}
-
 // The compiler's message lines, each naming File: one that does not (a form of the front end's log
 // not known here) is put at Line.
 std::string Named(const std::string& Messages, const std::string& File, int Line) {
@@ -60,6 +53,14 @@ std::string Named(const std::string& Messages, const std::string& File, int Line
 }
 
 }  // namespace
+
+std::string Seconds(int Ms) {
+  std::string S = std::to_string(Ms / 1000);
+  if (Ms % 1000 == 0) return S;
+  S += "." + std::to_string(Ms % 1000 + 1000).substr(1);
+  while (S.back() == '0') S.pop_back();  // of the fraction, which has a digit other than 0
+  return S;
+}
 
 TCompilerProcess::TCompilerProcess(std::string Program, int TimeLimitMs)
     : FProgram(Program.empty() ? ModuleFolder() + "EffectCompiler" : std::move(Program)), FTimeLimitMs(TimeLimitMs) {}

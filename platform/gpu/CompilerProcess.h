@@ -11,6 +11,9 @@
 
 namespace zelvo::gpu {
 
+// Milliseconds as the messages give seconds: 10, 0.5, 0.25.
+std::string Seconds(int Ms);
+
 class TCompilerProcess {
 public:
   static constexpr int kTimeLimitMs = 10000;

@@ -111,6 +111,16 @@ TEST(CompilerProcess, FrontEndMessagesNameTheirPlaceOnce) {
   EXPECT_EQ(Messages, "m.fx(7): error: '#error' : stop  \n");
 }
 
+// The time-out line's seconds: whole ones keep their zeros, a fraction loses its trailing ones.
+TEST(CompilerProcess, TimeLimitsReadAsSeconds) {
+  const struct {
+    int Ms;
+    const char* Text;
+  } Cases[] = {{10000, "10"}, {20000, "20"}, {100000, "100"}, {500, "0.5"}, {250, "0.25"},
+               {1500, "1.5"}, {1001, "1.001"}, {0, "0"}};
+  for (const auto& C : Cases) EXPECT_EQ(Seconds(C.Ms), C.Text) << C.Ms;
+}
+
 // A stand-in for the compiler program: a shell script.
 std::string Script(TTempFolder& Folder, const std::string& Name, const std::string& Body) {
   const std::string Path = Folder.Write(Name, "#!/bin/sh\n" + Body + "\n");
