@@ -62,8 +62,16 @@ std::string Seconds(int Ms) {
   return S;
 }
 
-TCompilerProcess::TCompilerProcess(std::string Program, int TimeLimitMs)
-    : FProgram(Program.empty() ? ModuleFolder() + "EffectCompiler" : std::move(Program)), FTimeLimitMs(TimeLimitMs) {}
+TCompilerProcess::TCompilerProcess(std::string Program, int TimeLimitMs, int FileBudgetMs)
+    : FProgram(Program.empty() ? ModuleFolder() + "EffectCompiler" : std::move(Program)),
+      FTimeLimitMs(TimeLimitMs),
+      FFileBudgetMs(FileBudgetMs) {}
+
+void TCompilerProcess::StartFile() {
+  FFileDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FFileBudgetMs);
+}
+
+bool TCompilerProcess::FileTimeSpent() const { return std::chrono::steady_clock::now() >= FFileDeadline; }
 
 TCompilerProcess::~TCompilerProcess() {
   if (FPid > 0) Stop(std::chrono::steady_clock::now());
@@ -130,15 +138,30 @@ std::string TCompilerProcess::Stop(TDeadline Deadline) {
 }
 
 bool TCompilerProcess::Call(const TCompilerRequest& Request, TCompilerAnswer& Answer, std::string& Failure) {
+  if (FileTimeSpent()) {
+    Failure = "the effect file's " + Seconds(FFileBudgetMs) + " s for the shader compiler are spent";
+    return false;
+  }
+  // A process that ended while it waited (killed from outside) is started again unnoticed.
+  int Status = 0;
+  const pid_t Ended = FPid > 0 ? waitpid(FPid, &Status, WNOHANG) : 0;
+  if (Ended == FPid || (Ended < 0 && errno == ECHILD)) {
+    close(FSocket);
+    FSocket = -1;
+    FPid = -1;
+  }
   if (FPid < 0 && !Start(Failure)) return false;
-  const TDeadline Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FTimeLimitMs);
+  const TDeadline Own = std::chrono::steady_clock::now() + std::chrono::milliseconds(FTimeLimitMs);
+  const TDeadline Deadline = std::min(Own, FFileDeadline);
   std::string Bytes;
   TTransfer Transfer = SendFrame(FSocket, Encode(Request), Deadline);
   if (Transfer == TTransfer::Done) Transfer = ReceiveFrame(FSocket, Bytes, Deadline);
   if (Transfer == TTransfer::Done && Decode(Bytes, Answer)) return true;
   if (Transfer == TTransfer::TimedOut) {
     Stop(std::chrono::steady_clock::now());
-    Failure = "the shader compiler gave no answer within " + Seconds(FTimeLimitMs) + " s and was stopped";
+    Failure = "the shader compiler gave no answer within " +
+              (Deadline < Own ? "the effect file's " + Seconds(FFileBudgetMs) : Seconds(FTimeLimitMs)) +
+              " s and was stopped";
   } else if (Transfer == TTransfer::Closed) {
     Failure = "the shader compiler ended without an answer (" + Stop(Deadline) + ")";
   } else {
@@ -152,7 +175,7 @@ bool TCompilerProcess::Preprocess(const std::string& Text, const std::string& Fi
                                   std::string& Messages) {
   TCompilerAnswer Answer;
   std::string Failure;
-  if (!Call({TCompilerJob::Preprocess, Text, File, {}, 0}, Answer, Failure)) {
+  if (!Call({TCompilerJob::Preprocess, Text, File, {}, {}, 0}, Answer, Failure)) {
     Messages += File + ": error: " + Failure + " while preprocessing\n";
     return false;
   }
@@ -161,11 +184,12 @@ bool TCompilerProcess::Preprocess(const std::string& Text, const std::string& Fi
   return Answer.Ok;
 }
 
-bool TCompilerProcess::Compile(const std::string& Source, const std::string& File, bool Pixel, const std::string& Entry,
-                               int Line, TShaderCode& Code, std::string& Messages) {
+bool TCompilerProcess::Compile(const std::string& Source, const std::string& File, const std::string& Profile,
+                               const std::string& Entry, int Line, TShaderCode& Code, std::string& Messages) {
   TCompilerAnswer Answer;
   std::string Failure;
-  if (!Call({Pixel ? TCompilerJob::Pixel : TCompilerJob::Vertex, Source, File, Entry, Line}, Answer, Failure)) {
+  const TCompilerJob Job = Profile.rfind("ps_", 0) == 0 ? TCompilerJob::Pixel : TCompilerJob::Vertex;
+  if (!Call({Job, Source, File, Entry, Profile, Line}, Answer, Failure)) {
     Messages += File + "(" + std::to_string(Line) + "): error: " + Failure + " compiling " + Entry + "\n";
     return false;
   }

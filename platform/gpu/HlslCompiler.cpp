@@ -3,6 +3,7 @@
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
+#include <glslang/SPIRV/spirv.hpp>
 #include <spirv_cross/spirv_cross_c.h>
 
 #include <algorithm>
@@ -10,8 +11,10 @@
 #include <charconv>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <sstream>
+#include <tuple>
 #include <vector>
 
 namespace zelvo::gpu {
@@ -218,6 +221,55 @@ bool ToSpirv(const std::string& Source, const std::string& File, EShLanguage Sta
   return true;
 }
 
+// The instructions of an entry point that its profile limits, with every function it calls counted
+// at each call, as the driver inlines them. Saturates rather than overflows.
+struct TInstructionCount {
+  uint64_t Arithmetic = 0, Texture = 0;
+};
+
+TInstructionCount CountInstructions(const std::vector<unsigned>& Spirv) {
+  struct TFunction {
+    TInstructionCount Own;
+    std::vector<unsigned> Calls;
+  };
+  std::map<unsigned, TFunction> Functions;
+  unsigned Entry = 0;
+  TFunction* Current = nullptr;
+  for (size_t At = 5; At < Spirv.size();) {
+    const unsigned Op = Spirv[At] & 0xFFFF, Words = Spirv[At] >> 16;
+    if (Words == 0 || At + Words > Spirv.size()) break;
+    const unsigned* W = &Spirv[At];
+    if (Op == spv::OpEntryPoint && Words > 2) Entry = W[2];
+    else if (Op == spv::OpFunction && Words > 2) Current = &Functions[W[2]];
+    else if (Op == spv::OpFunctionEnd) Current = nullptr;
+    else if (Current && Op == spv::OpFunctionCall && Words > 3) Current->Calls.push_back(W[3]);
+    else if (Current && Op >= spv::OpImageSampleImplicitLod && Op <= spv::OpImageRead) ++Current->Own.Texture;
+    else if (Current && (Op == spv::OpExtInst || (Op >= spv::OpSNegate && Op <= spv::OpSMulExtended) ||
+                         (Op >= spv::OpAny && Op <= spv::OpFUnordGreaterThanEqual) ||
+                         (Op >= spv::OpShiftRightLogical && Op <= spv::OpBitCount) ||
+                         (Op >= spv::OpDPdx && Op <= spv::OpFwidthCoarse)))
+      ++Current->Own.Arithmetic;
+    At += Words;
+  }
+  constexpr uint64_t kMost = uint64_t(1) << 40;
+  std::map<unsigned, TInstructionCount> Totals;
+  // The front end refuses recursion; a function met again while it is counted adds nothing.
+  const auto Total = [&](auto& Self, unsigned Id) -> TInstructionCount {
+    if (const auto Known = Totals.find(Id); Known != Totals.end()) return Known->second;
+    Totals[Id] = {};
+    const auto Found = Functions.find(Id);
+    if (Found == Functions.end()) return {};
+    TInstructionCount Sum = Found->second.Own;
+    for (unsigned Callee : Found->second.Calls) {
+      const TInstructionCount Called = Self(Self, Callee);
+      Sum.Arithmetic = std::min(kMost, Sum.Arithmetic + Called.Arithmetic);
+      Sum.Texture = std::min(kMost, Sum.Texture + Called.Texture);
+    }
+    return Totals[Id] = Sum;
+  };
+  return Total(Total, Entry);
+}
+
 // Every resource of a kind renamed by Rename (id, old name) -> new name; empty keeps it.
 template <class TRename>
 void RenameResources(spvc_compiler Compiler, spvc_resources Resources, spvc_resource_type Type, TRename Rename) {
@@ -236,16 +288,38 @@ bool PreprocessHlsl(const std::string& Text, const std::string& File, std::strin
   TFrontEnd Front(Text, File, EShLangFragment);
   glslang::TShader& Shader = Front.Shader;
   glslang::TShader::ForbidIncluder NoIncludes;
-  if (Shader.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, Rules, &Result, NoIncludes)) return true;
-  Out += Messages(Shader.getInfoLog(), File, 1);
+  if (!Shader.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, Rules, &Result, NoIncludes)) {
+    Out += Messages(Shader.getInfoLog(), File, 1);
+    return false;
+  }
+  if (Result.size() <= kMaxPreprocessedSize) return true;
+  Out += File + "(1): error: its macros make " + std::to_string(Result.size()) + " bytes of text, more than the " +
+         std::to_string(kMaxPreprocessedSize) + " an effect may have\n";
+  Result.clear();
   return false;
 }
 
-bool CompileHlsl(const std::string& Source, const std::string& File, bool Pixel, const std::string& Entry, int Line,
-                 TShaderCode& Code, std::string& Out) {
+bool CompileHlsl(const std::string& Source, const std::string& File, const std::string& ProfileName,
+                 const std::string& Entry, int Line, TShaderCode& Code, std::string& Out) {
   const std::string Where = File + "(" + std::to_string(Line) + "): error: ";
+  const TShaderProfile* Profile = FindProfile(ProfileName);
+  if (!Profile) {
+    Out += Where + "'" + ProfileName + "' is no profile of this device\n";
+    return false;
+  }
   std::vector<unsigned> Spirv;
-  if (!ToSpirv(Source, File, Pixel ? EShLangFragment : EShLangVertex, Entry, Line, Where, Spirv, Out)) return false;
+  if (!ToSpirv(Source, File, Profile->Pixel ? EShLangFragment : EShLangVertex, Entry, Line, Where, Spirv, Out))
+    return false;
+  const TInstructionCount Count = CountInstructions(Spirv);
+  bool Fits = true;
+  for (const auto& [Kind, Has, May] : {std::tuple{"arithmetic", Count.Arithmetic, Profile->Arithmetic},
+                                       std::tuple{"texture", Count.Texture, Profile->Texture}})
+    if (Has > May) {
+      Out += Where + Entry + " has " + std::to_string(Has) + " " + Kind + " instructions, more than the " +
+             std::to_string(May) + " that " + ProfileName + " allows\n";
+      Fits = false;
+    }
+  if (!Fits) return false;
   Code.Inputs.clear();
   Code.Outputs.clear();
   spvc_context Context = nullptr;
@@ -287,6 +361,12 @@ bool CompileHlsl(const std::string& Source, const std::string& File, bool Pixel,
   if (Ok && Interface) {
     Code.Glsl = Result;
     Ok = DeviceForm(Code.Glsl, Code, Where, Out);
+  }
+  if (Ok && Interface && Code.Glsl.size() > kMaxGlslSize) {
+    Out += Where + "the GLSL of " + Entry + " is " + std::to_string(Code.Glsl.size()) + " bytes, more than the " +
+           std::to_string(kMaxGlslSize) + " a shader may have\n";
+    Code.Glsl.clear();
+    Ok = false;
   }
   spvc_context_destroy(Context);
   return Ok && Interface;
