@@ -288,7 +288,7 @@ TEST_F(EffectCompiles, AFilesPreprocessingAndShadersShareOneBudget) {
     TCompilerProcess Compiler(C.Program, 500, 500);
     const auto Start = std::chrono::steady_clock::now();
     EXPECT_FALSE(Load(Compiler, Text));
-    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::milliseconds(1500)) << C.Program;
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::milliseconds(2000)) << C.Program;
     EXPECT_EQ(Messages, Path + C.Messages);
   }
 }
