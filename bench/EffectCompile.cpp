@@ -2,43 +2,68 @@
 // directly) and through the compiler process the engine uses, and what starting that process costs:
 // the start, the program's loading and its first answer (to an empty text to preprocess), beside
 // the first compile in this process, which includes glslang's own start.
-//   effect_compile [ROUNDS]
+// Then, on the device: the load of each effect of a map with many effects through the compiler
+// process kept for every file, through a process started for each file (as effects once loaded)
+// and its shaders compiled in this process; and for files made to hold the engine (a shader the GL
+// driver would compile for minutes, macros that swell, techniques that compile slowly) and the
+// largest shaders let through, the load's time, the first frame's (when the driver compiles what
+// came back) and the peak memory of this process and of the compiler's.
+//   effect_compile [ROUNDS [EFFECTS]]   (SDL_VIDEODRIVER=offscreen runs it without a display)
+#include <SDL.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gpu/CompilerProcess.h"
+#include "platform/gpu/Effect.h"
+#include "platform/gpu/Gpu.h"
 #include "platform/gpu/HlslCompiler.h"
+#include "tests/platform/gpu/HostileShaders.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 using namespace zelvo::gpu;
+using namespace zelvo::gpu::test;
 using Clock = std::chrono::steady_clock;
 
-// A vertex shader and a pixel shader of the size the game's effects have.
-const char* const Source =
-    "float4x4 WorldViewProj;\n"
-    "float4 Tint = {1, 0.5, 0.25, 1};\n"
-    "sampler2D Base : register(s0);\n"
-    "sampler2D Detail : register(s1);\n"
-    "struct VsOut { float4 Pos : POSITION; float2 Uv : TEXCOORD0; float2 Uv2 : TEXCOORD1; float4 Col : COLOR0; };\n"
-    "VsOut VS(float3 P : POSITION, float3 N : NORMAL, float4 C : COLOR0, float2 T : TEXCOORD0)\n"
-    "{\n"
-    "  VsOut o;\n"
-    "  o.Pos = mul(float4(P, 1), WorldViewProj);\n"
-    "  o.Uv = T;\n"
-    "  o.Uv2 = T * 4;\n"
-    "  o.Col = C * saturate(dot(N, normalize(float3(0.3, 1, 0.2))));\n"
-    "  return o;\n"
-    "}\n"
-    "float4 PS(float4 Col : COLOR0, float2 Uv : TEXCOORD0, float2 Uv2 : TEXCOORD1) : COLOR\n"
-    "{\n"
-    "  float4 B = tex2D(Base, Uv), D = tex2D(Detail, Uv2);\n"
-    "  return lerp(B, B * D * 2, 0.5) * Col * Tint;\n"
-    "}\n";
+// A vertex shader and a pixel shader of the size the game's effects have; Index makes each text its
+// own.
+std::string GameShaders(int Index = 1) {
+  const std::string N = std::to_string(Index);
+  return "float4x4 WorldViewProj;\n"
+         "float4 Tint = {1, 0.5, 0.25, 1};\n"
+         "sampler2D Base : register(s0);\n"
+         "sampler2D Detail : register(s1);\n"
+         "struct VsOut { float4 Pos : POSITION; float2 Uv : TEXCOORD0; float2 Uv2 : TEXCOORD1; float4 Col : COLOR0; };\n"
+         "VsOut VS(float3 P : POSITION, float3 N : NORMAL, float4 C : COLOR0, float2 T : TEXCOORD0)\n"
+         "{\n"
+         "  VsOut o;\n"
+         "  o.Pos = mul(float4(P, 1), WorldViewProj);\n"
+         "  o.Uv = T;\n"
+         "  o.Uv2 = T * " + N + ";\n"
+         "  o.Col = C * saturate(dot(N, normalize(float3(0.3, 1, 0.2))));\n"
+         "  return o;\n"
+         "}\n"
+         "float4 PS(float4 Col : COLOR0, float2 Uv : TEXCOORD0, float2 Uv2 : TEXCOORD1) : COLOR\n"
+         "{\n"
+         "  float4 B = tex2D(Base, Uv), D = tex2D(Detail, Uv2);\n"
+         "  return lerp(B, B * D * 2, 0." + N + ") * Col * Tint;\n"
+         "}\n";
+}
+
+std::string GameEffect(int Index) {
+  return GameShaders(Index) +
+         "technique T { pass P { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }\n";
+}
 
 // The least milliseconds of Rounds runs of Work.
 double Best(int Rounds, const std::function<void()>& Work) {
@@ -51,21 +76,238 @@ double Best(int Rounds, const std::function<void()>& Work) {
   return Least;
 }
 
+double MsSince(Clock::time_point Start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - Start).count();
+}
+
 void Check(bool Ok, const std::string& Messages) {
   if (Ok) return;
   std::fprintf(stderr, "%s", Messages.c_str());
   std::exit(1);
 }
 
+// A figure of a process's /proc status in MB (VmRSS, VmHWM); -1 when it has none.
+double StatusMb(const std::string& Process, const char* Field) {
+  std::ifstream In("/proc/" + Process + "/status");
+  for (std::string Line; std::getline(In, Line);)
+    if (Line.rfind(Field, 0) == 0) return std::atof(Line.c_str() + std::strlen(Field) + 1) / 1024;
+  return -1;
+}
+
+// Starts a process's peak memory figure again from what it has now.
+void ResetPeak(const std::string& Process) { std::ofstream("/proc/" + Process + "/clear_refs") << "5"; }
+
+std::string Technique(const std::string& Entry, const char* Profile = "ps_2_0") {
+  return "technique T" + Entry + " { pass P { PixelShader = compile " + Profile + " " + Entry + "(); } }\n";
+}
+
+// Count techniques of their own, each a shader that doubles its statement Times times.
+std::string SlowTechniques(int Times, int Count) {
+  std::string Text = Doublings(Times);
+  for (int I = 0; I < Count; ++I) Text += DoubledShader(Times, "PS" + std::to_string(I));
+  for (int I = 0; I < Count; ++I) Text += Technique("PS" + std::to_string(I));
+  return Text;
+}
+
+// A constant array of Count numbers, which the compiler takes long over, read by Techniques shaders.
+std::string SlowArray(int Count, int Techniques) {
+  std::string Text = "static const float A[" + std::to_string(Count) + "] = {";
+  for (int I = 0; I < Count; ++I) Text += (I ? ", " : "") + std::to_string(I) + ".5";
+  Text += "};\n";
+  for (int I = 0; I < Techniques; ++I)
+    Text += "float4 PS" + std::to_string(I) + "(float4 c : COLOR0) : COLOR { return A[(int)c.x + " +
+            std::to_string(I) + "]; }\n";
+  for (int I = 0; I < Techniques; ++I) Text += Technique("PS" + std::to_string(I));
+  return Text;
+}
+
+struct TVertex {
+  float x, y, z;
+  uint32_t Color;
+  float u, v;
+};
+constexpr uint32_t kFvf = fvfXYZ | fvfDiffuse | (1 << fvfTexCountShift);
+
+// A device drawing one quad, and a folder for the effect files.
+class TScreen {
+public:
+  bool Open() {
+    Gpu = CreateGpu();
+    if (!Gpu) return false;
+    Window = SDL_CreateWindow("effects", 0, 0, 256, 256, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    TPresentParameters Params;
+    Params.BackBufferWidth = Params.BackBufferHeight = 256;
+    Params.Windowed = true;
+    Params.EnableAutoDepthStencil = true;
+    Params.AutoDepthStencilFormat = TFormat::D16;
+    Params.PresentationInterval = presentImmediate;
+    Params.DeviceWindow = Window;
+    if (!Window || Failed(Gpu->CreateDevice(0, TDeviceType::Hal, Window, 0, Params, Device))) return false;
+    const std::vector<TVertex> Quad = {{-1, 1, 0.5f, 0xFFFFFFFF, 0, 0},
+                                       {1, 1, 0.5f, 0xFFFFFFFF, 1, 0},
+                                       {-1, -1, 0.5f, 0xFFFFFFFF, 0, 1},
+                                       {1, -1, 0.5f, 0xFFFFFFFF, 1, 1}};
+    Device->CreateVertexBuffer(static_cast<uint32_t>(Quad.size() * sizeof(TVertex)), usageWriteOnly, kFvf,
+                               TPool::Managed, Buffer);
+    void* Data = nullptr;
+    Buffer->Lock(0, 0, &Data, 0);
+    std::memcpy(Data, Quad.data(), Quad.size() * sizeof(TVertex));
+    Buffer->Unlock();
+    Device->SetFvf(kFvf);
+    Device->SetStreamSource(0, Buffer, 0, sizeof(TVertex));
+    Device->SetRenderState(TRenderState::Lighting, 0);
+    Device->SetRenderState(TRenderState::CullMode, cullNone);
+    Frame(nullptr);  // the fixed-function program built
+    return true;
+  }
+  ~TScreen() {
+    Buffer.reset();
+    Device.reset();
+    if (Window) SDL_DestroyWindow(Window);
+  }
+
+  std::unique_ptr<TEffect> Load(TCompilerProcess& Compiler, const std::string& Name, const std::string& Text,
+                                std::string& Messages) {
+    return CreateEffectFromFile(*Device, Compiler, Folder.Write(Name, Text), Messages);
+  }
+
+  // A frame that draws the quad through the effect's first valid technique, or without one.
+  void Frame(TEffect* Effect) {
+    Device->Clear(clearTarget | clearZBuffer, 0xFF000000, 1, 0);
+    Device->BeginScene();
+    int Technique = -1;
+    uint32_t Passes = 0;
+    if (Effect && !Failed(Effect->FindNextValidTechnique(0, Technique)) && !Failed(Effect->SetTechnique(Technique)) &&
+        !Failed(Effect->Begin(Passes))) {
+      for (uint32_t Pass = 0; Pass < Passes; ++Pass) {
+        Effect->BeginPass(Pass);
+        Device->DrawPrimitive(TPrimitiveType::TriangleStrip, 0, 2);
+        Effect->EndPass();
+      }
+      Effect->End();
+    } else {
+      Device->DrawPrimitive(TPrimitiveType::TriangleStrip, 0, 2);
+    }
+    Device->EndScene();
+    Device->Present();
+  }
+
+private:
+  zelvo::TTempFolder Folder;
+  std::unique_ptr<TGpu> Gpu;
+  SDL_Window* Window = nullptr;
+  std::unique_ptr<TDevice> Device;
+  PVertexBuffer Buffer;
+};
+
+// Milliseconds per effect of loading Count game effects, each file through the process Compiler()
+// gives for it.
+double PerEffect(TScreen& Screen, int Count, const std::function<TCompilerProcess&()>& Compiler) {
+  std::vector<std::unique_ptr<TEffect>> Effects;
+  const auto Start = Clock::now();
+  for (int I = 0; I < Count; ++I) {
+    std::string Messages;
+    Effects.push_back(Screen.Load(Compiler(), "map" + std::to_string(I) + ".fx", GameEffect(I + 1), Messages));
+    Check(Effects.back() != nullptr, Messages);
+  }
+  return MsSince(Start) / Count;
+}
+
+// The map of Count effects, then the hostile files.
+int OnTheDevice(int Count) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  TScreen Screen;
+  if (!Screen.Open()) {
+    std::fprintf(stderr, "no device: %s\n", SDL_GetError());
+    return 1;
+  }
+  std::string Messages;
+  auto Start = Clock::now();
+  Check(Screen.Load(EffectCompiler(), "first.fx", GameEffect(0), Messages) != nullptr, Messages);
+  const double First = MsSince(Start);
+  const double Kept = PerEffect(Screen, Count, []() -> TCompilerProcess& { return EffectCompiler(); });
+  std::unique_ptr<TCompilerProcess> Fresh;
+  const double Started = PerEffect(Screen, Count, [&]() -> TCompilerProcess& {
+    Fresh = std::make_unique<TCompilerProcess>();
+    return *Fresh;
+  });
+  Fresh.reset();
+  TShaderCode Code;
+  Start = Clock::now();
+  for (int I = 0; I < Count; ++I) {
+    const std::string Text = GameShaders(I + 1);
+    Check(CompileHlsl(Text, "map.fx", "vs_2_0", "VS", 1, Code, Messages) &&
+              CompileHlsl(Text, "map.fx", "ps_2_0", "PS", 1, Code, Messages),
+          Messages);
+  }
+  const double InProcess = MsSince(Start) / Count;
+  std::printf("\na map of %d effects (a vertex and a pixel shader each) on the device, per effect:\n", Count);
+  std::printf("  the engine's first effect, with the compiler process's start: %8.2f ms\n", First);
+  std::printf("  through the compiler process kept for every file:             %8.2f ms\n", Kept);
+  std::printf("  through a compiler process started for each file:             %8.2f ms\n", Started);
+  std::printf("  the two shaders compiled in this process (no device):         %8.2f ms\n", InProcess);
+  std::printf("  the map loads %.0f ms sooner with the kept process\n", (Started - Kept) * Count);
+
+  const std::string ReadsBig = "float4 PS() : COLOR { return Big[0]; }\n";
+  const struct {
+    const char* What;
+    std::string Text;
+  } Files[] = {
+      {"17 doublings in one shader (the driver-heavy file)", Doublings(17) + DoubledShader(17) + Technique("PS")},
+      {"15 doublings in one shader (within the size bound)", Doublings(15) + DoubledShader(15) + Technique("PS", "ps_3_0")},
+      {"17 doublings of calls", DoubledCalls(17) + Technique("PS", "ps_3_0")},
+      {"18 doublings in 8 techniques", SlowTechniques(18, 8)},
+      {"macros that swell to 0.6 MB (within the size bound)", Swelling(15) + ReadsBig + Technique("PS")},
+      {"macros that swell to 20 MB", Swelling(20) + ReadsBig + Technique("PS")},
+      {"macros that swell to 160 MB", Swelling(23) + ReadsBig + Technique("PS")},
+      {"a 40,000-number array read by 8 techniques", SlowArray(40000, 8)},
+      {"9 doublings in ps_3_0 (1024 arithmetic, the most allowed)",
+       Doublings(9) + DoubledShader(9) + Technique("PS", "ps_3_0")},
+      {"GLSL of 250 KB (about the most allowed)", LongNames(245) + Technique("PS", "ps_3_0")},
+  };
+  std::printf("\n%-60s %7s %9s %9s %8s %9s\n", "effect file", "bytes", "load ms", "frame ms", "peak MB", "compiler");
+  for (const auto& F : Files) {
+    Messages.clear();
+    const pid_t Child = EffectCompiler().Pid();
+    const double Base = StatusMb("self", "VmRSS:");
+    ResetPeak("self");
+    if (Child > 0) ResetPeak(std::to_string(Child));
+    Start = Clock::now();
+    auto Effect = Screen.Load(EffectCompiler(), "hostile.fx", F.Text, Messages);
+    const double Load = MsSince(Start);
+    // The compiler's peak, unless it was stopped (a new one may have been started since).
+    const pid_t After = EffectCompiler().Pid();
+    const double ChildPeak = After > 0 && (Child < 0 || After == Child) ? StatusMb(std::to_string(After), "VmHWM:") : -1;
+    Start = Clock::now();
+    Screen.Frame(Effect.get());
+    const double Frame = MsSince(Start);
+    const double Peak = StatusMb("self", "VmHWM:") - Base;
+    char Compiler[16] = "stopped";
+    if (ChildPeak >= 0) std::snprintf(Compiler, sizeof Compiler, "%.1f MB", ChildPeak);
+    std::printf("%-60s %7zu %9.1f %9.1f %8.1f %9s\n", F.What, F.Text.size(), Load, Frame, Peak, Compiler);
+    if (Effect) std::printf("    loaded\n");
+    for (size_t From = 0, Lines = 0; From < Messages.size() && Lines < 3; ++Lines) {
+      const size_t End = Messages.find('\n', From);
+      std::string Line = Messages.substr(From, End - From);
+      const size_t Name = Line.find("hostile.fx");
+      std::printf("    %s\n", Line.c_str() + (Name == std::string::npos ? 0 : Name + 10));
+      From = End == std::string::npos ? End : End + 1;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int Rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+  const int Effects = argc > 2 ? std::max(1, std::atoi(argv[2])) : 40;
+  const std::string Source = GameShaders();
   std::string Messages;
   TShaderCode Code;
   const auto BothInProcess = [&] {
-    Check(CompileHlsl(Source, "bench.fx", false, "VS", 1, Code, Messages) &&
-              CompileHlsl(Source, "bench.fx", true, "PS", 1, Code, Messages),
+    Check(CompileHlsl(Source, "bench.fx", "vs_2_0", "VS", 1, Code, Messages) &&
+              CompileHlsl(Source, "bench.fx", "ps_2_0", "PS", 1, Code, Messages),
           Messages);
   };
   const double First = Best(1, BothInProcess);  // with glslang's own start (its built-in tables)
@@ -73,8 +315,8 @@ int main(int argc, char** argv) {
 
   TCompilerProcess Running;
   const auto BothThroughProcess = [&] {
-    Check(Running.Compile(Source, "bench.fx", false, "VS", 1, Code, Messages) &&
-              Running.Compile(Source, "bench.fx", true, "PS", 1, Code, Messages),
+    Check(Running.Compile(Source, "bench.fx", "vs_2_0", "VS", 1, Code, Messages) &&
+              Running.Compile(Source, "bench.fx", "ps_2_0", "PS", 1, Code, Messages),
           Messages);
   };
   BothThroughProcess();  // started
@@ -88,8 +330,8 @@ int main(int argc, char** argv) {
   const double Effect = Best(Rounds, [&] {
     TCompilerProcess Fresh;
     Check(Fresh.Preprocess(Source, "bench.fx", Result, Messages) &&
-              Fresh.Compile(Result, "bench.fx", false, "VS", 1, Code, Messages) &&
-              Fresh.Compile(Result, "bench.fx", true, "PS", 1, Code, Messages),
+              Fresh.Compile(Result, "bench.fx", "vs_2_0", "VS", 1, Code, Messages) &&
+              Fresh.Compile(Result, "bench.fx", "ps_2_0", "PS", 1, Code, Messages),
           Messages);
   });
   std::printf("compiler program: %s\n", Running.Program().c_str());
@@ -98,7 +340,7 @@ int main(int argc, char** argv) {
   std::printf("the same through a running compiler process:    %8.3f ms (%.2fx)\n", ThroughProcess,
               ThroughProcess / InProcess);
   std::printf("start of a compiler process to its first answer: %7.3f ms\n", StartUp);
-  std::printf("an effect as it loads (start, preprocess, both): %7.3f ms (%.2fx the shaders in this process)\n",
+  std::printf("an effect in a process of its own (start, preprocess, both): %7.3f ms (%.2fx the shaders in this process)\n",
               Effect, Effect / InProcess);
-  return 0;
+  return OnTheDevice(Effects);
 }

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -37,17 +38,40 @@ std::string ModuleFolder() {
   return Slash == std::string::npos ? std::string("./") : Module.substr(0, Slash + 1);
 }
 
-std::string Seconds(int Ms) {
-  std::string S = std::to_string(Ms / 1000);
-  if (Ms % 1000) S += "." + std::to_string(Ms % 1000 + 1000).substr(1);
-  while (S.back() == '0') S.pop_back();
-  return S;
+// The compiler's message lines, each naming File: one that does not (a form of the front end's log
+// not known here) is put at Line.
+std::string Named(const std::string& Messages, const std::string& File, int Line) {
+  const std::string Start = File + "(";
+  std::string Out;
+  for (size_t From = 0; From < Messages.size();) {
+    const size_t End = std::min(Messages.find('\n', From), Messages.size());
+    if (Messages.compare(From, Start.size(), Start) != 0) Out += Start + std::to_string(Line) + "): error: ";
+    Out.append(Messages, From, End - From).append("\n");
+    From = End + 1;
+  }
+  return Out;
 }
 
 }  // namespace
 
-TCompilerProcess::TCompilerProcess(std::string Program, int TimeLimitMs)
-    : FProgram(Program.empty() ? ModuleFolder() + "EffectCompiler" : std::move(Program)), FTimeLimitMs(TimeLimitMs) {}
+std::string Seconds(int Ms) {
+  std::string S = std::to_string(Ms / 1000);
+  if (Ms % 1000 == 0) return S;
+  S += "." + std::to_string(Ms % 1000 + 1000).substr(1);
+  while (S.back() == '0') S.pop_back();  // of the fraction, which has a digit other than 0
+  return S;
+}
+
+TCompilerProcess::TCompilerProcess(std::string Program, int TimeLimitMs, int FileBudgetMs)
+    : FProgram(Program.empty() ? ModuleFolder() + "EffectCompiler" : std::move(Program)),
+      FTimeLimitMs(TimeLimitMs),
+      FFileBudgetMs(FileBudgetMs) {}
+
+void TCompilerProcess::StartFile() {
+  FFileDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FFileBudgetMs);
+}
+
+bool TCompilerProcess::FileTimeSpent() const { return std::chrono::steady_clock::now() >= FFileDeadline; }
 
 TCompilerProcess::~TCompilerProcess() {
   if (FPid > 0) Stop(std::chrono::steady_clock::now());
@@ -114,15 +138,30 @@ std::string TCompilerProcess::Stop(TDeadline Deadline) {
 }
 
 bool TCompilerProcess::Call(const TCompilerRequest& Request, TCompilerAnswer& Answer, std::string& Failure) {
+  if (FileTimeSpent()) {
+    Failure = "the effect file's " + Seconds(FFileBudgetMs) + " s for the shader compiler are spent";
+    return false;
+  }
+  // A process that ended while it waited (killed from outside) is started again unnoticed.
+  int Status = 0;
+  const pid_t Ended = FPid > 0 ? waitpid(FPid, &Status, WNOHANG) : 0;
+  if (Ended == FPid || (Ended < 0 && errno == ECHILD)) {
+    close(FSocket);
+    FSocket = -1;
+    FPid = -1;
+  }
   if (FPid < 0 && !Start(Failure)) return false;
-  const TDeadline Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FTimeLimitMs);
+  const TDeadline Own = std::chrono::steady_clock::now() + std::chrono::milliseconds(FTimeLimitMs);
+  const TDeadline Deadline = std::min(Own, FFileDeadline);
   std::string Bytes;
   TTransfer Transfer = SendFrame(FSocket, Encode(Request), Deadline);
   if (Transfer == TTransfer::Done) Transfer = ReceiveFrame(FSocket, Bytes, Deadline);
   if (Transfer == TTransfer::Done && Decode(Bytes, Answer)) return true;
   if (Transfer == TTransfer::TimedOut) {
     Stop(std::chrono::steady_clock::now());
-    Failure = "the shader compiler gave no answer within " + Seconds(FTimeLimitMs) + " s and was stopped";
+    Failure = "the shader compiler gave no answer within " +
+              (Deadline < Own ? "the effect file's " + Seconds(FFileBudgetMs) : Seconds(FTimeLimitMs)) +
+              " s and was stopped";
   } else if (Transfer == TTransfer::Closed) {
     Failure = "the shader compiler ended without an answer (" + Stop(Deadline) + ")";
   } else {
@@ -136,24 +175,25 @@ bool TCompilerProcess::Preprocess(const std::string& Text, const std::string& Fi
                                   std::string& Messages) {
   TCompilerAnswer Answer;
   std::string Failure;
-  if (!Call({TCompilerJob::Preprocess, Text, File, {}, 0}, Answer, Failure)) {
+  if (!Call({TCompilerJob::Preprocess, Text, File, {}, {}, 0}, Answer, Failure)) {
     Messages += File + ": error: " + Failure + " while preprocessing\n";
     return false;
   }
-  Messages += Answer.Messages;
+  Messages += Named(Answer.Messages, File, 1);
   Result = std::move(Answer.Text);
   return Answer.Ok;
 }
 
-bool TCompilerProcess::Compile(const std::string& Source, const std::string& File, bool Pixel, const std::string& Entry,
-                               int Line, TShaderCode& Code, std::string& Messages) {
+bool TCompilerProcess::Compile(const std::string& Source, const std::string& File, const std::string& Profile,
+                               const std::string& Entry, int Line, TShaderCode& Code, std::string& Messages) {
   TCompilerAnswer Answer;
   std::string Failure;
-  if (!Call({Pixel ? TCompilerJob::Pixel : TCompilerJob::Vertex, Source, File, Entry, Line}, Answer, Failure)) {
+  const TCompilerJob Job = Profile.rfind("ps_", 0) == 0 ? TCompilerJob::Pixel : TCompilerJob::Vertex;
+  if (!Call({Job, Source, File, Entry, Profile, Line}, Answer, Failure)) {
     Messages += File + "(" + std::to_string(Line) + "): error: " + Failure + " compiling " + Entry + "\n";
     return false;
   }
-  Messages += Answer.Messages;
+  Messages += Named(Answer.Messages, File, Line);
   Code.Glsl = std::move(Answer.Text);
   Code.Inputs = std::move(Answer.Inputs);
   Code.Outputs = std::move(Answer.Outputs);

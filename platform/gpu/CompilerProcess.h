@@ -2,7 +2,7 @@
 // The shader compiler in a process of its own (the program EffectCompiler beside the engine), so
 // that whatever glslang or SPIRV-Cross do with a faulty file (crash, overflow the stack, never end)
 // ends only that process and becomes the effect's compile failure. A process serves request after
-// request and is started again after one ends.
+// request, file after file, and is started again only after it ended or was stopped.
 #include <sys/types.h>
 
 #include <string>
@@ -11,24 +11,39 @@
 
 namespace zelvo::gpu {
 
+// Milliseconds as the messages give seconds: 10, 0.5, 0.25.
+std::string Seconds(int Ms);
+
 class TCompilerProcess {
 public:
   static constexpr int kTimeLimitMs = 10000;
+  static constexpr int kFileBudgetMs = 10000;
 
   // Program empty: the EffectCompiler beside the library or program that holds this code. A request
-  // not answered within TimeLimitMs ends the process.
-  explicit TCompilerProcess(std::string Program = {}, int TimeLimitMs = kTimeLimitMs);
+  // not answered within TimeLimitMs ends the process; so does one not answered when the effect file
+  // it is for has had FileBudgetMs (StartFile).
+  explicit TCompilerProcess(std::string Program = {}, int TimeLimitMs = kTimeLimitMs,
+                            int FileBudgetMs = kFileBudgetMs);
   ~TCompilerProcess();
   TCompilerProcess(const TCompilerProcess&) = delete;
   TCompilerProcess& operator=(const TCompilerProcess&) = delete;
 
+  // An effect file begins: the requests from now until the next StartFile share its budget, so that
+  // no file holds the engine for longer, however many shaders it has.
+  void StartFile();
+  // The file's budget is spent: its further requests fail at once.
+  bool FileTimeSpent() const;
+  int FileBudgetMs() const { return FFileBudgetMs; }
+
   // As PreprocessHlsl and CompileHlsl (HlslCompiler.h); a process that fails gives a message naming
   // File and Line.
   bool Preprocess(const std::string& Text, const std::string& File, std::string& Result, std::string& Messages);
-  bool Compile(const std::string& Source, const std::string& File, bool Pixel, const std::string& Entry, int Line,
-               TShaderCode& Code, std::string& Messages);
+  bool Compile(const std::string& Source, const std::string& File, const std::string& Profile,
+               const std::string& Entry, int Line, TShaderCode& Code, std::string& Messages);
 
   const std::string& Program() const { return FProgram; }
+  // The process's id; -1 while none runs.
+  pid_t Pid() const { return FPid; }
 
 private:
   // The answer to Request; false with why there is none in Failure.
@@ -38,7 +53,8 @@ private:
   std::string Stop(TDeadline Deadline);
 
   std::string FProgram;
-  int FTimeLimitMs;
+  int FTimeLimitMs, FFileBudgetMs;
+  TDeadline FFileDeadline = TDeadline::max();
   pid_t FPid = -1;
   int FSocket = -1;
 };

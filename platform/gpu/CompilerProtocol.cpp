@@ -104,11 +104,28 @@ TTransfer Receive(int Socket, char* Data, size_t Size, TDeadline Deadline) {
 
 }  // namespace
 
+const TShaderProfile* FindProfile(const std::string& Name) {
+  // Twice the era's own limits (ps_2_0: 64 arithmetic and 32 texture instructions; vs_2_0: 256; the
+  // 3_0 profiles and ps_2_a and ps_2_b: 512 slots): our count sees a multiply-add or a saturated
+  // result as two, where their compiler saw one. What is beyond them is no shader of that profile,
+  // and it would hold the GL driver's compile inside the engine.
+  static const TShaderProfile Profiles[] = {
+      {"vs_1_1", false, 256, 256},  {"vs_2_0", false, 512, 512},  {"vs_2_a", false, 512, 512},
+      {"vs_3_0", false, 1024, 1024}, {"ps_1_1", true, 16, 8},     {"ps_1_2", true, 16, 8},
+      {"ps_1_3", true, 16, 8},      {"ps_1_4", true, 32, 24},     {"ps_2_0", true, 128, 64},
+      {"ps_2_a", true, 1024, 1024}, {"ps_2_b", true, 1024, 1024}, {"ps_3_0", true, 1024, 1024},
+  };
+  for (const TShaderProfile& Profile : Profiles)
+    if (Name == Profile.Name) return &Profile;
+  return nullptr;
+}
+
 std::string Encode(const TCompilerRequest& Request) {
   std::string Out(1, static_cast<char>(Request.Job));
   PutText(Out, Request.Text);
   PutText(Out, Request.File);
   PutText(Out, Request.Entry);
+  PutText(Out, Request.Profile);
   PutNumber(Out, static_cast<uint32_t>(Request.Line));
   return Out;
 }
@@ -129,7 +146,8 @@ bool Decode(const std::string& Bytes, TCompilerRequest& Request) {
   Request.Job = Job;
   TFields Fields(Bytes, 1);
   uint32_t Line = 0;
-  if (!Fields.Text(Request.Text) || !Fields.Text(Request.File) || !Fields.Text(Request.Entry) || !Fields.Number(Line) ||
+  if (!Fields.Text(Request.Text) || !Fields.Text(Request.File) || !Fields.Text(Request.Entry) ||
+      !Fields.Text(Request.Profile) || !Fields.Number(Line) ||
       !Fields.AtEnd())
     return false;
   Request.Line = static_cast<int32_t>(Line);

@@ -17,9 +17,21 @@ enum class TCompilerJob : uint8_t { Preprocess = 'P', Vertex = 'V', Pixel = 'F' 
 
 struct TCompilerRequest {
   TCompilerJob Job = TCompilerJob::Preprocess;
-  std::string Text, File, Entry;
+  std::string Text, File, Entry, Profile;
   int32_t Line = 0;
 };
+
+// A shader profile of the device and the instructions the compiler lets a shader of it have,
+// counted on the compiled code: arithmetic ones (every calculation, and the calls' as if inlined)
+// and texture reads.
+struct TShaderProfile {
+  const char* Name;
+  bool Pixel;
+  uint32_t Arithmetic, Texture;
+};
+
+// The profile named Name (vs_2_0, ps_1_4, ...); nullptr for one the device does not know.
+const TShaderProfile* FindProfile(const std::string& Name);
 
 struct TCompilerAnswer {
   bool Ok = false;

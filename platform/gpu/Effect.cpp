@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <type_traits>
 
 #include "platform/gpu/CompilerProcess.h"
@@ -11,57 +12,94 @@ namespace zelvo::gpu {
 
 namespace {
 
-// The profiles of this device class, by shader kind.
-bool KnownProfile(const std::string& Profile, bool Pixel) {
-  static const char* const Vertex[] = {"vs_1_1", "vs_2_0", "vs_2_a", "vs_3_0"};
-  static const char* const Pixels[] = {"ps_1_1", "ps_1_2", "ps_1_3", "ps_1_4", "ps_2_0", "ps_2_a", "ps_2_b", "ps_3_0"};
-  const auto Begin = Pixel ? std::begin(Pixels) : std::begin(Vertex), End = Pixel ? std::end(Pixels) : std::end(Vertex);
-  return std::find(Begin, End, Profile) != End;
-}
-
-THResult Make(TDevice& Device, const TEffectShader& Shader, const TEffectDescription& Effect, PPixelShader& Program,
+THResult Make(TDevice& Device, const TShaderCode& Code, const TEffectDescription& Effect, PPixelShader& Program,
               std::string& Error) {
-  return Device.CreatePixelShader(Shader.Code, Effect.Parameters, Program, Error);
+  return Device.CreatePixelShader(Code, Effect.Parameters, Program, Error);
 }
-THResult Make(TDevice& Device, const TEffectShader& Shader, const TEffectDescription& Effect, PVertexShader& Program,
+THResult Make(TDevice& Device, const TShaderCode& Code, const TEffectDescription& Effect, PVertexShader& Program,
               std::string& Error) {
-  return Device.CreateVertexShader(Shader.Code, Effect.Parameters, Program, Error);
+  return Device.CreateVertexShader(Code, Effect.Parameters, Program, Error);
 }
 
-// Compiles one shader of a pass and makes it on the device; false with the messages.
-template <class TProgram>
-bool CompileShader(TDevice& Device, TCompilerProcess& Compiler, TEffectShader& Shader, const TEffectDescription& Effect,
-                   const std::string& File, TProgram& Program, std::string& Messages) {
-  constexpr bool Pixel = std::is_same_v<TProgram, PPixelShader>;
-  const std::string Where = File + "(" + std::to_string(Shader.Line) + "): error: ";
-  if (!KnownProfile(Shader.Profile, Pixel)) {
-    Messages += Where + "'" + Shader.Profile + "' is no profile of this device\n";
-    return false;
-  }
-  if (!Compiler.Compile(Effect.Source, File, Pixel, Shader.Entry, Shader.Line, Shader.Code, Messages)) return false;
-  Shader.Code.Model = static_cast<uint32_t>(Shader.Profile[3] - '0');
-  std::string Error;
-  if (Failed(Make(Device, Shader, Effect, Program, Error))) {
-    Messages += Where + Shader.Entry + ": " + Error + "\n";
-    return false;
-  }
-  return true;
-}
+// The shaders of one effect file as its techniques compile: a function that passes name again with
+// the same profile is compiled once and its device program shared; once the file's time for the
+// compiler is spent, what is left fails with one line.
+class TFileShaders {
+public:
+  TFileShaders(TDevice& Device, TCompilerProcess& Compiler, const TEffectDescription& Effect, const std::string& File)
+      : FDevice(Device), FCompiler(Compiler), FEffect(Effect), FFile(File) {}
 
-// Compiles the shaders of one technique's passes; false with the messages when one does not compile
-// or cannot be drawn by this device.
-bool CompileTechnique(TDevice& Device, TCompilerProcess& Compiler, TEffectTechnique& Technique,
-                      const TEffectDescription& Effect, const std::string& File, std::string& Messages) {
-  for (TEffectPass& Pass : Technique.Passes) {
-    if (!Pass.VertexShader.Profile.empty() &&
-        !CompileShader(Device, Compiler, Pass.VertexShader, Effect, File, Pass.VertexProgram, Messages))
-      return false;
-    if (!Pass.PixelShader.Profile.empty() &&
-        !CompileShader(Device, Compiler, Pass.PixelShader, Effect, File, Pass.Program, Messages))
-      return false;
+  // Compiles the shaders of one technique's passes; false with the messages when one does not
+  // compile or cannot be drawn by this device.
+  bool Technique(TEffectTechnique& Technique, std::string& Messages) {
+    for (TEffectPass& Pass : Technique.Passes) {
+      if (!Pass.VertexShader.Profile.empty() && !Shader(Pass.VertexShader, Pass.VertexProgram, Messages)) return false;
+      if (!Pass.PixelShader.Profile.empty() && !Shader(Pass.PixelShader, Pass.Program, Messages)) return false;
+    }
+    return true;
   }
-  return true;
-}
+
+private:
+  struct TCompiled {
+    bool Ok = false;
+    std::string Messages;
+    TShaderCode Code;
+    PPixelShader Pixel;
+    PVertexShader Vertex;
+  };
+
+  template <class TProgram>
+  bool Shader(TEffectShader& Shader, TProgram& Program, std::string& Messages) {
+    constexpr bool Pixel = std::is_same_v<TProgram, PPixelShader>;
+    const std::string Where = FFile + "(" + std::to_string(Shader.Line) + "): error: ";
+    const TShaderProfile* Profile = FindProfile(Shader.Profile);
+    if (!Profile || Profile->Pixel != Pixel) {
+      Messages += Where + "'" + Shader.Profile + "' is no profile of this device\n";
+      return false;
+    }
+    const auto Key = std::pair(Shader.Entry, Shader.Profile);
+    auto Found = FCompiled.find(Key);
+    if (Found == FCompiled.end()) {
+      if (FCompiler.FileTimeSpent()) {
+        if (!FSpentTold)
+          Messages += Where + "the effect file's " + Seconds(FCompiler.FileBudgetMs()) +
+                      " s for the shader compiler are spent: its remaining shaders are not compiled\n";
+        FSpentTold = true;
+        return false;
+      }
+      Found = FCompiled.emplace(Key, Compile(Shader)).first;
+    }
+    const TCompiled& Done = Found->second;
+    Messages += Done.Messages;
+    Shader.Code = Done.Code;
+    if constexpr (Pixel) Program = Done.Pixel;
+    else Program = Done.Vertex;
+    return Done.Ok;
+  }
+
+  TCompiled Compile(const TEffectShader& Shader) {
+    TCompiled Done;
+    Done.Ok = FCompiler.Compile(FEffect.Source, FFile, Shader.Profile, Shader.Entry, Shader.Line, Done.Code,
+                                Done.Messages);
+    if (!Done.Ok) return Done;
+    Done.Code.Model = static_cast<uint32_t>(Shader.Profile[3] - '0');
+    std::string Error;
+    const bool Pixel = Shader.Profile[0] == 'p';
+    if (Failed(Pixel ? Make(FDevice, Done.Code, FEffect, Done.Pixel, Error)
+                     : Make(FDevice, Done.Code, FEffect, Done.Vertex, Error))) {
+      Done.Messages += FFile + "(" + std::to_string(Shader.Line) + "): error: " + Shader.Entry + ": " + Error + "\n";
+      Done.Ok = false;
+    }
+    return Done;
+  }
+
+  TDevice& FDevice;
+  TCompilerProcess& FCompiler;
+  const TEffectDescription& FEffect;
+  const std::string& FFile;
+  std::map<std::pair<std::string, std::string>, TCompiled> FCompiled;  // by entry and profile
+  bool FSpentTold = false;
+};
 
 }  // namespace
 
@@ -159,15 +197,16 @@ THResult TEffect::End() {
   return hrOk;
 }
 
-std::unique_ptr<TEffect> CreateEffectFromFile(TDevice& Device, const std::string& Path, std::string& Messages) {
+std::unique_ptr<TEffect> CreateEffectFromFile(TDevice& Device, TCompilerProcess& Compiler, const std::string& Path,
+                                              std::string& Messages) {
   std::ifstream In(Path, std::ios::binary);
   if (!In) {
     Messages += Path + ": error: the file cannot be opened\n";
     return nullptr;
   }
   const std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  Compiler.StartFile();
   // The file's own directives first, in the compiler's process too: its preprocessor can crash.
-  TCompilerProcess Compiler;
   std::string Preprocessed;
   TEffectDescription Description;
   if (!Compiler.Preprocess(Text, Path, Preprocessed, Messages) || !ReadEffect(Preprocessed, Path, Description, Messages))
@@ -175,10 +214,10 @@ std::unique_ptr<TEffect> CreateEffectFromFile(TDevice& Device, const std::string
   // A technique that does not compile is kept as not valid; an effect of which none compiles is not
   // made at all, as its source is at fault.
   bool AnyCompiled = Description.Techniques.empty();
+  TFileShaders Shaders(Device, Compiler, Description, Path);
   for (TEffectTechnique& Technique : Description.Techniques) {
     // A technique the reader found fault with is not compiled.
-    Technique.Valid = Technique.Messages.empty() &&
-                      CompileTechnique(Device, Compiler, Technique, Description, Path, Technique.Messages);
+    Technique.Valid = Technique.Messages.empty() && Shaders.Technique(Technique, Technique.Messages);
     AnyCompiled = AnyCompiled || Technique.Valid;
   }
   if (!AnyCompiled) {
@@ -186,6 +225,15 @@ std::unique_ptr<TEffect> CreateEffectFromFile(TDevice& Device, const std::string
     return nullptr;
   }
   return std::make_unique<TEffect>(Device, std::move(Description));
+}
+
+TCompilerProcess& EffectCompiler() {
+  static TCompilerProcess Kept;
+  return Kept;
+}
+
+std::unique_ptr<TEffect> CreateEffectFromFile(TDevice& Device, const std::string& Path, std::string& Messages) {
+  return CreateEffectFromFile(Device, EffectCompiler(), Path, Messages);
 }
 
 }  // namespace zelvo::gpu

@@ -11,6 +11,8 @@
 
 namespace zelvo::gpu {
 
+class TCompilerProcess;
+
 // Which list of device states an assignment sets.
 enum class TEffectStateKind : uint8_t { Render, Stage, Sampler };
 
@@ -111,7 +113,16 @@ private:
 // Reads and compiles the effect file at Path: an effect whenever the file reads (techniques that do
 // not compile are kept as not valid, each with its messages), or nullptr when it cannot be read or
 // none of its techniques compiles; then the reader's or compiler's messages ("file(line): text"
-// lines) go to Messages.
+// lines) go to Messages. The preprocessing and every compile of the file share one budget of the
+// compiler's time (TCompilerProcess::kFileBudgetMs); the shaders left when it is spent fail. The
+// compiler is EffectCompiler().
 std::unique_ptr<TEffect> CreateEffectFromFile(TDevice& Device, const std::string& Path, std::string& Messages);
+// The same through Compiler, with its budget per file.
+std::unique_ptr<TEffect> CreateEffectFromFile(TDevice& Device, TCompilerProcess& Compiler, const std::string& Path,
+                                              std::string& Messages);
+// The compiler process every effect file the engine loads goes through, kept from the first to the
+// process's end (and started again after it ended or was stopped): starting one costs more than
+// most effects' compiles.
+TCompilerProcess& EffectCompiler();
 
 }  // namespace zelvo::gpu

@@ -1,6 +1,7 @@
 // The shader compiler process: answers the engine's requests on its socket (kCompilerSocket) one by
 // one with glslang's preprocessor and HLSL front end and SPIRV-Cross, until the engine closes it. A
 // crash here ends only this process; the engine reports it as the effect's compile failure.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <exception>
@@ -12,6 +13,9 @@ using namespace zelvo::gpu;
 
 namespace {
 
+// The free heap the process keeps between requests.
+constexpr size_t kKeptFree = size_t(32) << 20;
+
 TCompilerAnswer Answer(const TCompilerRequest& Request) {
   TCompilerAnswer Out;
   try {
@@ -20,8 +24,7 @@ TCompilerAnswer Answer(const TCompilerRequest& Request) {
       return Out;
     }
     TShaderCode Code;
-    Out.Ok = CompileHlsl(Request.Text, Request.File, Request.Job == TCompilerJob::Pixel, Request.Entry, Request.Line,
-                         Code, Out.Messages);
+    Out.Ok = CompileHlsl(Request.Text, Request.File, Request.Profile, Request.Entry, Request.Line, Code, Out.Messages);
     Out.Text = std::move(Code.Glsl);
     Out.Inputs = std::move(Code.Inputs);
     Out.Outputs = std::move(Code.Outputs);
@@ -40,6 +43,9 @@ int main() {
   while (ReceiveFrame(kCompilerSocket, Bytes, TDeadline::max()) == TTransfer::Done) {
     if (!Decode(Bytes, Request)) return 2;
     if (SendFrame(kCompilerSocket, Encode(Answer(Request)), TDeadline::max()) != TTransfer::Done) return 2;
+    // The process serves the engine's whole life: what a large file took goes back to the system
+    // (trimming costs milliseconds, more than most compiles).
+    if (mallinfo2().fordblks > kKeptFree) malloc_trim(0);
   }
   // The engine closed the socket. What the libraries keep for the process is not worth freeing.
   _exit(0);

@@ -3,13 +3,18 @@
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
+#include <glslang/SPIRV/spirv.hpp>
 #include <spirv_cross/spirv_cross_c.h>
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <sstream>
+#include <tuple>
 #include <vector>
 
 namespace zelvo::gpu {
@@ -21,34 +26,67 @@ std::string Upper(std::string S) {
   return S;
 }
 
-// glslang's "ERROR: file:line: text" lines as "file(line): error: text"; a line that names no place
-// (the linker's) is put at Where, the compile statement.
-std::string Messages(const char* Log, const std::string& Where) {
+// One line of glslang's log: its kind, the line it names (0: none or no real one) and its text.
+struct TLogLine {
+  std::string Kind = "error";
+  int Line = 0;
+  std::string Text;
+};
+
+// "[ERROR: ]NAME:LINE: text", or the parser's last "NAME(LINE): error at column C, ..." The name is
+// the file's, one that a #line directive gave, or a string's number ("0:0:" where the front end
+// knows no place), so only the line is kept.
+TLogLine ReadLogLine(std::string Line) {
+  TLogLine Out;
+  static const struct {
+    const char* Prefix;
+    const char* Kind;
+  } Kinds[] = {{"ERROR: ", "error"}, {"WARNING: ", "warning"}, {"INTERNAL ERROR: ", "error"},
+               {"UNIMPLEMENTED: ", "error"}, {"NOTE: ", "note"}};
+  for (const auto& K : Kinds)
+    if (Line.rfind(K.Prefix, 0) == 0) {
+      Out.Kind = K.Kind;
+      Line.erase(0, std::char_traits<char>::length(K.Prefix));
+      break;
+    }
+  for (size_t At = Line.find_first_of(":("); At != std::string::npos; At = Line.find_first_of(":(", At + 1)) {
+    const bool Paren = Line[At] == '(';
+    size_t End = At + 1;
+    if (End < Line.size() && Line[End] == '-') ++End;
+    const size_t Digits = End;
+    while (End < Line.size() && std::isdigit(static_cast<unsigned char>(Line[End]))) ++End;
+    const std::string Close = Paren ? "): " : ": ";
+    if (End == Digits || Line.compare(End, Close.size(), Close) != 0) continue;
+    int Number = 0;
+    const auto [Stop, Error] = std::from_chars(Line.data() + At + 1, Line.data() + End, Number);
+    Out.Line = Error == std::errc() && Number > 0 ? Number : 0;
+    Out.Text = Line.substr(End + Close.size());
+    if (Paren && Out.Text.rfind(Out.Kind + " ", 0) == 0) Out.Text.erase(0, Out.Kind.size() + 1);
+    return Out;
+  }
+  Out.Line = -1;  // no place at all
+  Out.Text = Line;
+  return Out;
+}
+
+// glslang's log as "File(line): kind: text" lines. A line the front end places nowhere real takes
+// the nearest line that it does place; one that names no place (the linker's) is put at Line.
+std::string Messages(const char* Log, const std::string& File, int Line) {
   std::istringstream In(Log ? Log : "");
-  std::string Line, Out;
-  while (std::getline(In, Line)) {
-    if (Line.empty() || Line.find("compilation terminated") != std::string::npos ||
-        Line.find("compilation errors") != std::string::npos)
+  std::vector<TLogLine> Lines;
+  for (std::string Text; std::getline(In, Text);) {
+    if (Text.empty() || Text.find("compilation terminated") != std::string::npos ||
+        Text.find("compilation errors") != std::string::npos)
       continue;
-    std::string Kind = "error";
-    for (const char* Prefix : {"ERROR: ", "WARNING: "})
-      if (Line.rfind(Prefix, 0) == 0) {
-        Kind = Prefix[0] == 'E' ? "error" : "warning";
-        Line = Line.substr(std::char_traits<char>::length(Prefix));
-      }
-    // file:line: text
-    const size_t C1 = Line.find(':'), C2 = C1 == std::string::npos ? C1 : Line.find(':', C1 + 1);
-    // file(line): error text (the parser's last line names its place so already)
-    const size_t Close = Line.find("): "), Open = Close == std::string::npos ? Close : Line.rfind('(', Close);
-    if (C2 != std::string::npos && C2 > C1 + 1 && std::isdigit(static_cast<unsigned char>(Line[C1 + 1])))
-      Out += Line.substr(0, C1) + "(" + Line.substr(C1 + 1, C2 - C1 - 1) + "): " + Kind + ":" + Line.substr(C2 + 1) + "\n";
-    else if (Open != std::string::npos && Open + 1 < Close &&
-             Line.find_first_not_of("0123456789", Open + 1) == Close) {
-      std::string Text = Line.substr(Close + 3);
-      if (Text.rfind(Kind + " ", 0) == 0) Text.erase(0, Kind.size() + 1);
-      Out += Line.substr(0, Close + 3) + Kind + ": " + Text + "\n";
-    } else
-      Out += Where + Line + "\n";
+    Lines.push_back(ReadLogLine(Text));
+  }
+  std::string Out;
+  for (size_t I = 0; I < Lines.size(); ++I) {
+    int Place = Lines[I].Line;
+    for (size_t J = I; Place == 0 && J-- > 0;) Place = std::max(Lines[J].Line, 0);
+    for (size_t J = I + 1; Place == 0 && J < Lines.size(); ++J) Place = std::max(Lines[J].Line, 0);
+    if (Place <= 0) Place = Line;
+    Out += File + "(" + std::to_string(Place) + "): " + Lines[I].Kind + ": " + Lines[I].Text + "\n";
   }
   return Out;
 }
@@ -156,7 +194,7 @@ struct TFrontEnd {
 
 // SPIR-V of one entry point; false with the front end's messages.
 bool ToSpirv(const std::string& Source, const std::string& File, EShLanguage Stage, const std::string& Entry,
-             const std::string& Where, std::vector<unsigned>& Spirv, std::string& Out) {
+             int Line, const std::string& Where, std::vector<unsigned>& Spirv, std::string& Out) {
   TFrontEnd Front(Source, File, Stage);
   glslang::TShader& Shader = Front.Shader;
   Shader.setEntryPoint(Entry.c_str());
@@ -166,7 +204,7 @@ bool ToSpirv(const std::string& Source, const std::string& File, EShLanguage Sta
   Shader.setAutoMapBindings(true);
   Shader.setAutoMapLocations(true);
   if (!Shader.parse(GetDefaultResources(), 100, false, Rules)) {
-    Out += Messages(Shader.getInfoLog(), Where);
+    Out += Messages(Shader.getInfoLog(), File, Line);
     return false;
   }
   glslang::TProgram Program;
@@ -176,11 +214,60 @@ bool ToSpirv(const std::string& Source, const std::string& File, EShLanguage Sta
     if (Log && std::strstr(Log, "Entry point not found"))
       Out += Where + "no function named " + Entry + "\n";
     else
-      Out += Messages(Log, Where);
+      Out += Messages(Log, File, Line);
     return false;
   }
   glslang::GlslangToSpv(*Program.getIntermediate(Stage), Spirv);
   return true;
+}
+
+// The instructions of an entry point that its profile limits, with every function it calls counted
+// at each call, as the driver inlines them. Saturates rather than overflows.
+struct TInstructionCount {
+  uint64_t Arithmetic = 0, Texture = 0;
+};
+
+TInstructionCount CountInstructions(const std::vector<unsigned>& Spirv) {
+  struct TFunction {
+    TInstructionCount Own;
+    std::vector<unsigned> Calls;
+  };
+  std::map<unsigned, TFunction> Functions;
+  unsigned Entry = 0;
+  TFunction* Current = nullptr;
+  for (size_t At = 5; At < Spirv.size();) {
+    const unsigned Op = Spirv[At] & 0xFFFF, Words = Spirv[At] >> 16;
+    if (Words == 0 || At + Words > Spirv.size()) break;
+    const unsigned* W = &Spirv[At];
+    if (Op == spv::OpEntryPoint && Words > 2) Entry = W[2];
+    else if (Op == spv::OpFunction && Words > 2) Current = &Functions[W[2]];
+    else if (Op == spv::OpFunctionEnd) Current = nullptr;
+    else if (Current && Op == spv::OpFunctionCall && Words > 3) Current->Calls.push_back(W[3]);
+    else if (Current && Op >= spv::OpImageSampleImplicitLod && Op <= spv::OpImageRead) ++Current->Own.Texture;
+    else if (Current && (Op == spv::OpExtInst || (Op >= spv::OpSNegate && Op <= spv::OpSMulExtended) ||
+                         (Op >= spv::OpAny && Op <= spv::OpFUnordGreaterThanEqual) ||
+                         (Op >= spv::OpShiftRightLogical && Op <= spv::OpBitCount) ||
+                         (Op >= spv::OpDPdx && Op <= spv::OpFwidthCoarse)))
+      ++Current->Own.Arithmetic;
+    At += Words;
+  }
+  constexpr uint64_t kMost = uint64_t(1) << 40;
+  std::map<unsigned, TInstructionCount> Totals;
+  // The front end refuses recursion; a function met again while it is counted adds nothing.
+  const auto Total = [&](auto& Self, unsigned Id) -> TInstructionCount {
+    if (const auto Known = Totals.find(Id); Known != Totals.end()) return Known->second;
+    Totals[Id] = {};
+    const auto Found = Functions.find(Id);
+    if (Found == Functions.end()) return {};
+    TInstructionCount Sum = Found->second.Own;
+    for (unsigned Callee : Found->second.Calls) {
+      const TInstructionCount Called = Self(Self, Callee);
+      Sum.Arithmetic = std::min(kMost, Sum.Arithmetic + Called.Arithmetic);
+      Sum.Texture = std::min(kMost, Sum.Texture + Called.Texture);
+    }
+    return Totals[Id] = Sum;
+  };
+  return Total(Total, Entry);
 }
 
 // Every resource of a kind renamed by Rename (id, old name) -> new name; empty keeps it.
@@ -201,16 +288,38 @@ bool PreprocessHlsl(const std::string& Text, const std::string& File, std::strin
   TFrontEnd Front(Text, File, EShLangFragment);
   glslang::TShader& Shader = Front.Shader;
   glslang::TShader::ForbidIncluder NoIncludes;
-  if (Shader.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, Rules, &Result, NoIncludes)) return true;
-  Out += Messages(Shader.getInfoLog(), File + "(1): error: ");
+  if (!Shader.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, Rules, &Result, NoIncludes)) {
+    Out += Messages(Shader.getInfoLog(), File, 1);
+    return false;
+  }
+  if (Result.size() <= kMaxPreprocessedSize) return true;
+  Out += File + "(1): error: its macros make " + std::to_string(Result.size()) + " bytes of text, more than the " +
+         std::to_string(kMaxPreprocessedSize) + " an effect may have\n";
+  Result.clear();
   return false;
 }
 
-bool CompileHlsl(const std::string& Source, const std::string& File, bool Pixel, const std::string& Entry, int Line,
-                 TShaderCode& Code, std::string& Out) {
+bool CompileHlsl(const std::string& Source, const std::string& File, const std::string& ProfileName,
+                 const std::string& Entry, int Line, TShaderCode& Code, std::string& Out) {
   const std::string Where = File + "(" + std::to_string(Line) + "): error: ";
+  const TShaderProfile* Profile = FindProfile(ProfileName);
+  if (!Profile) {
+    Out += Where + "'" + ProfileName + "' is no profile of this device\n";
+    return false;
+  }
   std::vector<unsigned> Spirv;
-  if (!ToSpirv(Source, File, Pixel ? EShLangFragment : EShLangVertex, Entry, Where, Spirv, Out)) return false;
+  if (!ToSpirv(Source, File, Profile->Pixel ? EShLangFragment : EShLangVertex, Entry, Line, Where, Spirv, Out))
+    return false;
+  const TInstructionCount Count = CountInstructions(Spirv);
+  bool Fits = true;
+  for (const auto& [Kind, Has, May] : {std::tuple{"arithmetic", Count.Arithmetic, Profile->Arithmetic},
+                                       std::tuple{"texture", Count.Texture, Profile->Texture}})
+    if (Has > May) {
+      Out += Where + Entry + " has " + std::to_string(Has) + " " + Kind + " instructions, more than the " +
+             std::to_string(May) + " that " + ProfileName + " allows\n";
+      Fits = false;
+    }
+  if (!Fits) return false;
   Code.Inputs.clear();
   Code.Outputs.clear();
   spvc_context Context = nullptr;
@@ -252,6 +361,12 @@ bool CompileHlsl(const std::string& Source, const std::string& File, bool Pixel,
   if (Ok && Interface) {
     Code.Glsl = Result;
     Ok = DeviceForm(Code.Glsl, Code, Where, Out);
+  }
+  if (Ok && Interface && Code.Glsl.size() > kMaxGlslSize) {
+    Out += Where + "the GLSL of " + Entry + " is " + std::to_string(Code.Glsl.size()) + " bytes, more than the " +
+           std::to_string(kMaxGlslSize) + " a shader may have\n";
+    Code.Glsl.clear();
+    Ok = false;
   }
   spvc_context_destroy(Context);
   return Ok && Interface;

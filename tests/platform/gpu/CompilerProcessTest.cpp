@@ -1,18 +1,28 @@
 // The shader compiler's own process: what ends it (a front end that crashes or overflows its stack, a
 // program that is missing, ends, hangs or talks nonsense) is the one request's failure, naming the
-// file, and the next request is served again.
+// file, and the next request is served again. What it gives back is bounded: the preprocessed text,
+// a shader's instructions and its GLSL. An effect file's requests share one budget of its time, and
+// one process serves every file.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/gpu/CompilerProcess.h"
+#include "platform/gpu/Effect.h"
+#include "platform/gpu/HlslCompiler.h"
+#include "tests/platform/gpu/GpuFixture.h"
+#include "tests/platform/gpu/HostileShaders.h"
 #include "tests/support/TempFolder.h"
 
 namespace zelvo::gpu::test {
@@ -46,12 +56,12 @@ TEST(CompilerProcess, ACompilerCrashFailsOnlyItsOwnCompile) {
   for (const auto& C : Cases) {
     TShaderCode Code;
     std::string Messages;
-    EXPECT_FALSE(Compiler.Compile(C.Source, "bad.fx", C.Pixel, C.Pixel ? "PS" : "VS", 7, Code, Messages)) << C.What;
+    EXPECT_FALSE(Compiler.Compile(C.Source, "bad.fx", C.Pixel ? "ps_2_0" : "vs_2_0", C.Pixel ? "PS" : "VS", 7, Code, Messages)) << C.What;
     EXPECT_EQ(Messages.rfind(std::string("bad.fx(7): error: the shader compiler "), 0), 0u) << C.What << ": " << Messages;
     EXPECT_NE(Messages.find(C.Pixel ? "compiling PS" : "compiling VS"), std::string::npos) << Messages;
     // The process is started again for the next.
     Messages.clear();
-    EXPECT_TRUE(Compiler.Compile(Green, "good.fx", true, "PS", 1, Code, Messages)) << C.What << ": " << Messages;
+    EXPECT_TRUE(Compiler.Compile(Green, "good.fx", "ps_2_0", "PS", 1, Code, Messages)) << C.What << ": " << Messages;
     EXPECT_NE(Code.Glsl.find("ShaderMain"), std::string::npos);
   }
 }
@@ -70,18 +80,55 @@ TEST(CompilerProcess, ThePreprocessorKeepsLinesAndRefusesIncludes) {
   EXPECT_EQ(Messages.rfind("p.fx(2): error: ", 0), 0u) << Messages;
 }
 
+// Every line names the file and a line of it, also where the front end names another file (a #line
+// directive), none (an empty name in #line) or no place ("0:0:", which takes the nearest place named).
 TEST(CompilerProcess, FrontEndMessagesNameTheirPlaceOnce) {
+  const struct {
+    const char* What;
+    std::string Source;
+    bool Pixel;
+    const char* Line;  // one of the lines given
+  } Cases[] = {
+      {"an unknown name", "float4 PS() : COLOR\n{\n  return Missing;\n}\n", true,
+       "m.fx(3): error: 'Missing' : unknown variable "},
+      {"a constructor of an unknown name",
+       "float4x4 Shift;\nfloat4 VS(float3 P : POSITION) : POSITION\n{\n  return mul(float4(P, LLLLLLL1), Shift);\n}\n",
+       false, "m.fx(4): error: 'constructor' : can't convert "},
+      {"another file's name", "#line 7 \"other.fx\"\nfloat4 PS() : COLOR { return Missing; }\n", true,
+       "m.fx(7): error: at column 37, HLSL parsing failed."},
+      {"an empty name", "#line 3 \"\"\nfloat4 PS() : COLOR { return Missing; }\n", true,
+       "m.fx(3): error: at column 37, HLSL parsing failed."},
+      {"a line past the front end's numbers", "#line 4294967295\nfloat4 PS() : COLOR { return Missing; }\n", true,
+       "m.fx(9): error: 'Missing' : unknown variable "},
+  };
   TCompilerProcess Compiler;
-  TShaderCode Code;
-  std::string Messages;
-  EXPECT_FALSE(Compiler.Compile("float4 PS() : COLOR\n{\n  return Missing;\n}\n", "m.fx", true, "PS", 9, Code, Messages));
-  ASSERT_FALSE(Messages.empty());
-  std::istringstream Lines(Messages);
-  for (std::string Line; std::getline(Lines, Line);) {
-    EXPECT_EQ(Line.rfind("m.fx(", 0), 0u) << Line;
-    EXPECT_EQ(Line.find("m.fx", 1), std::string::npos) << Line;
-    EXPECT_NE(Line.find("): error: "), std::string::npos) << Line;
+  for (const auto& C : Cases) {
+    TShaderCode Code;
+    std::string Messages;
+    EXPECT_FALSE(Compiler.Compile(C.Source, "m.fx", C.Pixel ? "ps_2_0" : "vs_2_0", C.Pixel ? "PS" : "VS", 9, Code, Messages)) << C.What;
+    EXPECT_NE(("\n" + Messages).find("\n" + std::string(C.Line) + "\n"), std::string::npos) << C.What << ":\n" << Messages;
+    std::istringstream Lines(Messages);
+    for (std::string Line; std::getline(Lines, Line);) {
+      EXPECT_EQ(Line.rfind("m.fx(", 0), 0u) << C.What << ": " << Line;
+      EXPECT_EQ(Line.find("m.fx", 1), std::string::npos) << Line;
+      EXPECT_EQ(Line.find("m.fx(0)"), std::string::npos) << Line;
+      EXPECT_NE(Line.find("): error: "), std::string::npos) << Line;
+    }
   }
+  // The preprocessor's messages too.
+  std::string Result, Messages;
+  EXPECT_FALSE(Compiler.Preprocess("float A;\n#line 7 \"other.fx\"\n#error stop\n", "m.fx", Result, Messages));
+  EXPECT_EQ(Messages, "m.fx(7): error: '#error' : stop  \n");
+}
+
+// The time-out line's seconds: whole ones keep their zeros, a fraction loses its trailing ones.
+TEST(CompilerProcess, TimeLimitsReadAsSeconds) {
+  const struct {
+    int Ms;
+    const char* Text;
+  } Cases[] = {{10000, "10"}, {20000, "20"}, {100000, "100"}, {500, "0.5"}, {250, "0.25"},
+               {1500, "1.5"}, {1001, "1.001"}, {0, "0"}};
+  for (const auto& C : Cases) EXPECT_EQ(Seconds(C.Ms), C.Text) << C.Ms;
 }
 
 // A stand-in for the compiler program: a shell script.
@@ -115,7 +162,7 @@ TEST(CompilerProcess, AProgramThatFailsGivesTheCompileItsReason) {
       TCompilerProcess Compiler(C.Program, C.TimeLimitMs);
       TShaderCode Code;
       std::string Messages;
-      EXPECT_FALSE(Compiler.Compile(Green, "e.fx", true, "PS", 4, Code, Messages));
+      EXPECT_FALSE(Compiler.Compile(Green, "e.fx", "ps_2_0", "PS", 4, Code, Messages));
       EXPECT_EQ(Messages, "e.fx(4): error: the shader compiler " +
                               (C.Reason[0] == 'c' ? C.Program + " " : std::string()) + C.Reason + " compiling PS\n");
     }
@@ -126,6 +173,163 @@ TEST(CompilerProcess, AProgramThatFailsGivesTheCompileItsReason) {
       EXPECT_TRUE(kill(Child, 0) != 0 && errno == ESRCH) << C.Program;
     }
   }
+}
+
+// A stand-in that gives Answer to its first request, in its first process only, and then answers
+// no more.
+std::string AnswersOnce(TTempFolder& Folder, const TCompilerAnswer& Answer) {
+  const std::string Bytes = Encode(Answer);
+  std::string Frame;
+  for (int Shift = 0; Shift < 32; Shift += 8) Frame += static_cast<char>((Bytes.size() >> Shift) & 255);
+  const std::string Sent = Folder.Path + "/sent";
+  return Script(Folder, "AnswersOnce",
+                "[ -e " + Sent + " ] && exec sleep 60\n: > " + Sent + "\ncat " + Folder.Write("answer", Frame + Bytes) +
+                    " >&3\nexec sleep 60");
+}
+
+// Whatever the program answers, a message line that does not name the file is put at the compile.
+TEST(CompilerProcess, AnAnswersLinesAllNameTheFile) {
+  unsetenv("LD_PRELOAD");
+  TTempFolder Folder;
+  TCompilerAnswer Answer;
+  Answer.Messages = "e.fx(2): error: y\n0(0): error: x\n";
+  TCompilerProcess Compiler(AnswersOnce(Folder, Answer));
+  TShaderCode Code;
+  std::string Messages;
+  EXPECT_FALSE(Compiler.Compile(Green, "e.fx", "ps_2_0", "PS", 4, Code, Messages));
+  EXPECT_EQ(Messages, "e.fx(2): error: y\ne.fx(4): error: 0(0): error: x\n");
+}
+
+std::string DoubledStatements(int Times) { return Doublings(Times) + DoubledShader(Times); }
+
+// Each profile's limits on the compiled code (counting every call of a function as its instructions
+// again, as the driver inlines it), and one on the GLSL's size: past them the GL driver's compile
+// would hold the engine.
+TEST(CompilerProcess, WhatComesBackIsBoundedByTheProfile) {
+  const struct {
+    std::string Source;
+    const char* Profile;
+    std::string Refusal;  // empty: it compiles
+  } Cases[] = {
+      {DoubledStatements(6), "ps_2_0", ""},
+      {DoubledStatements(8), "ps_2_0", "c.fx(5): error: PS has 512 arithmetic instructions, more than the 128 that ps_2_0 allows\n"},
+      {DoubledStatements(8), "ps_3_0", ""},
+      {DoubledCalls(9), "ps_3_0", ""},
+      {DoubledCalls(10), "ps_3_0", "c.fx(5): error: PS has 2048 arithmetic instructions, more than the 1024 that ps_3_0 allows\n"},
+      {DoubledCalls(10), "ps_1_1", "c.fx(5): error: PS has 2048 arithmetic instructions, more than the 16 that ps_1_1 allows\n"},
+      {TextureReads(64), "ps_2_0", ""},
+      {TextureReads(70), "ps_2_0", "c.fx(5): error: PS has 70 texture instructions, more than the 64 that ps_2_0 allows\n"},
+      {LongNames(245), "ps_3_0", ""},
+      {LongNames(300), "ps_3_0", "bytes, more than the 262144 a shader may have\n"},
+  };
+  TCompilerProcess Compiler;
+  for (const auto& C : Cases) {
+    TShaderCode Code;
+    std::string Messages;
+    const bool Compiled = Compiler.Compile(C.Source, "c.fx", C.Profile, "PS", 5, Code, Messages);
+    const std::string What = C.Profile + (": " + C.Source.substr(0, 60));
+    EXPECT_EQ(Compiled, C.Refusal.empty()) << What << "\n" << Messages;
+    if (C.Refusal.empty()) continue;
+    EXPECT_TRUE(Messages.size() >= C.Refusal.size() &&
+                Messages.compare(Messages.size() - C.Refusal.size(), C.Refusal.size(), C.Refusal) == 0)
+        << What << "\n" << Messages;
+    EXPECT_EQ(Messages.rfind("c.fx(5): error: ", 0), 0u) << Messages;
+    EXPECT_TRUE(Code.Glsl.empty());
+  }
+}
+
+// Macros may make at most kMaxPreprocessedSize bytes of text: the engine reads all of it.
+TEST(CompilerProcess, MacrosThatSwellFailThePreprocessing) {
+  TCompilerProcess Compiler;
+  std::string Result, Messages;
+  EXPECT_TRUE(Compiler.Preprocess(Swelling(15), "p.fx", Result, Messages)) << Messages;
+  EXPECT_GT(Result.size(), kMaxPreprocessedSize / 2);
+  Messages.clear();
+  EXPECT_FALSE(Compiler.Preprocess(Swelling(16), "p.fx", Result, Messages));
+  EXPECT_EQ(Messages.rfind("p.fx(1): error: its macros make ", 0), 0u) << Messages;
+  EXPECT_NE(Messages.find(" bytes of text, more than the 1048576 an effect may have\n"), std::string::npos) << Messages;
+  EXPECT_TRUE(Result.empty());
+}
+
+class EffectCompiles : public TGpuTest {
+protected:
+  std::unique_ptr<TEffect> Load(TCompilerProcess& Compiler, const std::string& Text) {
+    Messages.clear();
+    return CreateEffectFromFile(*Device, Compiler, Path = Folder.Write("e.fx", Text), Messages);
+  }
+  TTempFolder Folder;
+  std::string Path, Messages;
+};
+
+// However many shaders a file has that never compile, its load ends within about one budget, with
+// one line for the shader that ran out of it and one for all that are left.
+TEST_F(EffectCompiles, AFilesPreprocessingAndShadersShareOneBudget) {
+  unsetenv("LD_PRELOAD");
+  std::string Text;
+  for (int I = 0; I < 8; ++I) Text += "float4 PS" + std::to_string(I) + "() : COLOR { return 1; }\n";
+  for (int I = 0; I < 8; ++I)
+    Text += "technique T" + std::to_string(I) + " { pass P { PixelShader = compile ps_2_0 PS" + std::to_string(I) +
+            "(); } }\n";
+  TCompilerAnswer Preprocessed;
+  Preprocessed.Ok = true;
+  Preprocessed.Text = Text;
+  const struct {
+    std::string Program;
+    std::string Messages;  // after the file's path
+  } Cases[] = {
+      {AnswersOnce(Folder, Preprocessed),
+       "(9): error: the shader compiler gave no answer within the effect file's 0.5 s and was stopped compiling PS0\n" +
+           Folder.Path + "/e.fx(10): error: the effect file's 0.5 s for the shader compiler are spent: its remaining "
+           "shaders are not compiled\n"},
+      {Script(Folder, "Hangs", "exec sleep 60"),
+       ": error: the shader compiler gave no answer within the effect file's 0.5 s and was stopped while preprocessing\n"},
+  };
+  for (const auto& C : Cases) {
+    TCompilerProcess Compiler(C.Program, 500, 500);
+    const auto Start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Load(Compiler, Text));
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::milliseconds(2000)) << C.Program;
+    EXPECT_EQ(Messages, Path + C.Messages);
+  }
+}
+
+// A shader function that passes name again with the same profile is compiled once: its passes
+// share one device program. Another profile is another compile.
+TEST_F(EffectCompiles, PassesNamingOneShaderShareItsCompile) {
+  auto Effect = Load(EffectCompiler(),
+                     std::string(Green) +
+                         "technique A { pass P { PixelShader = compile ps_2_0 PS(); } pass Q { PixelShader = compile ps_2_0 PS(); } }\n"
+                         "technique B { pass P { PixelShader = compile ps_2_0 PS(); } pass Q { PixelShader = compile ps_3_0 PS(); } }\n");
+  ASSERT_TRUE(Effect) << Messages;
+  const auto& Techniques = Effect->Description().Techniques;
+  ASSERT_TRUE(Techniques.at(0).Valid && Techniques.at(1).Valid) << Messages;
+  const PPixelShader& First = Techniques[0].Passes.at(0).Program;
+  ASSERT_TRUE(First);
+  EXPECT_EQ(Techniques[0].Passes.at(1).Program, First);
+  EXPECT_EQ(Techniques[1].Passes.at(0).Program, First);
+  EXPECT_NE(Techniques[1].Passes.at(1).Program, First);
+  EXPECT_TRUE(Techniques[1].Passes.at(1).Program);
+}
+
+// The engine's effects go through one compiler process, which is started again only when it ended.
+TEST_F(EffectCompiles, OneCompilerProcessServesEveryFile) {
+  const std::string Text = std::string(Green) + "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n";
+  ASSERT_TRUE(CreateEffectFromFile(*Device, Folder.Write("a.fx", Text), Messages)) << Messages;
+  const pid_t Kept = EffectCompiler().Pid();
+  ASSERT_GT(Kept, 0);
+  ASSERT_TRUE(CreateEffectFromFile(*Device, Folder.Write("b.fx", Text), Messages)) << Messages;
+  EXPECT_EQ(EffectCompiler().Pid(), Kept);
+  // Ended from outside between two files, it is started again for the next without a word.
+  ASSERT_EQ(kill(Kept, SIGKILL), 0);
+  for (int I = 0; I < 1000; ++I) {  // until it has ended (left for the engine to collect)
+    siginfo_t Info{};
+    if (waitid(P_PID, static_cast<id_t>(Kept), &Info, WEXITED | WNOHANG | WNOWAIT) != 0 || Info.si_pid == Kept) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(CreateEffectFromFile(*Device, Folder.Write("c.fx", Text), Messages)) << Messages;
+  EXPECT_EQ(Messages, "");
+  EXPECT_GT(EffectCompiler().Pid(), 0);
+  EXPECT_NE(EffectCompiler().Pid(), Kept);
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ namespace {
 
 const std::string kFile = "fuzz.fx";
 
-// Below libFuzzer's own time limit, so that a compiler that hangs is stopped by us.
+// Below libFuzzer's own time limit, so that a compiler that hangs is stopped by us: each input's
+// requests share it, as an effect file's do.
 constexpr int kTimeLimitMs = 3000;
 
 // Every message line names the file.
@@ -30,7 +31,8 @@ void CheckMessages(const std::string& Messages) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static TCompilerProcess Compiler({}, kTimeLimitMs);  // one process while it lasts
+  static TCompilerProcess Compiler({}, kTimeLimitMs, kTimeLimitMs);  // one process while it lasts
+  Compiler.StartFile();
   const std::string Text(reinterpret_cast<const char*>(Data), Size);
   std::string Source, Messages;
   TEffectDescription Effect;
@@ -42,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       for (TEffectShader* Shader : {&Pass.VertexShader, &Pass.PixelShader}) {
         if (Shader->Profile.empty() || ++Compiles > 4) continue;
         std::string Out;
-        if (!Compiler.Compile(Effect.Source, kFile, Shader == &Pass.PixelShader, Shader->Entry, Shader->Line,
+        if (!Compiler.Compile(Effect.Source, kFile, Shader->Profile, Shader->Entry, Shader->Line,
                               Shader->Code, Out) &&
             Out.empty())
           std::abort();
