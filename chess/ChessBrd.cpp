@@ -99,7 +99,8 @@ TChessBrd::TChessBrd(TComponent* AOwner) : TGraphicControl(AOwner) {
   FThread->CastlingAllowed = &FCastlingAllowed;
   FThread->SearchDepth = &FSearchDepth;
   FThread->ThinkingPriority = &FThinkingPriority;
-  FThread->MoveCallback = [this](Square From, Square To) { return DoMove(From, To); };
+  // A move the thread worked out before CustomEngine was set is not the outside engine's to play.
+  FThread->MoveCallback = [this](Square From, Square To) { return !CustomEngine && DoMove(From, To); };
   FThread->PauseCallback = [this] { ThreadPaused(); };
 }
 
@@ -166,7 +167,9 @@ bool TChessBrd::ComputerToMove() const {
 }
 
 void TChessBrd::StopThinking() {
-  if (!CustomEngine && FThread) {
+  // The board's own thread is stopped for an outside engine too: it runs from the board's making
+  // and could otherwise still play the move it was working out when CustomEngine was set.
+  if (FThread) {
     FThread->StopFlag = true;
     // The thread's pause call suspends it. The wait serves the synchronized calls alone: a window
     // event dispatched here could run a handler that calls a writer inside this one, whose own

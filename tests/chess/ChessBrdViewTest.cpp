@@ -4,8 +4,10 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "platform/os/Forms.h"
 #include "platform/os/Thread.h"
@@ -485,6 +487,25 @@ TEST_F(ChessBrdWindow, WindowMessagesAskAnOutsideEngineAgain) {
   const int AtBlacksTurn = Asked;
   Mouse(SDL_MOUSEMOTION, 6, 6, false);
   EXPECT_EQ(Asked, AtBlacksTurn);
+}
+
+// The board's own thread, at work on White's move when an outside engine takes over, plays nothing
+// into the outside engine's game.
+TEST_F(ChessBrdWindow, TheBoardsOwnThreadPlaysNothingForAnOutsideEngine) {
+  int Asked = 0;
+  Board->SetSearchDepth(1);
+  Board->SetComputerPlaysWhite(true);
+  Board->CustomEngine = true;
+  Board->OnCalculateMove = [&Asked](TObject*, Square&, Square&) { ++Asked; };  // no move found
+  Board->StartNewGame();
+  EXPECT_EQ(Asked, 1);
+  // Long enough for the thread's search of one ply to end and its move to be served.
+  for (int I = 0; I < 100 && Board->WhiteToMove(); ++I) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(Board->WhiteToMove());
+  EXPECT_TRUE(Legal.empty()) << Legal.front();
 }
 
 TEST_F(ChessBrdWindow, TheGameBoardDrawsNothingInItsWindow) {
