@@ -577,7 +577,8 @@ private:
       const std::string& T = Tok.Text;
       if (T == "{" || T == "(" || T == "[") {
         if (++Depth > kMaxNesting) return Error(Tok, "brackets nested deeper than " + std::to_string(kMaxNesting));
-      } else if (T == "}" || T == ")" || T == "]") {
+      } else if ((T == "}" || T == ")" || T == "]") && Depth > 0) {
+        // A closer with nothing open bounds nothing: a later opener nests from the start again.
         --Depth;
       }
     }

@@ -69,7 +69,10 @@ TEST_F(EffectSource, MessagesNameTheLinesOfTheFileAsWritten) {
 TEST_F(EffectSource, BracketsNestedTooDeepAreRefusedBeforeTheyReachTheCompiler) {
   const auto Nested = [](char Open, char Close, int Depth) { return std::string(Depth, Open) + std::string(Depth, Close); };
   for (const std::string& Body : {"float4 PS() : COLOR0\n{ return " + Nested('(', ')', 10000) + "; }\n",
-                                  "float4 PS() : COLOR0\n" + Nested('{', '}', 100000) + "\n"}) {
+                                  "float4 PS() : COLOR0\n" + Nested('{', '}', 100000) + "\n",
+                                  // Closers that an annotation passes over open nothing for later ones.
+                                  "float Q < " + std::string(50000, ')') + " > = 1;\nfloat P = " +
+                                      Nested('(', ')', 50000) + ";\n"}) {
     EXPECT_FALSE(Load(Body + "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n"));
     EXPECT_EQ(Messages, Path + "(2): error: brackets nested deeper than 256\n");
   }
