@@ -908,8 +908,11 @@ private:
       const char* Read;
       const char* Function;
     } Reads[] = {
-        {"tex1D",
+        {"tex1D",  // the coordinate of any size, of which the era's compiler took the first
          "float4 EffectTex1D(sampler2D s, float t) { return tex2D(s, float2(t, 0.5)); } "
+         "float4 EffectTex1D(sampler2D s, float2 t) { return tex2D(s, float2(t.x, 0.5)); } "
+         "float4 EffectTex1D(sampler2D s, float3 t) { return tex2D(s, float2(t.x, 0.5)); } "
+         "float4 EffectTex1D(sampler2D s, float4 t) { return tex2D(s, float2(t.x, 0.5)); } "
          "float4 EffectTex1D(sampler2D s, float t, float dx, float dy) "
          "{ return tex2Dgrad(s, float2(t, 0.5), float2(dx, 0), float2(dy, 0)); } "},
         {"tex1Dbias", "float4 EffectTex1Dbias(sampler2D s, float4 t) { return tex2Dbias(s, float4(t.x, 0.5, 0, t.w)); } "},
@@ -943,7 +946,8 @@ private:
       } else if (T.rfind("tex1D", 0) == 0 && IsCall(I)) {
         const std::string Read = "EffectT" + T.substr(1);  // the prelude's function
         if (FPrelude.find(Read + "(") != std::string::npos && !Rewrite(I, I, Read)) return false;
-      } else if (T.rfind("texCUBE", 0) == 0 && IsCall(I) && !FCubeTold) {
+      } else if ((T == "texCUBE" || T == "texCUBEbias" || T == "texCUBEgrad" || T == "texCUBElod" || T == "texCUBEproj") &&
+                 IsCall(I) && !FCubeTold) {
         Warning(FTokens[I], "the device has no cube textures: " + T +
                                 " reads the two-dimensional texture of its sampler's stage at the direction's x and y");
         FCubeTold = true;
@@ -1129,8 +1133,9 @@ private:
       for (const TToken& T : FTokens)
         if (IsIdent(T.Text)) FNames.insert(T.Text);
     std::string Name;
-    for (size_t N = 1; Name.empty() || FNames.count(Name); ++N) Name = FTokens[F.Name].Text + "_" + std::to_string(N);
-    FNames.insert(Name);
+    size_t& Copies = FCopies[FTokens[F.Name].Text];
+    do Name = FTokens[F.Name].Text + "_" + std::to_string(++Copies);
+    while (!FNames.insert(Name).second);
     if (!Whole) return Error(FTokens[F.Name], "the function " + FTokens[F.Name].Text + " cannot be copied for its arguments");
     const std::string Code = Head + " " + Name + "(" + Kept + ") " + Semantic + " { " + Constants + Body + " } ";
     if (!Added(Code.size())) return false;
@@ -1439,6 +1444,7 @@ private:
   bool FCubeTold = false;
   std::map<std::string, std::string> FBound;  // the copy of each compiled call with arguments, by its text
   std::set<std::string> FNames;               // of the file, once a copy needs a name of its own
+  std::map<std::string, size_t> FCopies;      // the copies of each function
   std::vector<std::pair<int, std::string>> FTechniqueCode;  // the current technique's copies, by line
 };
 

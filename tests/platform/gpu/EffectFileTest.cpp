@@ -414,6 +414,21 @@ TEST(EffectFile, ArgumentsOfACompiledFunctionMakeACopyOfIt) {
   }
 }
 
+// A few kilobytes that the reader's rewrites would make far more of: matrix swizzles nested in the
+// indices of others, each repeating the one inside, and compile statements each copying a long
+// function. The file is refused instead.
+TEST(EffectFile, WhatTheReaderAddsToTheTextIsBounded) {
+  std::string Nested = "M";
+  for (int I = 0; I < 40; ++I) Nested = "B[" + Nested + "._11_22.x]";
+  std::string Long = "float4 PS(uniform float K) : COLOR { float v = K;";
+  for (int I = 0; I < 400; ++I) Long += " v = v * 1.0001 + 0.5;";
+  Long += " return v; }\ntechnique T {";
+  for (int I = 0; I < 200; ++I) Long += " pass P { PixelShader = compile ps_2_0 PS(" + std::to_string(I) + "); }";
+  for (const std::string& Text : {"float4x4 M;\nfloat4x4 B[2];\nfloat4 F() : COLOR { return " + Nested + "._11_22.xyxy; }\n",
+                                  Long + " }\n"})
+    EXPECT_EQ(RefusalOf(Text), "t.fx(1): error: its matrix swizzles and compiled functions make more than 1048576 bytes of text\n");
+}
+
 TEST(EffectFile, ParametersSamplersAndPassesAreNotedAndTheHlslKeepsItsLines) {
   const std::string Text =
       "// a comment with technique in it\n"
