@@ -785,7 +785,6 @@ private:
     return Expect(Angle ? ">" : ")") ? Tok : nullptr;
   }
 
-
   // ---- Direct3D 10 blocks
 
   // A block of a later Direct3D version beside the file's own techniques (technique10 Name { ... },
@@ -915,7 +914,8 @@ private:
          "float4 EffectTex1D(sampler2D s, float4 t) { return tex2D(s, float2(t.x, 0.5)); } "
          "float4 EffectTex1D(sampler2D s, float t, float dx, float dy) "
          "{ return tex2Dgrad(s, float2(t, 0.5), float2(dx, 0), float2(dy, 0)); } "},
-        {"tex1Dbias", "float4 EffectTex1Dbias(sampler2D s, float4 t) { return tex2Dbias(s, float4(t.x, 0.5, 0, t.w)); } "},
+        {"tex1Dbias",
+         "float4 EffectTex1Dbias(sampler2D s, float4 t) { return tex2Dbias(s, float4(t.x, 0.5, 0, t.w)); } "},
         {"tex1Dgrad",
          "float4 EffectTex1Dgrad(sampler2D s, float t, float dx, float dy) "
          "{ return tex2Dgrad(s, float2(t, 0.5), float2(dx, 0), float2(dy, 0)); } "},
@@ -946,8 +946,8 @@ private:
       } else if (T.rfind("tex1D", 0) == 0 && IsCall(I)) {
         const std::string Read = "EffectT" + T.substr(1);  // the prelude's function
         if (FPrelude.find(Read + "(") != std::string::npos && !Rewrite(I, I, Read)) return false;
-      } else if ((T == "texCUBE" || T == "texCUBEbias" || T == "texCUBEgrad" || T == "texCUBElod" || T == "texCUBEproj") &&
-                 IsCall(I) && !FCubeTold) {
+      } else if ((T == "texCUBE" || T == "texCUBEbias" || T == "texCUBEgrad" || T == "texCUBElod" ||
+                  T == "texCUBEproj") && IsCall(I) && !FCubeTold) {
         Warning(FTokens[I], "the device has no cube textures: " + T +
                                 " reads the two-dimensional texture of its sampler's stage at the direction's x and y");
         FCubeTold = true;
@@ -1075,7 +1075,8 @@ private:
     // parameters alone are no shape of the era's files).
     const auto Found = FFunctions.find(Entry.Text);
     if (Found == FFunctions.end()) {
-      Tech.Messages += Message(Entry, "no function " + Entry.Text + " is defined before this compile statement with arguments");
+      Tech.Messages +=
+          Message(Entry, "no function " + Entry.Text + " is defined before this compile statement with arguments");
       return true;
     }
     const TFunction& F = Found->second;
@@ -1119,8 +1120,10 @@ private:
       }
       // [in] uniform [const] type name [dimensions] [: semantic] [= default]
       size_t Type = P.Begin;
-      while (Type < P.End && (FTokens[Type].Text == "uniform" || FTokens[Type].Text == "in" || FTokens[Type].Text == "const"))
-        ++Type;
+      const auto Qualifier = [&](size_t I) {
+        return FTokens[I].Text == "uniform" || FTokens[I].Text == "in" || FTokens[I].Text == "const";
+      };
+      while (Type < P.End && Qualifier(Type)) ++Type;
       size_t Name = Type;
       while (Name < P.End && FTokens[Name].Text != ":" && FTokens[Name].Text != "=") ++Name;
       std::string Value = Next < Values.size() ? Values[Next] : "";
@@ -1136,7 +1139,8 @@ private:
     size_t& Copies = FCopies[FTokens[F.Name].Text];
     do Name = FTokens[F.Name].Text + "_" + std::to_string(++Copies);
     while (!FNames.insert(Name).second);
-    if (!Whole) return Error(FTokens[F.Name], "the function " + FTokens[F.Name].Text + " cannot be copied for its arguments");
+    if (!Whole)
+      return Error(FTokens[F.Name], "the function " + FTokens[F.Name].Text + " cannot be copied for its arguments");
     const std::string Code = Head + " " + Name + "(" + Kept + ") " + Semantic + " { " + Constants + Body + " } ";
     if (!Added(Code.size())) return false;
     FTechniqueCode.push_back({Shader.Line, Code});
@@ -1258,7 +1262,8 @@ private:
       const size_t End = Matching(Body);
       FPos = End + 1;
       if (FPos > FTokens.size()) return Error(FTokens[First], "'}' expected at the end of the file");
-      if (I > First && IsIdent(FTokens[I - 1].Text)) FFunctions[FTokens[I - 1].Text] = {First, I - 1, I, Close, Body, End};
+      if (I > First && IsIdent(FTokens[I - 1].Text))
+        FFunctions[FTokens[I - 1].Text] = {First, I - 1, I, Close, Body, End};
       return ShaderText(First, FPos);
     }
     if (At("struct")) {
