@@ -1,6 +1,7 @@
 #include "platform/gpu/Effect.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -81,16 +82,41 @@ private:
     TCompiled Done;
     Done.Ok = FCompiler.Compile(FEffect.Source, FFile, Shader.Profile, Shader.Entry, Shader.Line, Done.Code,
                                 Done.Messages);
+    if (!Shader.Written.empty()) Done.Messages = Renamed(Done.Messages, Shader.Entry, Shader.Written);
     if (!Done.Ok) return Done;
     Done.Code.Model = static_cast<uint32_t>(Shader.Profile[3] - '0');
     std::string Error;
     const bool Pixel = Shader.Profile[0] == 'p';
     if (Failed(Pixel ? Make(FDevice, Done.Code, FEffect, Done.Pixel, Error)
                      : Make(FDevice, Done.Code, FEffect, Done.Vertex, Error))) {
-      Done.Messages += FFile + "(" + std::to_string(Shader.Line) + "): error: " + Shader.Entry + ": " + Error + "\n";
+      Done.Messages += FFile + "(" + std::to_string(Shader.Line) + "): error: " +
+                       (Shader.Written.empty() ? Shader.Entry : Shader.Written) + ": " + Error + "\n";
       Done.Ok = false;
     }
     return Done;
+  }
+
+  // The messages on the reader's copy of a function for a call with arguments name the call as the
+  // file writes it (after each line's file name, which may hold anything).
+  std::string Renamed(const std::string& Messages, const std::string& Copy, const std::string& Written) const {
+    const auto InName = [&](size_t I) {
+      return I < Messages.size() && (std::isalnum(static_cast<unsigned char>(Messages[I])) || Messages[I] == '_');
+    };
+    std::string Out;
+    for (size_t Line = 0; Line < Messages.size();) {
+      const size_t End = std::min(Messages.find('\n', Line), Messages.size() - 1) + 1;
+      size_t Copied = Line;
+      const size_t From = Messages.compare(Line, FFile.size(), FFile) == 0 ? Line + FFile.size() : Line;
+      for (size_t At = Messages.find(Copy, From); At < End; At = Messages.find(Copy, At + Copy.size())) {
+        if (InName(At - 1) || InName(At + Copy.size())) continue;  // a longer name
+        Out.append(Messages, Copied, At - Copied);
+        Out += Written;
+        Copied = At + Copy.size();
+      }
+      Out.append(Messages, Copied, End - Copied);
+      Line = End;
+    }
+    return Out;
   }
 
   TDevice& FDevice;

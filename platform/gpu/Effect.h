@@ -27,7 +27,8 @@ struct TEffectState {
 // A shader function a pass compiles: its profile and entry point, and the code made from it.
 struct TEffectShader {
   std::string Profile;  // vs_2_0, ps_2_0, ...; empty: the pass has none
-  std::string Entry;
+  std::string Entry;    // the function compiled: the file's, or the reader's copy bound to the arguments
+  std::string Written;  // with arguments: the call as the compile statement writes it, for messages
   int Line = 0;         // of the compile statement
   TShaderCode Code;
 };

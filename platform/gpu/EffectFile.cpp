@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <set>
 #include <string_view>
 
 #include "platform/gpu/Effect.h"
@@ -519,8 +520,17 @@ public:
       if (Tok.Text == "asm" || Tok.Text == "ASM") return Error(Tok, "assembly shaders (asm blocks) are not supported");
       if (Tok.Text == "shared") return Error(Tok, "effect pools (shared parameters) are not supported");
     }
+    MatchBrackets();
+    Prelude();
     while (FPos < FTokens.size()) {
-      const bool Ok = Lower(FTokens[FPos].Text) == "technique" ? Technique() : TopLevel();
+      const std::string Word = Lower(FTokens[FPos].Text);
+      bool Ok = true;
+      if (Word == ";") ++FPos;  // an empty declaration, as after a function's body
+      else if (Word == "technique") Ok = Technique();
+      else if (Word == "technique10" || Word == "technique11" || Word == "rasterizerstate" ||
+               Word == "depthstencilstate" || Word == "blendstate")
+        Ok = OtherVersion();
+      else Ok = TopLevel();
       if (!Ok) return false;
     }
     if (!StagesOfUnregisteredSamplers()) return false;
@@ -594,23 +604,27 @@ private:
                      (FPos < FTokens.size() ? ", found '" + FTokens[FPos].Text + "'" : " at the end of the file"));
   }
   // Replaces the text from token First to token Last (inclusive) with Replacement, keeping its line
-  // breaks, so the compiler's line numbers still name the file's lines.
+  // breaks (those Replacement does not have itself), so the compiler's line numbers still name the
+  // file's lines.
   void Replace(size_t First, size_t Last, const std::string& Replacement) {
     FReplacements.push_back({FTokens[First].Begin, FTokens[Last].End, Replacement});
   }
-  // The text with every replacement made (they come in the order of the text), built in one pass:
-  // replacing in place would move the rest of the text each time.
+  // The text with the prelude and every replacement made (they come in the order of the text),
+  // built in one pass: replacing in place would move the rest of the text each time.
   void ApplyReplacements() {
     const std::string& Text = FEffect.Source;
     std::string Source;
-    Source.reserve(Text.size());
-    size_t Copied = 0;
+    Source.reserve(Text.size() + FAdded + FPrelude.size());
+    size_t Copied = FTokens.empty() ? 0 : FTokens.front().Begin;
+    Source.append(Text, 0, Copied);
+    Source += FPrelude;
     for (const TReplacement& R : FReplacements) {
       Source.append(Text, Copied, R.Begin - Copied);
       Source += R.Text;
-      Source.append(static_cast<size_t>(std::count(Text.begin() + static_cast<std::ptrdiff_t>(R.Begin),
-                                                   Text.begin() + static_cast<std::ptrdiff_t>(R.End), '\n')),
-                    '\n');
+      const auto Breaks = std::count(Text.begin() + static_cast<std::ptrdiff_t>(R.Begin),
+                                     Text.begin() + static_cast<std::ptrdiff_t>(R.End), '\n');
+      const auto Own = std::count(R.Text.begin(), R.Text.end(), '\n');
+      Source.append(static_cast<size_t>(std::max<std::ptrdiff_t>(Breaks - Own, 0)), '\n');
       Copied = R.End;
     }
     Source.append(Text, Copied);
@@ -635,6 +649,7 @@ private:
 
   bool Technique() {
     const size_t First = FPos++;
+    FTechniqueCode.clear();
     TEffectTechnique Tech;
     if (FPos < FTokens.size() && IsIdent(FTokens[FPos].Text)) Tech.Name = FTokens[FPos++].Text;
     if (!Annotations() || !Expect("{")) return false;
@@ -649,7 +664,15 @@ private:
       ++FPos;
       Tech.Passes.push_back(std::move(Pass));
     }
-    Replace(First, FPos, "");
+    // The copies of functions its compile statements made, each at its statement's line.
+    std::string Code;
+    int Line = FTokens[First].Line;
+    for (const auto& [At, Copy] : FTechniqueCode) {
+      Code += std::string(static_cast<size_t>(std::max(At - Line, 0)), '\n') + Copy;
+      Line = std::max(At, Line);
+    }
+    FTechniqueCode.clear();
+    Replace(First, FPos, Code);
     ++FPos;
     FEffect.Techniques.push_back(std::move(Tech));
     return true;
@@ -676,12 +699,23 @@ private:
     const std::string Name = Lower(NameTok.Text);
     if (Name == "vertexshader" || Name == "pixelshader") {
       TEffectShader& Shader = Name == "vertexshader" ? Pass.VertexShader : Pass.PixelShader;
-      return CompileStatement(Shader, Name == "pixelshader" ? "ps_" : "vs_");
+      return CompileStatement(Shader, Name == "pixelshader" ? "ps_" : "vs_", Tech);
     }
     if (Name == "texture") {
       std::string Texture;
       if (!TextureReference(Texture)) return false;
       Pass.Textures.push_back({Index, std::move(Texture)});
+      return Expect(";");
+    }
+    if (Name == "sampler") {
+      // Sampler[n] = (S): the states of S's block on stage n
+      const TEffectSampler* Sampler = nullptr;
+      if (!Indexed) return Error(NameTok, "'" + NameTok.Text + "' takes a stage number");
+      if (!SamplerReference(Sampler)) return false;
+      for (TEffectState State : Sampler->States) {
+        State.Index = Index;
+        Pass.States.push_back(State);
+      }
       return Expect(";");
     }
     const TStateName* State = FindState(Name, false);
@@ -720,19 +754,402 @@ private:
 
   // "<Name>" or "(Name)" naming a texture parameter declared before.
   bool TextureReference(std::string& Texture) {
+    const TToken* Tok = Reference("texture parameter");
+    if (!Tok) return false;
+    if (std::find(FTextureNames.begin(), FTextureNames.end(), Tok->Text) == FTextureNames.end())
+      return Error(*Tok, "'" + Tok->Text + "' is no texture parameter declared before");
+    Texture = Tok->Text;
+    return true;
+  }
+  // "(Name)" or "<Name>" naming a sampler declared before.
+  bool SamplerReference(const TEffectSampler*& Sampler) {
+    const TToken* Tok = Reference("sampler");
+    if (!Tok) return false;
+    for (const TEffectSampler& S : FEffect.Samplers)
+      if (S.Name == Tok->Text) Sampler = &S;
+    return Sampler || Error(*Tok, "'" + Tok->Text + "' is no sampler declared before");
+  }
+  // "<Name>" or "(Name)": the name's token; nullptr with a message for anything else.
+  const TToken* Reference(const char* What) {
     const bool Angle = At("<");
-    if (!Angle && !At("(")) return ErrorHere("'<' expected");
+    if (!Angle && !At("(")) {
+      ErrorHere("'<' expected");
+      return nullptr;
+    }
     ++FPos;
-    if (FPos >= FTokens.size() || !IsIdent(FTokens[FPos].Text)) return ErrorHere("texture parameter expected");
-    const TToken& TextureTok = FTokens[FPos++];
-    if (std::find(FTextureNames.begin(), FTextureNames.end(), TextureTok.Text) == FTextureNames.end())
-      return Error(TextureTok, "'" + TextureTok.Text + "' is no texture parameter declared before");
-    Texture = TextureTok.Text;
-    return Expect(Angle ? ">" : ")");
+    if (FPos >= FTokens.size() || !IsIdent(FTokens[FPos].Text)) {
+      ErrorHere(std::string(What) + " expected");
+      return nullptr;
+    }
+    const TToken* Tok = &FTokens[FPos++];
+    return Expect(Angle ? ">" : ")") ? Tok : nullptr;
   }
 
-  // "compile profile Entry()" or NULL.
-  bool CompileStatement(TEffectShader& Shader, const char* Prefix) {
+  // ---- Direct3D 10 blocks
+
+  // A block of a later Direct3D version beside the file's own techniques (technique10 Name { ... },
+  // RasterizerState Name { ... };): the device draws Direct3D 9 techniques, so it goes, with a
+  // warning, and the rest of the file reads on.
+  bool OtherVersion() {
+    const size_t First = FPos++;
+    std::string Name;
+    if (FPos < FTokens.size() && IsIdent(FTokens[FPos].Text)) Name = " " + FTokens[FPos++].Text;
+    if (!Annotations()) return false;
+    if (!At("{")) return Expect("{");
+    if (FPartner[FPos] == kNone) return Error(FTokens[First], "'}' expected at the end of the file");
+    FPos = FPartner[FPos] + 1;
+    if (At(";")) ++FPos;
+    Replace(First, FPos - 1, "");
+    Warning(FTokens[First], FTokens[First].Text + Name + " is skipped: the device draws Direct3D 9 techniques only");
+    return true;
+  }
+
+  // ---- the shader functions' text
+
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  // What the reader may add to the text (copies of expressions and functions), so that no small
+  // file swells the compiler's work.
+  static constexpr size_t kMostAdded = size_t(1) << 20;
+
+  // Tokens Begin to End, End not included.
+  struct TRange {
+    size_t Begin, End;
+  };
+
+  // The partner of every bracket, kNone for one without: walking back over an expression then
+  // costs nothing per bracket.
+  void MatchBrackets() {
+    FPartner.assign(FTokens.size(), kNone);
+    std::vector<size_t> Open;
+    for (size_t I = 0; I < FTokens.size(); ++I) {
+      const std::string& T = FTokens[I].Text;
+      if (T == "(" || T == "[" || T == "{") {
+        Open.push_back(I);
+      } else if ((T == ")" || T == "]" || T == "}") && !Open.empty()) {
+        const char Opener = FTokens[Open.back()].Text[0];
+        if ((Opener == '(' && T == ")") || (Opener == '[' && T == "]") || (Opener == '{' && T == "}")) {
+          FPartner[I] = Open.back();
+          FPartner[Open.back()] = I;
+          Open.pop_back();
+        }
+      }
+    }
+  }
+
+  // The comma-separated parts of tokens Begin to End; none when there are no tokens.
+  std::vector<TRange> List(size_t Begin, size_t End) const {
+    std::vector<TRange> Parts;
+    if (Begin >= End) return Parts;
+    size_t Start = Begin;
+    for (size_t I = Begin; I < End; ++I) {
+      const std::string& T = FTokens[I].Text;
+      if ((T == "(" || T == "[" || T == "{") && FPartner[I] != kNone && FPartner[I] < End) {
+        I = FPartner[I];
+      } else if (T == ",") {
+        Parts.push_back({Start, I});
+        Start = I + 1;
+      }
+    }
+    Parts.push_back({Start, End});
+    return Parts;
+  }
+
+  // The text of tokens Begin to End as the compiler gets it, on one line: the replacements inside
+  // made, line breaks as blanks, directive lines left out. False when a replacement crosses its edge.
+  bool Rewritten(size_t Begin, size_t End, std::string& Out) const {
+    Out.clear();
+    if (Begin >= End) return true;
+    const size_t Start = FTokens[Begin].Begin, Stop = FTokens[End - 1].End;
+    auto R = std::lower_bound(FReplacements.begin(), FReplacements.end(), Start,
+                              [](const TReplacement& X, size_t At) { return X.Begin < At; });
+    if (R != FReplacements.begin() && std::prev(R)->End > Start) return false;
+    size_t Copied = Start;
+    const auto Plain = [&](size_t To) {
+      for (size_t I = Copied; I < To; ++I) {
+        if (FText[I] != '\n' && FText[I] != '\r') {
+          Out += FText[I];
+          continue;
+        }
+        Out += ' ';
+        const size_t Next = FText.find_first_not_of(" \t\r", I + 1);
+        if (Next < To && FText[Next] == '#') I = std::min(FText.find('\n', Next), To) - 1;
+      }
+      Copied = To;
+    };
+    for (; R != FReplacements.end() && R->Begin < Stop; ++R) {
+      if (R->End > Stop) return false;
+      Plain(R->Begin);
+      Out += R->Text;
+      Copied = R->End;
+    }
+    Plain(Stop);
+    return true;
+  }
+
+  // Replaces tokens First to Last (inclusive) with Text that the reader made.
+  bool Rewrite(size_t First, size_t Last, const std::string& Text) {
+    if (!Added(Text.size())) return false;
+    Replace(First, Last, Text);
+    return true;
+  }
+  bool Added(size_t Size) {
+    FAdded += Size;
+    return FAdded <= kMostAdded ||
+           Error(FTokens.front(), "its matrix swizzles and compiled functions make more than " +
+                                      std::to_string(kMostAdded) + " bytes of text");
+  }
+
+  // The era's one-dimensional reads, which the front end does not take on the two-dimensional
+  // samplers the reader declares: functions that read the middle row of the stage's texture in
+  // their place, before the file's first declaration, for those the file calls.
+  void Prelude() {
+    static const struct {
+      const char* Read;
+      const char* Function;
+    } Reads[] = {
+        {"tex1D",  // the coordinate of any size, of which the era's compiler took the first
+         "float4 EffectTex1D(sampler2D s, float t) { return tex2D(s, float2(t, 0.5)); } "
+         "float4 EffectTex1D(sampler2D s, float2 t) { return tex2D(s, float2(t.x, 0.5)); } "
+         "float4 EffectTex1D(sampler2D s, float3 t) { return tex2D(s, float2(t.x, 0.5)); } "
+         "float4 EffectTex1D(sampler2D s, float4 t) { return tex2D(s, float2(t.x, 0.5)); } "
+         "float4 EffectTex1D(sampler2D s, float t, float dx, float dy) "
+         "{ return tex2Dgrad(s, float2(t, 0.5), float2(dx, 0), float2(dy, 0)); } "},
+        {"tex1Dbias",
+         "float4 EffectTex1Dbias(sampler2D s, float4 t) { return tex2Dbias(s, float4(t.x, 0.5, 0, t.w)); } "},
+        {"tex1Dgrad",
+         "float4 EffectTex1Dgrad(sampler2D s, float t, float dx, float dy) "
+         "{ return tex2Dgrad(s, float2(t, 0.5), float2(dx, 0), float2(dy, 0)); } "},
+        {"tex1Dlod", "float4 EffectTex1Dlod(sampler2D s, float4 t) { return tex2Dlod(s, float4(t.x, 0.5, 0, t.w)); } "},
+        {"tex1Dproj",
+         "float4 EffectTex1Dproj(sampler2D s, float4 t) { return tex2Dproj(s, float4(t.x, 0.5 * t.w, 0, t.w)); } "},
+    };
+    for (const auto& R : Reads)
+      for (size_t I = 0; I < FTokens.size(); ++I)
+        if (FTokens[I].Text == R.Read && IsCall(I)) {
+          FPrelude += R.Function;
+          break;
+        }
+  }
+  bool IsCall(size_t I) const { return I + 1 < FTokens.size() && FTokens[I + 1].Text == "("; }
+
+  // The HLSL of a function or a constant's value, tokens From to To, made what the front end takes as
+  // the era's compiler did: a matrix swizzle of several elements (_m02_m12, _11_22_33), of which the
+  // front end makes a constant, becomes a constructor of its elements; one-dimensional reads read
+  // the middle row of the stage's texture; cube reads (the device has no cube textures) read its
+  // two-dimensional texture at the direction's x and y, with a warning.
+  bool ShaderText(size_t From, size_t To) {
+    for (size_t I = From; I < To; ++I) {
+      const std::string& T = FTokens[I].Text;
+      const std::string L = Lower(T);
+      if (L == "sampler1d" || L == "samplercube") {
+        if (!Rewrite(I, I, "sampler2D")) return false;
+      } else if (T.rfind("tex1D", 0) == 0 && IsCall(I)) {
+        const std::string Read = "EffectT" + T.substr(1);  // the prelude's function
+        if (FPrelude.find(Read + "(") != std::string::npos && !Rewrite(I, I, Read)) return false;
+      } else if ((T == "texCUBE" || T == "texCUBEbias" || T == "texCUBEgrad" || T == "texCUBElod" ||
+                  T == "texCUBEproj") && IsCall(I) && !FCubeTold) {
+        Warning(FTokens[I], "the device has no cube textures: " + T +
+                                " reads the two-dimensional texture of its sampler's stage at the direction's x and y");
+        FCubeTold = true;
+      } else if (T == "." && I + 1 < To && !MatrixSwizzle(I, From)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The elements of a matrix swizzle (_m02_m12, _11_22_33): "_m02", "_m12"; none when Text is none.
+  static std::vector<std::string> MatrixElements(const std::string& Text) {
+    std::vector<std::string> Elements;
+    for (size_t I = 0; I < Text.size();) {
+      const bool FromZero = I + 1 < Text.size() && Text[I + 1] == 'm';
+      const size_t Digits = I + (FromZero ? 2 : 1);
+      const char Low = FromZero ? '0' : '1', High = FromZero ? '3' : '4';
+      if (Text[I] != '_' || Digits + 2 > Text.size() || Text[Digits] < Low || Text[Digits] > High ||
+          Text[Digits + 1] < Low || Text[Digits + 1] > High || Elements.size() == 4)
+        return {};
+      Elements.push_back(Text.substr(I, Digits + 2 - I));
+      I = Digits + 2;
+    }
+    return Elements;
+  }
+
+  // The matrix swizzle after the "." at Dot: as a constructor of single-element swizzles (which the
+  // front end reads right, whatever the matrix's packing) of its expression repeated. What the
+  // swizzle is assigned to is left to the front end, which writes it element by element (and
+  // refuses the compound assignments).
+  bool MatrixSwizzle(size_t Dot, size_t From) {
+    const std::vector<std::string> Elements = MatrixElements(FTokens[Dot + 1].Text);
+    if (Elements.size() < 2 || Assigned(Dot + 2)) return true;
+    const size_t Start = ExpressionStart(Dot, From);
+    std::string Matrix;
+    if (Start == kNone || !Rewritten(Start, Dot, Matrix))
+      return Error(FTokens[Dot + 1], "the matrix swizzle '" + FTokens[Dot + 1].Text +
+                                         "' follows no expression that can be read for each of its elements");
+    std::string Text = "float" + std::to_string(Elements.size()) + "(";
+    for (size_t K = 0; K < Elements.size(); ++K) Text += (K ? ", " : "") + Matrix + "." + Elements[K];
+    Text += ")";
+    // The rewrites inside the expression are in its text now.
+    while (!FReplacements.empty() && FReplacements.back().Begin >= FTokens[Start].Begin) FReplacements.pop_back();
+    return Rewrite(Start, Dot + 1, Text);
+  }
+
+  // Whether token At begins an assignment to what stands before it ("=", "+=", "++", ...; not "==").
+  bool Assigned(size_t At) const {
+    if (At >= FTokens.size()) return false;
+    const std::string& T = FTokens[At].Text;
+    const bool Joined = At + 1 < FTokens.size() && FTokens[At + 1].Begin == FTokens[At].End;
+    const std::string Next = Joined ? FTokens[At + 1].Text : "";
+    if (T == "=") return Next != "=";
+    if ((T == "+" || T == "-") && Next == T) return true;
+    return T.size() == 1 && std::strchr("+-*/%&|^", T[0]) && Next == "=";
+  }
+
+  // The first token of the postfix expression that ends before token Dot (a name or a literal, a
+  // call or a bracketed expression, with members and indices), not before token From; kNone for
+  // none, or for one of more parts than any file writes.
+  size_t ExpressionStart(size_t Dot, size_t From) const {
+    static const char* const Keywords[] = {"return", "if", "while", "for", "switch", "case", "else", "do"};
+    const auto Name = [&](const std::string& T) {
+      return IsIdent(T) && std::none_of(std::begin(Keywords), std::end(Keywords), [&](const char* K) { return T == K; });
+    };
+    constexpr int kMostParts = 32;
+    size_t End = Dot;  // the part ends before this token
+    for (int Part = 0; Part < kMostParts; ++Part) {
+      if (End <= From) return kNone;
+      size_t Start = End - 1;
+      const std::string& T = FTokens[Start].Text;
+      if (T == ")" || T == "]") {
+        Start = FPartner[Start];
+        if (Start == kNone || Start < From) return kNone;
+        if (T == "]") {  // the array before its index
+          End = Start;
+          continue;
+        }
+        if (Start > From && Name(FTokens[Start - 1].Text)) --Start;  // a call
+      } else if (!Name(T) && !LooksNumeric(T)) {
+        return kNone;
+      }
+      if (Start > From && FTokens[Start - 1].Text == ".") {
+        End = Start - 1;
+        continue;
+      }
+      return Start;
+    }
+    return kNone;
+  }
+
+  // ---- compiled functions' arguments
+
+  // A function defined at file scope: the tokens of its start, name, parameters' brackets and body's
+  // braces.
+  struct TFunction {
+    size_t First, Name, Open, Close, Body, End;
+  };
+
+  // A compile statement's arguments bind to the function's uniform parameters in order, as the
+  // era's compiler made a shader of the function with them. Here a copy of the function does, at
+  // the statement's line, with those parameters as constants of the arguments (literal values, or
+  // the file's parameters); the same call is copied once. The technique fails (with its messages)
+  // for a call that binds no function defined before it; false only when the copies would make too
+  // much text.
+  bool BindArguments(TEffectShader& Shader, size_t EntryTok, const std::vector<TRange>& Arguments,
+                     TEffectTechnique& Tech) {
+    const TToken& Entry = FTokens[EntryTok];
+    std::vector<std::string> Values;
+    Shader.Written = Entry.Text + "(";
+    for (const TRange& A : Arguments) {
+      Values.emplace_back();
+      if (A.Begin == A.End || !Rewritten(A.Begin, A.End, Values.back())) {
+        Tech.Messages += Message(Entry, "an argument of " + Entry.Text + " expected");
+        return true;
+      }
+      Shader.Written += (Values.size() > 1 ? ", " : "") + Values.back();
+    }
+    Shader.Written += ")";
+    if (const auto Known = FBound.find(Shader.Written); Known != FBound.end()) {
+      Shader.Entry = Known->second;
+      return true;
+    }
+    // The last function of that name defined before (overloads that differ in their uniform
+    // parameters alone are no shape of the era's files).
+    const auto Found = FFunctions.find(Entry.Text);
+    if (Found == FFunctions.end()) {
+      Tech.Messages +=
+          Message(Entry, "no function " + Entry.Text + " is defined before this compile statement with arguments");
+      return true;
+    }
+    const TFunction& F = Found->second;
+    size_t Uniforms = 0;
+    bool Given = true;  // a value for each uniform parameter: an argument, else its default
+    for (const TRange& P : List(F.Open + 1, F.Close))
+      if (Uniform(P) && Uniforms++ >= Arguments.size() && Default(P) == kNone) Given = false;
+    if (!Given || Uniforms < Arguments.size()) {
+      Tech.Messages += Message(Entry, Entry.Text + " has " + std::to_string(Uniforms) + " uniform parameters for the " +
+                                          std::to_string(Arguments.size()) + " arguments of its compile statement");
+      return true;
+    }
+    return CopyFunction(F, Values, Shader);
+  }
+
+  // "uniform" among a parameter's words.
+  bool Uniform(const TRange& P) const {
+    for (size_t I = P.Begin; I < P.End && IsIdent(FTokens[I].Text); ++I)
+      if (FTokens[I].Text == "uniform") return true;
+    return false;
+  }
+  // The "=" of a parameter's default value; kNone for none.
+  size_t Default(const TRange& P) const {
+    for (size_t I = P.Begin; I < P.End; ++I)
+      if (FTokens[I].Text == "=") return I;
+    return kNone;
+  }
+
+  // The copy of Function whose uniform parameters are constants of Values (their defaults after
+  // those), named for Shader; at Shader's line, inside the technique's text.
+  bool CopyFunction(const TFunction& F, const std::vector<std::string>& Values, TEffectShader& Shader) {
+    std::string Head, Semantic, Body, Kept, Constants, Part;
+    bool Whole = Rewritten(F.First, F.Name, Head) && Rewritten(F.Close + 1, F.Body, Semantic) &&
+                 Rewritten(F.Body + 1, F.End, Body);
+    size_t Next = 0;
+    for (const TRange& P : List(F.Open + 1, F.Close)) {
+      if (!Uniform(P)) {
+        Whole = Whole && Rewritten(P.Begin, P.End, Part);
+        Kept += (Kept.empty() ? "" : ", ") + Part;
+        continue;
+      }
+      // [in] uniform [const] type name [dimensions] [: semantic] [= default]
+      size_t Type = P.Begin;
+      const auto Qualifier = [&](size_t I) {
+        return FTokens[I].Text == "uniform" || FTokens[I].Text == "in" || FTokens[I].Text == "const";
+      };
+      while (Type < P.End && Qualifier(Type)) ++Type;
+      size_t Name = Type;
+      while (Name < P.End && FTokens[Name].Text != ":" && FTokens[Name].Text != "=") ++Name;
+      std::string Value = Next < Values.size() ? Values[Next] : "";
+      if (Next++ >= Values.size()) Whole = Whole && Rewritten(Default(P) + 1, P.End, Value);
+      Whole = Whole && Rewritten(Type, Name, Part);
+      Constants += "const " + Part + " = " + Value + "; ";
+    }
+    // A name of the file's own, which no other token of it has.
+    if (FNames.empty())
+      for (const TToken& T : FTokens)
+        if (IsIdent(T.Text)) FNames.insert(T.Text);
+    std::string Name;
+    size_t& Copies = FCopies[FTokens[F.Name].Text];
+    do Name = FTokens[F.Name].Text + "_" + std::to_string(++Copies);
+    while (!FNames.insert(Name).second);
+    if (!Whole)
+      return Error(FTokens[F.Name], "the function " + FTokens[F.Name].Text + " cannot be copied for its arguments");
+    const std::string Code = Head + " " + Name + "(" + Kept + ") " + Semantic + " { " + Constants + Body + " } ";
+    if (!Added(Code.size())) return false;
+    FTechniqueCode.push_back({Shader.Line, Code});
+    FBound[Shader.Written] = Shader.Entry = Name;
+    return true;
+  }
+
+  // "compile profile Entry(arguments)" or NULL.
+  bool CompileStatement(TEffectShader& Shader, const char* Prefix, TEffectTechnique& Tech) {
     if (At("NULL") || At("null")) {
       ++FPos;
       Shader = {};
@@ -744,11 +1161,33 @@ private:
       return ErrorHere(std::string("a ") + Prefix + "x_y profile expected");
     Shader.Profile = Lower(FTokens[FPos++].Text);
     if (FPos >= FTokens.size() || !IsIdent(FTokens[FPos].Text)) return ErrorHere("shader function expected");
-    Shader.Entry = FTokens[FPos++].Text;
-    if (!Expect("(")) return false;
-    if (!At(")")) return ErrorHere("arguments to a compiled shader function are not supported");
-    ++FPos;
+    const size_t EntryTok = FPos++;
+    Shader.Entry = FTokens[EntryTok].Text;
+    if (!At("(")) return Expect("(");
+    const size_t Close = FPartner[FPos];
+    if (Close == kNone) return ErrorHere("')' expected");
+    const std::vector<TRange> Arguments = List(FPos + 1, Close);
+    FPos = Close + 1;
+    if (!Arguments.empty() && !BindArguments(Shader, EntryTok, Arguments, Tech)) return false;
     return Expect(";");
+  }
+
+  // A colour as a constant of its channels, float4(r, g, b, a) or a list of three or four, each
+  // 0 to 1: the device's 0xAARRGGBB.
+  bool ColorValue(const TStateName& State, uint32_t& Value) {
+    const size_t Begin = FPos;
+    for (int Depth = 0; FPos < FTokens.size() && (Depth > 0 || (!At(";") && !At("}"))); ++FPos) {
+      const std::string& T = FTokens[FPos].Text;
+      if (T == "{" || T == "(") ++Depth;
+      else if (T == "}" || T == ")") --Depth;
+    }
+    std::vector<double> Channels;
+    if (!TConstantReader(FTokens, Begin, FPos).Read(Channels) || Channels.size() < 3 || Channels.size() > 4)
+      return Error(FTokens[Begin], "'" + FTokens[Begin].Text + "' is no value of " + State.Name);
+    Channels.resize(4, 1.0);
+    const auto Byte = [](double C) { return static_cast<uint32_t>(std::lround(std::clamp(C, 0.0, 1.0) * 255)); };
+    Value = Byte(Channels[3]) << 24 | Byte(Channels[0]) << 16 | Byte(Channels[1]) << 8 | Byte(Channels[2]);
+    return true;
   }
 
   bool StateValue(const TStateName& State, uint32_t& Value) {
@@ -774,6 +1213,7 @@ private:
       Value = static_cast<uint32_t>(static_cast<int64_t>(Whole));
       return true;
     }
+    if (State.Value == V::Color) return ColorValue(State, Value);
     if (State.Value == V::TextureOp) {
       const std::string Bare = BareName(Tok.Text);
       for (uint32_t I = 0; I < std::size(TextureOpNames); ++I)
@@ -815,9 +1255,16 @@ private:
       size_t Body = Close + 1;
       while (Body < FTokens.size() && FTokens[Body].Text != "{" && FTokens[Body].Text != ";") ++Body;
       if (Body >= FTokens.size()) return Error(FTokens[First], "function without a body");
-      FPos = FTokens[Body].Text == "{" ? Matching(Body) + 1 : Body + 1;
+      if (FTokens[Body].Text == ";") {
+        FPos = Body + 1;
+        return true;
+      }
+      const size_t End = Matching(Body);
+      FPos = End + 1;
       if (FPos > FTokens.size()) return Error(FTokens[First], "'}' expected at the end of the file");
-      return true;
+      if (I > First && IsIdent(FTokens[I - 1].Text))
+        FFunctions[FTokens[I - 1].Text] = {First, I - 1, I, Close, Body, End};
+      return ShaderText(First, FPos);
     }
     if (At("struct")) {
       // A structure: up to the ";" after its body.
@@ -871,7 +1318,10 @@ private:
     std::vector<TEffectState> SamplerStates;
     std::string SamplerTexture;
     const size_t InitFirst = FPos;
-    if (At("=")) {
+    if (IsSampler && At("{")) {
+      // SamplerState Name { ... }; the block without "= sampler_state"
+      if (!SamplerBlock(SamplerStates, SamplerTexture)) return false;
+    } else if (At("=")) {
       ++FPos;
       if (IsSampler) {
         if (!SamplerState(SamplerStates, SamplerTexture)) return false;
@@ -920,6 +1370,7 @@ private:
         while (Open > First && FTokens[Open].Text != "<") --Open;
         Replace(Open, InitFirst - 1, "");
       }
+      if (!ShaderText(InitFirst, Last)) return false;
     } else {
       FEffect.Parameters.push_back({Type, Name, Semantic, std::move(Values)});
       Replace(First, Last, Type + " " + Name + Array + ";");
@@ -953,6 +1404,10 @@ private:
   bool SamplerState(std::vector<TEffectState>& States, std::string& Texture) {
     if (!At("sampler_state")) return ErrorHere("'sampler_state' expected");
     ++FPos;
+    return SamplerBlock(States, Texture);
+  }
+  // "{ Texture = <Name>; MinFilter = Linear; ... }"
+  bool SamplerBlock(std::vector<TEffectState>& States, std::string& Texture) {
     if (!Expect("{")) return false;
     while (!At("}")) {
       if (FPos >= FTokens.size()) return ErrorHere("'}' expected");
@@ -987,6 +1442,15 @@ private:
     size_t Sampler, Replacement, Token;  // indices in the samplers, the replacements and the tokens
   };
   std::vector<TUnregistered> FUnregistered;
+  std::vector<size_t> FPartner;  // of every bracket token
+  std::map<std::string, TFunction> FFunctions;  // the last of each name
+  std::string FPrelude;          // the functions put before the file's first declaration
+  size_t FAdded = 0;             // bytes the reader added to the text
+  bool FCubeTold = false;
+  std::map<std::string, std::string> FBound;  // the copy of each compiled call with arguments, by its text
+  std::set<std::string> FNames;               // of the file, once a copy needs a name of its own
+  std::map<std::string, size_t> FCopies;      // the copies of each function
+  std::vector<std::pair<int, std::string>> FTechniqueCode;  // the current technique's copies, by line
 };
 
 }  // namespace

@@ -223,6 +223,17 @@ TEST_F(Effects, SamplerAddressModesReachTheDraw) {
        "{ Uv = T * 3 - 1; return P; }\n"
        "technique T { pass P { VertexShader = compile vs_2_0 VS(); AddressU[0] = Mirror; } }\n",
        0xFF00FF00, 0xFFFF0000},
+      // a sampler's block on the stage by the pass's Sampler[0]
+      {"sampler S = sampler_state { AddressU = Clamp; };\n"
+       "float4 VS(float4 P : POSITION, float2 T : TEXCOORD0, out float2 Uv : TEXCOORD0) : POSITION\n"
+       "{ Uv = T * 3 - 1; return P; }\n"
+       "technique T { pass P { VertexShader = compile vs_2_0 VS(); Sampler[0] = (S); } }\n",
+       0xFFFF0000, 0xFF00FF00},
+      // the border colour of a block without "= sampler_state", as a constant of its channels
+      {"SamplerState S { AddressU = Border; BorderColor = float4(0, 0, 1, 1); };\n"
+       "float4 PS(float2 Uv : TEXCOORD0) : COLOR { return tex2D(S, Uv * 3 - 1); }\n"
+       "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n",
+       0xFF0000FF, 0xFF0000FF},
   };
   for (const auto& C : Cases) {
     Device->Clear(clearTarget | clearZBuffer, kClear, 1, 0);
@@ -253,6 +264,91 @@ TEST_F(Effects, ASamplerWithoutARegisterReadsAStageOfItsOwn) {
   DrawQuad(*Effect);
   EXPECT_TRUE(ColorNear(Pixel(5, 32), 0xFFFF00FF));   // u = -0.74: Free at 0.74, Lit at 0
   EXPECT_TRUE(ColorNear(Pixel(58, 32), 0xFF000000));  // u = 1.74: Free at 0.26, Lit at 1
+}
+
+// Matrix swizzles of several elements read the elements they name (_m01 row 0 column 1, _12 row 1
+// column 2), whatever the matrix's packing.
+TEST_F(Effects, MatrixSwizzlesReadTheElementsTheyName) {
+  const std::string Matrices =
+      "float4x4 M = {0.1, 0.2, 0.3, 0.4,  0.5, 0.6, 0.7, 0.8,  0.9, 1.0, 0.15, 0.25,  0.35, 0.45, 0.55, 0.65};\n"
+      "row_major float3x4 R = {0.1, 0.2, 0.3, 0.4,  0.5, 0.6, 0.7, 0.8,  0.9, 1.0, 0.15, 0.25};\n"
+      "column_major float4x3 C = {0.1, 0.2, 0.3,  0.4, 0.5, 0.6,  0.7, 0.8, 0.9,  1.0, 0.15, 0.25};\n"
+      "struct In { float4x4 M; };\n";
+  const struct {
+    const char* Colour;
+    uint32_t Expected;
+  } Cases[] = {
+      {"float4(M._m01_m10_m22, 1)", 0xFF338026},   // 0.2, 0.5, 0.15
+      {"float4(M._12_21_33, 1)", 0xFF338026},
+      {"float4(M._m30_m03, M._m33, 1)", 0xFF5966A6},  // 0.35, 0.4, 0.65
+      {"float4(R._m00_m23_m12, 1)", 0xFF1A40B3},     // 0.1, 0.25, 0.7
+      {"float4(C._m00_m31_m12, 1)", 0xFF1A2699},     // 0.1, 0.15, 0.6
+      {"float4(mul(M, 0.5)._22_33 * 2, 0, 1)", 0xFF992600},
+      {"float4(I.M._m01_m10, 0, 1)", 0xFF338000},
+  };
+  for (const char* Packing : {"", "#pragma pack_matrix(row_major)\n"})
+    for (const auto& C : Cases) {
+      auto Effect = Load(Packing + Matrices + "float4 PS() : COLOR { In I; I.M = M; return " + C.Colour + "; }\n" +
+                         "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n");
+      ASSERT_TRUE(Effect) << Messages;
+      ASSERT_EQ(Effect->GetTechnique(), 0) << Effect->Description().Techniques[0].Messages;
+      DrawQuad(*Effect);
+      EXPECT_TRUE(ColorNear(Pixel(32, 32), C.Expected)) << Packing << C.Colour;
+    }
+}
+
+// A compile statement's arguments bind to the function's uniform parameters: literal values and
+// the file's own parameters, in a vertex and a pixel shader.
+TEST_F(Effects, ArgumentsOfACompiledFunctionBindToItsUniformParameters) {
+  const std::string Functions =
+      "float4 Tint = {0, 0.5, 1, 1};\n"
+      "float4 VS(float4 P : POSITION, uniform float Scale) : POSITION { return float4(P.xy * Scale, P.zw); }\n"
+      "float4 PS(uniform float4 Colour, uniform int N, uniform bool Half) : COLOR\n"
+      "{ float4 c = 0; for (int i = 0; i < N; i++) c += Colour; return Half ? c * 0.5 : c; }\n";
+  const struct {
+    const char* Pass;
+    uint32_t Middle, Corner;
+  } Cases[] = {
+      {"VertexShader = compile vs_2_0 VS(0.5); PixelShader = compile ps_2_0 PS(float4(0.25, 0, 0.125, 1), 2, false);",
+       0xFF800040, kClear},
+      {"PixelShader = compile ps_2_0 PS(Tint, 1, true);", 0xFF004080, 0xFF004080},
+  };
+  for (const auto& C : Cases) {
+    Device->Clear(clearTarget | clearZBuffer, kClear, 1, 0);
+    auto Effect = Load(Functions + "technique T { pass P { " + C.Pass + " } }\n");
+    ASSERT_TRUE(Effect) << Messages;
+    ASSERT_EQ(Effect->GetTechnique(), 0) << Effect->Description().Techniques[0].Messages;
+    DrawQuad(*Effect);
+    EXPECT_TRUE(ColorNear(Pixel(32, 32), C.Middle)) << C.Pass;
+    EXPECT_TRUE(ColorNear(Pixel(4, 4), C.Corner)) << C.Pass;
+  }
+}
+
+// The device's textures are two-dimensional: a one-dimensional sampler reads the middle row of its
+// stage's texture, and a cube sampler (with a warning) the texture at the direction's x and y.
+TEST_F(Effects, SamplersOfOtherShapesReadTheStagesTexture) {
+  // rows: red, then green and blue, then white
+  Device->SetTexture(0, MakeTexture(2, 3, {0xFFFF0000, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFFFFFFFF}));
+  const char* const Reads[] = {
+      "sampler1D S;\nfloat4 PS(float2 Uv : TEXCOORD0) : COLOR { return tex1D(S, Uv.x); }\n",
+      "sampler1D S;\nfloat4 Ramp(sampler1D R, float U) { return tex1Dlod(R, float4(U, 0, 0, 0)); }\n"
+      "float4 PS(float2 Uv : TEXCOORD0) : COLOR { return Ramp(S, Uv.x); }\n",
+      "samplerCUBE S;\nfloat4 PS(float2 Uv : TEXCOORD0) : COLOR { return texCUBE(S, float3(Uv.x, 0.5, 1)); }\n",
+  };
+  for (const char* Read : Reads) {
+    auto Effect = Load(std::string(Read) + "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n");
+    ASSERT_TRUE(Effect) << Messages;
+    ASSERT_EQ(Effect->GetTechnique(), 0) << Effect->Description().Techniques[0].Messages;
+    DrawQuad(*Effect);
+    EXPECT_TRUE(ColorNear(Pixel(8, 8), 0xFF00FF00)) << Read;
+    EXPECT_TRUE(ColorNear(Pixel(56, 56), 0xFF0000FF)) << Read;
+    const bool Cube = std::string(Read).find("CUBE") != std::string::npos;
+    EXPECT_EQ(Effect->Description().Warnings,
+              Cube ? Folder.Path + "/e.fx(2): warning: the device has no cube textures: texCUBE reads the "
+                                   "two-dimensional texture of its sampler's stage at the direction's x and y\n"
+                   : "")
+        << Read;
+  }
 }
 
 TEST_F(Effects, ParametersKeepTheValuesTheFileGivesThem) {
@@ -292,10 +388,18 @@ TEST_F(Effects, AShaderTheDeviceCannotDrawLeavesItsTechniqueForTheNext) {
       {"VertexShader = compile vs_2_0 Counted();",
        "e.fx(4): error: TEXCOORD0 is not handed on: only float scalars and vectors are"},
       {"SRGBWriteEnable = true;", "e.fx(4): error: unknown state 'SRGBWriteEnable'"},
+      // messages on a function compiled with arguments name the call as written
+      {"PixelShader = compile ps_2_0 Scaled(2);", "e.fx(4): error: Scaled(2): the pixel stage is handed no NORMAL"},
+      {"PixelShader = compile ps_2_0 Reads(0.5);", "e.fx(4): error: Reads(0.5) has 200 texture instructions"},
   };
+  std::string Reads = "float4 Reads(float2 Uv : TEXCOORD0, uniform float K) : COLOR { return 0";
+  for (int I = 0; I < 200; ++I) Reads += " + tex2D(S, Uv * " + std::to_string(I) + ")";
+  Reads += "; }";
   for (const auto& C : Cases) {
-    auto Effect = Load(std::string("float4 Weighted(float4 W : BLENDWEIGHT) : POSITION { return W; }\n"
-                                   "float4 Positioned(float3 N : NORMAL) : COLOR { return float4(N, 1); }\n"
+    auto Effect = Load(std::string("sampler S; float4 Weighted(float4 W : BLENDWEIGHT) : POSITION { return W; }\n"
+                                   "float4 Positioned(float3 N : NORMAL) : COLOR { return float4(N, 1); } "
+                                   "float4 Scaled(float3 N : NORMAL, uniform float K) : COLOR { return float4(N * K, 1); } " +
+                                   Reads + "\n"
                                    "void Counted(float4 P : POSITION, out float4 Pos : POSITION, out int I : TEXCOORD0) { Pos = P; I = 1; }\n"
                                    "technique Bad { pass P { ") +
                        C.Pass + " } }\ntechnique Good { pass P { } }\n");

@@ -63,6 +63,10 @@ TEST(EffectFile, StateAssignmentsBecomeDeviceValues) {
       {"AlphaRef = 2.9;", Rs, 0, R(TRenderState::AlphaRef), 2},
       {"AlphaRef = -1;", Rs, 0, R(TRenderState::AlphaRef), 0xFFFFFFFF},
       {"AlphaRef = 4294967295;", Rs, 0, R(TRenderState::AlphaRef), 0xFFFFFFFF},
+      // colours as constants of their channels, 0 to 1
+      {"BorderColor[1] = float4(1, 0.5, 0, 0.25);", Ss, 1, static_cast<uint32_t>(TSamplerState::BorderColor), 0x40FF8000},
+      {"FogColor = {0, 0, 1};", Rs, 0, R(TRenderState::FogColor), 0xFF0000FF},
+      {"TextureFactor = float4(2, -1, 0.25, 1) * 2;", Rs, 0, R(TRenderState::TextureFactor), 0xFFFF0080},
   };
   for (const auto& C : Cases) {
     const std::vector<TEffectState> States = StatesOf(C.Body);
@@ -85,7 +89,11 @@ TEST(EffectFile, BadAssignmentsNameTheirLine) {
       {"ZEnable[0] = true;", "t.fx(1): error: 'ZEnable' takes no index"},
       {"ZEnable = true", "t.fx(1): error: ';' expected, found '}'"},
       {"PixelShader = compile vs_2_0 F();", "t.fx(1): error: a ps_x_y profile expected"},
-      {"PixelShader = compile ps_2_0 F(1);", "t.fx(1): error: arguments to a compiled shader function are not supported"},
+      {"PixelShader = compile ps_2_0 F(1);", "t.fx(1): error: no function F is defined before this compile statement with arguments"},
+      {"PixelShader = compile ps_2_0 F(1,);", "t.fx(1): error: an argument of F expected"},
+      {"Sampler = (S);", "t.fx(1): error: 'Sampler' takes a stage number"},
+      {"Sampler[0] = (S);", "t.fx(1): error: 'S' is no sampler declared before"},
+      {"BorderColor[0] = float2(1, 0);", "t.fx(1): error: 'float2' is no value of BorderColor"},
   };
   for (const auto& C : Cases) {
     std::string Messages;
@@ -281,6 +289,144 @@ TEST(EffectFile, ASamplerWithoutARegisterTakesAStageNoOtherSamplerTakes) {
   std::string Eight;
   for (int I = 0; I < 8; ++I) Eight += "sampler S" + std::to_string(I) + " : register(s" + std::to_string(I) + ");\n";
   EXPECT_EQ(RefusalOf("sampler Extra;\n" + Eight), "t.fx(1): error: no stage is left for sampler 'Extra': s0 to s7 are taken\n");
+}
+
+// What the era's compiler took at file scope: a sampler block without "= sampler_state", a ";"
+// after a function's body, and Direct3D 10 blocks beside the file's techniques, which go with a
+// warning each while the rest reads.
+TEST(EffectFile, TheErasFileScopeSyntaxReads) {
+  const std::string Text =
+      "texture Base;\n"
+      "SamplerState Lin { Texture = <Base>; MinFilter = Linear; BorderColor = float4(0, 0, 0, 0); };\n"
+      "float4 PS(float2 uv : TEXCOORD0) : COLOR { return tex2D(Lin, uv); };\n"
+      "RasterizerState NoCull { CullMode = NONE; };\n"
+      "technique10 Ten < string Script = \"Pass=p0;\"; > {\n"
+      "  pass p0 { SetRasterizerState(NoCull); SetPixelShader(CompileShader(ps_4_0, PS())); }\n"
+      "}\n"
+      "technique Nine { pass P { PixelShader = compile ps_2_0 PS(); } }\n"
+      "technique11 { pass P { } }\n";
+  TEffectDescription Effect;
+  std::string Messages;
+  ASSERT_TRUE(ReadEffect(Text, "t.fx", Effect, Messages)) << Messages;
+  ASSERT_EQ(Effect.Samplers.size(), 1u);
+  EXPECT_EQ(Effect.Samplers[0].Texture, "Base");
+  EXPECT_EQ(Effect.Samplers[0].States.size(), 2u);
+  ASSERT_EQ(Effect.Techniques.size(), 1u);
+  EXPECT_EQ(Effect.Techniques[0].Name, "Nine");
+  EXPECT_EQ(Effect.Warnings,
+            "t.fx(4): warning: RasterizerState NoCull is skipped: the device draws Direct3D 9 techniques only\n"
+            "t.fx(5): warning: technique10 Ten is skipped: the device draws Direct3D 9 techniques only\n"
+            "t.fx(9): warning: technique11 is skipped: the device draws Direct3D 9 techniques only\n");
+  EXPECT_EQ(std::count(Effect.Source.begin(), Effect.Source.end(), '\n'), 9);
+  for (const char* Gone : {"technique", "RasterizerState", "CompileShader", "MinFilter"})
+    EXPECT_EQ(Effect.Source.find(Gone), std::string::npos) << Gone;
+  EXPECT_NE(Effect.Source.find("sampler2D Lin : register(s0);"), std::string::npos) << Effect.Source;
+}
+
+// The HLSL of a function as the reader hands it on: Text is a function's body.
+std::string RewrittenBody(const std::string& Body, std::string* Messages = nullptr) {
+  TEffectDescription Effect;
+  std::string Out;
+  const bool Read = ReadEffect("float4x4 View;\nstruct S { float4x4 M; };\nfloat4x4 Bones[2];\n"
+                               "float4 F(S In) : COLOR\n{ " + Body + " }\n",
+                               "t.fx", Effect, Out);
+  if (Messages) *Messages = Out;
+  if (!Read) return "";
+  const size_t Open = Effect.Source.find("{ ", Effect.Source.find("F(")) + 2;
+  return Effect.Source.substr(Open, Effect.Source.rfind(" }") - Open);
+}
+
+// A matrix swizzle of several elements, of which the compiler's front end would make a constant,
+// becomes a constructor of its single elements, its matrix expression repeated for each; one that is
+// assigned to is the front end's, which writes it element by element.
+TEST(EffectFile, MatrixSwizzlesBecomeConstructorsOfTheirElements) {
+  const struct {
+    const char* Body;
+    const char* Rewritten;
+  } Cases[] = {
+      {"return View._m02_m12_m22_m32;", "return float4(View._m02, View._m12, View._m22, View._m32);"},
+      {"return In.M._11_22.xyxy;", "return float2(In.M._11, In.M._22).xyxy;"},
+      {"return Bones[1]._12_21_44.xyzz * 2;", "return float3(Bones[1]._12, Bones[1]._21, Bones[1]._44).xyzz * 2;"},
+      {"return mul(View, Bones[0])._m00_m11.xyxy;",
+       "return float2(mul(View, Bones[0])._m00, mul(View, Bones[0])._m11).xyxy;"},
+      {"return (View)._11_12.xxyy + View._33;", "return float2((View)._11, (View)._12).xxyy + View._33;"},
+      {"return Bones[View._11_12.y]._m30_m31.xyxy;",
+       "return float2(Bones[float2(View._11, View._12).y]._m30, Bones[float2(View._11, View._12).y]._m31).xyxy;"},
+      {"float4x4 L = View; L._11_22 = View._m00_m00; return L[0];",
+       "float4x4 L = View; L._11_22 = float2(View._m00, View._m00); return L[0];"},
+      {"float4x4 L = View; L._11_22 += 1; return L[0];", "float4x4 L = View; L._11_22 += 1; return L[0];"},
+      {"return View._11_22 == View._33_44;", "return float2(View._11, View._22) == float2(View._33, View._44);"},
+  };
+  for (const auto& C : Cases) {
+    std::string Messages;
+    EXPECT_EQ(RewrittenBody(C.Body, &Messages), C.Rewritten) << Messages;
+  }
+  std::string Messages;
+  EXPECT_EQ(RewrittenBody("return ._11_22;", &Messages), "");
+  EXPECT_EQ(Messages, "t.fx(5): error: the matrix swizzle '_11_22' follows no expression that can be read for each of its elements\n");
+}
+
+// A compile statement's arguments bind to the function's uniform parameters in order: the compiler
+// gets a copy of the function on the statement's line with those parameters constant (their
+// defaults after the arguments), one copy for each call.
+TEST(EffectFile, ArgumentsOfACompiledFunctionMakeACopyOfIt) {
+  const std::string Text =
+      "float4 Tint;\nstatic const float PS_1 = 0;\n"
+      "float4 PS(float2 uv : TEXCOORD0, uniform float4 Color, uniform int N = 2) : COLOR\n"
+      "{ return Color * N; }\n"
+      "technique T {\n"
+      "  pass A { PixelShader = compile ps_2_0 PS(float4(1, 0, 0, 1), 3); }\n"
+      "  pass B { PixelShader = compile ps_2_0 PS(Tint); }\n"
+      "  pass C { PixelShader = compile ps_2_0 PS(float4(1, 0, 0, 1), 3); }\n"
+      "}\n";
+  TEffectDescription Effect;
+  std::string Messages;
+  ASSERT_TRUE(ReadEffect(Text, "t.fx", Effect, Messages)) << Messages;
+  const TEffectTechnique& T = Effect.Techniques.at(0);
+  ASSERT_EQ(T.Messages, "");
+  ASSERT_EQ(T.Passes.size(), 3u);
+  EXPECT_EQ(T.Passes[0].PixelShader.Entry, "PS_2");
+  EXPECT_EQ(T.Passes[0].PixelShader.Written, "PS(float4(1, 0, 0, 1), 3)");
+  EXPECT_EQ(T.Passes[1].PixelShader.Entry, "PS_3");
+  EXPECT_EQ(T.Passes[1].PixelShader.Written, "PS(Tint)");
+  EXPECT_EQ(T.Passes[2].PixelShader.Entry, "PS_2");
+  std::vector<std::string> Lines;
+  for (size_t At = 0; At <= Effect.Source.size();) {
+    const size_t End = std::min(Effect.Source.find('\n', At), Effect.Source.size());
+    Lines.push_back(Effect.Source.substr(At, End - At));
+    At = End + 1;
+  }
+  ASSERT_EQ(Lines.size(), 10u);
+  EXPECT_EQ(Lines[5], "float4 PS_2(float2 uv : TEXCOORD0) : COLOR { const float4 Color = float4(1, 0, 0, 1); "
+                      "const int N = 3; return Color * N; } ");
+  EXPECT_EQ(Lines[6], "float4 PS_3(float2 uv : TEXCOORD0) : COLOR { const float4 Color = Tint; const int N = 2; "
+                      "return Color * N; } ");
+  EXPECT_EQ(Lines[7], "");
+  // Arguments that the function's uniform parameters do not take fail the technique.
+  for (const auto& [Call, Given] : {std::pair{"PS(1, 2, 3)", "3"}, {"PS(1)", "1"}}) {
+    ASSERT_TRUE(ReadEffect("float4 PS(uniform float4 C, uniform int N) : COLOR { return C; }\n"
+                           "technique T { pass P {\n PixelShader = compile ps_2_0 " + std::string(Call) + "; } }\n"
+                           "technique U { pass P { } }\n",
+                           "t.fx", Effect, Messages))
+        << Messages;
+    EXPECT_EQ(Effect.Techniques.at(0).Messages, "t.fx(3): error: PS has 2 uniform parameters for the " +
+                                                    std::string(Given) + " arguments of its compile statement\n");
+  }
+}
+
+// A few kilobytes that the reader's rewrites would make far more of: matrix swizzles nested in the
+// indices of others, each repeating the one inside, and compile statements each copying a long
+// function. The file is refused instead.
+TEST(EffectFile, WhatTheReaderAddsToTheTextIsBounded) {
+  std::string Nested = "M";
+  for (int I = 0; I < 40; ++I) Nested = "B[" + Nested + "._11_22.x]";
+  std::string Long = "float4 PS(uniform float K) : COLOR { float v = K;";
+  for (int I = 0; I < 400; ++I) Long += " v = v * 1.0001 + 0.5;";
+  Long += " return v; }\ntechnique T {";
+  for (int I = 0; I < 200; ++I) Long += " pass P { PixelShader = compile ps_2_0 PS(" + std::to_string(I) + "); }";
+  for (const std::string& Text : {"float4x4 M;\nfloat4x4 B[2];\nfloat4 F() : COLOR { return " + Nested + "._11_22.xyxy; }\n",
+                                  Long + " }\n"})
+    EXPECT_EQ(RefusalOf(Text), "t.fx(1): error: its matrix swizzles and compiled functions make more than 1048576 bytes of text\n");
 }
 
 TEST(EffectFile, ParametersSamplersAndPassesAreNotedAndTheHlslKeepsItsLines) {
