@@ -77,11 +77,29 @@ Shader Flagstones(Colour Stone, Colour Mortar, int Tiles, uint32_t Seed) {
   };
 }
 
+// A piece material: Body's wood through the body band of V, trim from the seam across the trim
+// band and as far past it, polished: brightest along the middle of each trimmed stretch.
+Shader PieceMaterial(const Shader& Body, Colour TrimDark, Colour TrimLight, uint32_t Seed) {
+  return [=](double U, double V) {
+    if (V < BandSeam || V > TrimPaintedTo) return Body(U, V);
+    const double T = std::clamp((V - TrimBand.Low) / (TrimBand.High - TrimBand.Low), 0.0, 1.0);
+    const double Sheen = std::pow(std::sin(Pi * T), 1.5);
+    const double Brush = Fractal(U * 32, V * 4, 32, 2, Seed) - 0.5;
+    return Mix(TrimDark, TrimLight, std::clamp(0.3 + 0.7 * Sheen + 0.2 * Brush, 0.0, 1.0));
+  };
+}
+
 void Materials() {
   Save(Paint(256, 256, Marble(Rgb(226, 220, 204), Rgb(150, 140, 128), 2.5, 11)), "Textures/White.jpg");
   Save(Paint(256, 256, Marble(Rgb(46, 44, 48), Rgb(118, 110, 104), 2.5, 12)), "Textures/Black.jpg");
-  Save(Paint(256, 256, Wood(Rgb(232, 208, 160), Rgb(190, 150, 98), 5, 21)), "Textures/PieceWhite.jpg");
-  Save(Paint(256, 256, Wood(Rgb(70, 44, 30), Rgb(30, 18, 12), 5, 22)), "Textures/PieceBlack.jpg");
+  // The light set: boxwood with gilt trim; the dark set: ebony, cooler and darker than the walnut
+  // squares, with pewter trim that rings it apart from them.
+  Save(Paint(256, 256, PieceMaterial(Wood(Rgb(232, 208, 160), Rgb(190, 150, 98), 5, 21), Rgb(130, 84, 30),
+                                     Rgb(214, 164, 72), 23)),
+       "Textures/PieceWhite.jpg");
+  Save(Paint(256, 256, PieceMaterial(Wood(Rgb(62, 54, 54), Rgb(24, 20, 21), 5, 22), Rgb(112, 114, 122),
+                                     Rgb(214, 216, 222), 24)),
+       "Textures/PieceBlack.jpg");
   // The board squares and the scenery of the maps.
   Save(Paint(256, 256, Wood(Rgb(214, 186, 134), Rgb(176, 140, 90), 3, 31)), "Textures/Board/Maple.jpg");
   Save(Paint(256, 256, Wood(Rgb(110, 70, 40), Rgb(66, 38, 20), 3, 32)), "Textures/Board/Walnut.jpg");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "data/tools/PieceShapes.h"
 #include "platform/os/Files.h"
 
 namespace zelvo {
@@ -158,6 +159,76 @@ TEST(DataFiles, MeshesHoldClosedBlocksOfValidTriangles) {
     ASSERT_FALSE(Path.empty());
     CheckMesh(Path, M.Levels);
   }
+}
+
+// The texture V of every corner of the mesh's triangles, three a triangle.
+std::vector<double> CornerVs(const std::string& Path) {
+  std::vector<double> Vs;
+  for (const std::string& S : Lines(Path)) {
+    if (S.rfind("Vertex=", 0) != 0) continue;
+    for (size_t At = S.find('('); At != std::string::npos; At = S.find('(', At + 1))
+      Vs.push_back(std::stoi(S.substr(S.find(',', At) + 1)) / 100000.0);
+  }
+  return Vs;
+}
+
+// Mean brightness, 0 to 1, of the rows of an image whose V lies in Band, less a margin.
+double BandBrightness(const std::string& Name, datatools::TextureBand Band) {
+  int W = 0, H = 0, Channels = 0;
+  unsigned char* Pixels = stbi_load(Find(Name).c_str(), &W, &H, &Channels, 3);
+  if (!Pixels) return -1;
+  double Sum = 0;
+  int Count = 0;
+  for (int Y = 0; Y < H; ++Y) {
+    const double V = (Y + 0.5) / H;
+    if (V < Band.Low + 0.02 || V > Band.High - 0.02) continue;
+    for (int X = 0; X < W; ++X, ++Count) {
+      const unsigned char* P = Pixels + 3 * (Y * W + X);
+      Sum += (0.3 * P[0] + 0.59 * P[1] + 0.11 * P[2]) / 255;
+    }
+  }
+  stbi_image_free(Pixels);
+  return Count ? Sum / Count : -1;
+}
+
+// The piece meshes keep their texture V inside the two bands of the piece textures (a face that
+// draws a line of trim runs across the change between them), and every piece has faces of both;
+// the dark set's trim stands out from the dark squares it sits on, its body stays darker than
+// them, and the light set's trim is deeper than its body.
+TEST(DataFiles, PieceMeshesMapIntoThePieceTexturesBodyAndTrim) {
+  using datatools::BodyBand;
+  using datatools::TrimBand;
+  auto In = [](datatools::TextureBand B, double V) { return V >= B.Low - 1e-6 && V <= B.High + 1e-6; };
+  for (const char* Piece : {"Pawn", "Rook", "Knight", "Bishop", "Queen", "King"}) {
+    SCOPED_TRACE(Piece);
+    const std::vector<double> Vs = CornerVs(Find(std::string("Meshes\\Pieces\\") + Piece + ".mesh"));
+    ASSERT_FALSE(Vs.empty());
+    ASSERT_EQ(Vs.size() % 3, 0u);
+    size_t Body = 0, Trim = 0;
+    for (size_t T = 0; T < Vs.size(); T += 3) {
+      const auto [Low, High] = std::minmax({Vs[T], Vs[T + 1], Vs[T + 2]});
+      ASSERT_TRUE(Low >= BodyBand.Low - 1e-6 && High <= TrimBand.High + 1e-6) << "triangle " << T / 3;
+      if (In(BodyBand, Low) && In(BodyBand, High)) {
+        ++Body;
+      } else if (In(TrimBand, Low) && In(TrimBand, High)) {
+        ++Trim;
+      } else {
+        EXPECT_TRUE(Low < datatools::BandSeam && High > datatools::BandSeam) << "triangle " << T / 3;
+      }
+    }
+    EXPECT_GT(Body, 0u);
+    EXPECT_GT(Trim, 0u);
+  }
+  const double BlackBody = BandBrightness("Textures\\PieceBlack.jpg", BodyBand);
+  const double BlackTrim = BandBrightness("Textures\\PieceBlack.jpg", TrimBand);
+  for (const char* Dark : {"Textures\\Board\\Walnut.jpg", "Textures\\Board\\MarbleGreen.jpg"}) {
+    SCOPED_TRACE(Dark);
+    const double Square = BandBrightness(Dark, {0, 1});
+    EXPECT_GT(BlackTrim, Square + 0.2);
+    EXPECT_LT(BlackBody, Square - 0.05);
+  }
+  EXPECT_LT(BandBrightness("Textures\\PieceWhite.jpg", TrimBand),
+            BandBrightness("Textures\\PieceWhite.jpg", BodyBand) - 0.1);
 }
 
 std::vector<std::string> MapFiles() {
