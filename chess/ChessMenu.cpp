@@ -217,6 +217,8 @@ void TChessMenu::ShowCredits() {
 }
 
 void TChessMenu::ShowInGameMenu() {
+  if (InGameMenuShown) return;
+  InGameMenuShown = true;
   Build({Window("IngameWindow", 22.5f, 40, 55, 20),
          Label("Label", "IngameWindow", 27.5f, 6, 4, "Make your choice"),
          Button("Continue", "IngameWindow", 5, 10, 15, 5),
@@ -224,6 +226,11 @@ void TChessMenu::ShowInGameMenu() {
          Button("Quit", "IngameWindow", 35, 10, 15, 5)},
         &HandleInGameMenuButton);
   ApplyFonts("IngameWindow", {"Label", "Continue", "Help", "Quit"});
+}
+
+void TChessMenu::CloseInGameMenu() {
+  Zelvo3DGUIDeleteWindow(TShortText("IngameWindow"));
+  InGameMenuShown = false;
 }
 
 void TChessMenu::ShowGameOver(bool WhiteWins) {
@@ -300,6 +307,7 @@ void TChessMenu::AddDebugLabels() {
 
 void TChessMenu::ClearScreen() {
   Zelvo3DGUIClear();
+  InGameMenuShown = false;
   // The overlay belongs to no screen: it survives their changes and ends with a scene clear.
   if (DebugShown) AddDebugLabels();
 }
@@ -381,9 +389,9 @@ void HandleCreditsButton(TZelvo3DShortText) { Menu().ShowMainMenu(); }
 
 void HandleInGameMenuButton(TZelvo3DShortText AName) {
   const std::string Name = ShortTextToString(AName);
-  if (Name == "Continue") Zelvo3DGUIDeleteWindow(TShortText("IngameWindow"));
+  if (Name == "Continue") Menu().CloseInGameMenu();
   if (Name == "Help") {
-    Zelvo3DGUIDeleteWindow(TShortText("IngameWindow"));
+    Menu().CloseInGameMenu();
     Menu().ShowHelp();
   }
   if (Name == "Quit") Game().ReturnToMenu();

@@ -157,6 +157,7 @@ void TChessGame::StartGame(const std::string& MapFile) {
   InGame = false;
   Reset();
   Menu->DebugShown = false;
+  Menu->InGameMenuShown = false;
   Board().StartNewGame();
   Zelvo3DClear();
   LoadMapScene(MapFile);
@@ -177,6 +178,7 @@ void TChessGame::StartGame(const std::string& MapFile) {
 void TChessGame::ReturnToMenu() {
   InGame = false;
   Menu->DebugShown = false;
+  Menu->InGameMenuShown = false;
   Board().SetComputerPlaysBlack(false);
   Board().SetComputerPlaysWhite(false);
   Reset();

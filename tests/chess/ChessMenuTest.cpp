@@ -323,12 +323,11 @@ void ExpectTheCallbacks() {
   EXPECT_TRUE(WindowShown("MainMenu"));
   EXPECT_FALSE(WindowShown("Credits"));
 
-  // A second "Esc" adds a second window of the name; "Continue" takes one away at a time.
+  // A second "Esc" adds no second window while the menu stands: one "Continue" takes it away.
   Zelvo3DGUIClear();
   Menu().ShowInGameMenu();
   Menu().ShowInGameMenu();
   Press(&HandleInGameMenuButton, "continue");
-  Press(&HandleInGameMenuButton, "Continue");
   EXPECT_TRUE(WindowShown("IngameWindow"));
   Press(&HandleInGameMenuButton, "Continue");
   EXPECT_FALSE(WindowShown("IngameWindow"));

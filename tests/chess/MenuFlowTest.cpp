@@ -104,6 +104,7 @@ TEST(MenuFlow, FromTheMainMenuToAGameAndBackThroughEveryScreen) {
       .Await("Black's answer", [] { return Board().WhiteToMove() && !Board().Thinking(); })
       .Tap(SDL_SCANCODE_ESCAPE)
       .Await("the in-game menu", [] { return GuiText("IngameWindow", "Label") == "Make your choice"; })
+      .Tap(SDL_SCANCODE_ESCAPE)  // adds no second menu under the first
       .Click(Buttons::Help)
       .Await("the help", [] { return GuiText("HelpWindow", "HelpTxt1") == "Moves of a pawn"; })
       .Do("the in-game menu gone", [] { EXPECT_FALSE(WindowShown("IngameWindow")); })
