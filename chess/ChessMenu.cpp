@@ -22,6 +22,8 @@ const char* const LogoTexture = "Textures\\GUI\\Logo.tga";
 const char* const LoadingTexture = "Textures\\GUI\\Loading.jpg";
 const char* const HudTexture = "Textures\\GUI\\Hud.tga";
 const char* const FontFile = "Font\\Chess.zft";
+// A caption's alignment: its left end at the point, centred on it from top to bottom.
+constexpr int32_t AlignFromPoint = 2;
 
 // One user-interface call of a screen.
 enum class TCall { Window, Image, Button, CheckBox, GlowCheckBox, Label, Checked };
@@ -300,9 +302,13 @@ void TChessMenu::EnableDebug() {
 }
 
 void TChessMenu::AddDebugLabels() {
-  Build({Label("FPS", Desktop, 6, 3, 3, "FPS: 0"),
-         Label("TRI", Desktop, 6, 6, 3, "Triangles: 0")},
+  Build({Label("FPS", Desktop, 1, 3, 3, "FPS: 0"),
+         Label("TRI", Desktop, 1, 6, 3, "Triangles: 0")},
         nullptr);
+  // Centred on its point, a long count ran off the screen's left edge: the texts start at their
+  // point instead. The empty file name keeps the engine's own font.
+  for (const char* Name : {"FPS", "TRI"})
+    Zelvo3DGUISetFont(TShortText(Desktop), TShortText(Name), TShortText(""), 3.0f, AlignFromPoint);
 }
 
 void TChessMenu::ClearScreen() {
