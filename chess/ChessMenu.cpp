@@ -22,6 +22,8 @@ const char* const LogoTexture = "Textures\\GUI\\Logo.tga";
 const char* const LoadingTexture = "Textures\\GUI\\Loading.jpg";
 const char* const HudTexture = "Textures\\GUI\\Hud.tga";
 const char* const FontFile = "Font\\Chess.zft";
+// A caption's alignment: its left end at the point, centred on it from top to bottom.
+constexpr int32_t AlignFromPoint = 2;
 
 // One user-interface call of a screen.
 enum class TCall { Window, Image, Button, CheckBox, GlowCheckBox, Label, Checked };
@@ -217,6 +219,8 @@ void TChessMenu::ShowCredits() {
 }
 
 void TChessMenu::ShowInGameMenu() {
+  if (InGameMenuShown) return;
+  InGameMenuShown = true;
   Build({Window("IngameWindow", 22.5f, 40, 55, 20),
          Label("Label", "IngameWindow", 27.5f, 6, 4, "Make your choice"),
          Button("Continue", "IngameWindow", 5, 10, 15, 5),
@@ -224,6 +228,11 @@ void TChessMenu::ShowInGameMenu() {
          Button("Quit", "IngameWindow", 35, 10, 15, 5)},
         &HandleInGameMenuButton);
   ApplyFonts("IngameWindow", {"Label", "Continue", "Help", "Quit"});
+}
+
+void TChessMenu::CloseInGameMenu() {
+  Zelvo3DGUIDeleteWindow(TShortText("IngameWindow"));
+  InGameMenuShown = false;
 }
 
 void TChessMenu::ShowGameOver(bool WhiteWins) {
@@ -293,13 +302,18 @@ void TChessMenu::EnableDebug() {
 }
 
 void TChessMenu::AddDebugLabels() {
-  Build({Label("FPS", Desktop, 6, 3, 3, "FPS: 0"),
-         Label("TRI", Desktop, 6, 6, 3, "Triangles: 0")},
+  Build({Label("FPS", Desktop, 1, 3, 3, "FPS: 0"),
+         Label("TRI", Desktop, 1, 6, 3, "Triangles: 0")},
         nullptr);
+  // Centred on its point, a long count ran off the screen's left edge: the texts start at their
+  // point instead. The empty file name keeps the engine's own font.
+  for (const char* Name : {"FPS", "TRI"})
+    Zelvo3DGUISetFont(TShortText(Desktop), TShortText(Name), TShortText(""), 3.0f, AlignFromPoint);
 }
 
 void TChessMenu::ClearScreen() {
   Zelvo3DGUIClear();
+  InGameMenuShown = false;
   // The overlay belongs to no screen: it survives their changes and ends with a scene clear.
   if (DebugShown) AddDebugLabels();
 }
@@ -381,9 +395,9 @@ void HandleCreditsButton(TZelvo3DShortText) { Menu().ShowMainMenu(); }
 
 void HandleInGameMenuButton(TZelvo3DShortText AName) {
   const std::string Name = ShortTextToString(AName);
-  if (Name == "Continue") Zelvo3DGUIDeleteWindow(TShortText("IngameWindow"));
+  if (Name == "Continue") Menu().CloseInGameMenu();
   if (Name == "Help") {
-    Zelvo3DGUIDeleteWindow(TShortText("IngameWindow"));
+    Menu().CloseInGameMenu();
     Menu().ShowHelp();
   }
   if (Name == "Quit") Game().ReturnToMenu();

@@ -20,8 +20,10 @@ public:
   void ShowNewGame();
   void ShowGraphics();
   void ShowCredits();
-  // Screens added on top of what is shown.
+  // Screens added on top of what is shown. The in-game menu is added once while it stands.
   void ShowInGameMenu();
+  // Takes the in-game menu away.
+  void CloseInGameMenu();
   // The game-over window naming the winner.
   void ShowGameOver(bool WhiteWins);
   // The game-over window of a drawn game.
@@ -51,8 +53,10 @@ public:
   // Names without folder and extension, in alphabetical order whatever the letter case.
   std::vector<std::string> MapNames;
   int32_t MapIndex = 0;
-  // The game clears it with every scene clear, which takes the overlay's labels away.
+  // The game clears these with every scene clear, which takes the overlay's labels and the
+  // windows away.
   bool DebugShown = false;
+  bool InGameMenuShown = false;
 
 private:
   void ShowGameOverText(const std::string& Text);

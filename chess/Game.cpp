@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "chess/Main.h"
 #include "platform/os/IniFiles.h"
@@ -36,9 +37,20 @@ TInput ReadInput(const char* Action) {
 
 float World(int32_t Cell) { return static_cast<float>(Cell * 10); }
 
+// A key, mouse or joystick code of the engine's input code space.
+bool IsInputCode(int32_t Code) {
+  if (Code >= 0 && Code <= 255) return true;      // keyboard
+  if (Code >= 2048 && Code <= 2060) return true;  // mouse
+  if (Code < 3000) return false;
+  // Joystick j from 3000 + 1000 j: buttons, hats, axes, sliders.
+  const int32_t Part = (Code - 3000) % 1000;
+  return Part <= 31 || (Part >= 100 && Part <= 103) || (Part >= 200 && Part <= 205) || (Part >= 300 && Part <= 301);
+}
+
 }  // namespace
 
-std::vector<TKeyBinding> ReadKeyBindings(const std::string& IniFile, int32_t (*KeyOf)(int32_t VirtualKey)) {
+std::vector<TKeyBinding> ReadKeyBindings(const std::string& IniFile, int32_t (*KeyOf)(int32_t VirtualKey),
+                                         const std::function<void(const std::string& Line)>& Log) {
   const TIniFile Ini(IniFile);
   const struct {
     const char* Action;
@@ -46,7 +58,22 @@ std::vector<TKeyBinding> ReadKeyBindings(const std::string& IniFile, int32_t (*K
   } FromFile[] = {{"Up", 38}, {"Down", 40}, {"Left", 37}, {"Right", 39}, {"Select", 32}},
     Fixed[] = {{"Esc", 27}, {"SwitchCamera", 67}, {"Console", 68}};
   std::vector<TKeyBinding> Bindings;
-  for (const auto& B : FromFile) Bindings.push_back({B.Action, Ini.ReadInteger("Keys", B.Action, KeyOf(B.VirtualKey))});
+  for (const auto& B : FromFile) {
+    TKeyBinding Binding{B.Action, KeyOf(B.VirtualKey)};
+    // A value the file holds reads the same whatever the default.
+    const std::string Text = Ini.ReadString("Keys", B.Action, "0");
+    int32_t Code = 0;
+    if (Text != "0" || Ini.ReadString("Keys", B.Action, "1") == "0") {
+      // A value that names no key would leave the action without one.
+      if (TryStrToInt(Text, Code) && IsInputCode(Code)) {
+        Binding.Code = Code;
+      } else if (Log) {
+        Log(std::filesystem::path(IniFile).filename().string() + ": the key \"" + B.Action + "\" has the value \"" +
+            Text.substr(0, 40) + "\", which is no key code; it keeps its default");
+      }
+    }
+    Bindings.push_back(Binding);
+  }
   for (const auto& B : Fixed) Bindings.push_back({B.Action, KeyOf(B.VirtualKey)});
   return Bindings;
 }
@@ -70,7 +97,8 @@ TChessGame::TChessGame() {
 TChessGame::~TChessGame() = default;
 
 void TChessGame::LoadKeyBindings() {
-  for (const TKeyBinding& B : ReadKeyBindings(MainForm->DataPath() + "Chess.ini", &Zelvo3DInputASCIItoKey))
+  const auto Log = [](const std::string& Line) { Zelvo3DLog(TShortText(Line)); };
+  for (const TKeyBinding& B : ReadKeyBindings(MainForm->DataPath() + "Chess.ini", &Zelvo3DInputASCIItoKey, Log))
     Zelvo3DInputCreateBinding(TShortText(B.Action), B.Code);
 }
 
@@ -129,6 +157,7 @@ void TChessGame::StartGame(const std::string& MapFile) {
   InGame = false;
   Reset();
   Menu->DebugShown = false;
+  Menu->InGameMenuShown = false;
   Board().StartNewGame();
   Zelvo3DClear();
   LoadMapScene(MapFile);
@@ -149,6 +178,7 @@ void TChessGame::StartGame(const std::string& MapFile) {
 void TChessGame::ReturnToMenu() {
   InGame = false;
   Menu->DebugShown = false;
+  Menu->InGameMenuShown = false;
   Board().SetComputerPlaysBlack(false);
   Board().SetComputerPlaysWhite(false);
   Reset();

@@ -3,6 +3,7 @@
 // keys every frame and keeps the 3D pieces in step with the board, whoever moves. The board's
 // events reach it through the main form's handlers.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,10 +26,12 @@ struct TKeyBinding {
 };
 
 // The eight named bindings in the order they are made: "Up", "Down", "Left", "Right" and "Select"
-// from section "Keys" of IniFile (the default where a key is missing or not an integer, also when
-// there is no such file), then the fixed "Esc", "SwitchCamera" and "Console". KeyOf turns a
-// virtual-key code into an input code.
-std::vector<TKeyBinding> ReadKeyBindings(const std::string& IniFile, int32_t (*KeyOf)(int32_t VirtualKey));
+// from section "Keys" of IniFile (the default where a key is missing, also when there is no such
+// file), then the fixed "Esc", "SwitchCamera" and "Console". KeyOf turns a virtual-key code into an
+// input code. A value that is no code of the input code space keeps the default, and Log is told
+// the key and the value.
+std::vector<TKeyBinding> ReadKeyBindings(const std::string& IniFile, int32_t (*KeyOf)(int32_t VirtualKey),
+                                         const std::function<void(const std::string& Line)>& Log);
 
 // How a game ended; the first end of a game counts.
 enum class TGameEnd : uint8_t { None, WhiteWins, BlackWins, Draw };

@@ -96,14 +96,19 @@ void TMainForm::SetupGame() {
 
 void TMainForm::FrameTick(TObject*) {
   if (QuitRequested) {
-    // The timer goes first, so that no later tick reaches the stopped engine.
-    FrameTimer->SetEnabled(false);
-    Zelvo3DUnInit();
+    StopEngine();
+    EndAsked = true;
     Application().Terminate();
     return;
   }
   if (ChessGame) ChessGame->Update(FrameTimer->DeltaTime);
   Zelvo3DRender(FrameTimer->DeltaTime);
+}
+
+void TMainForm::StopEngine() {
+  // The timer goes first, so that no later tick reaches the stopped engine.
+  if (FrameTimer) FrameTimer->SetEnabled(false);
+  Zelvo3DUnInit();
 }
 
 // --- Board events ---
@@ -184,7 +189,9 @@ void IntroEnd() {
   Zelvo3DSetEngineState(esGlow, 1);
 }
 
-void ExitRequest(uint8_t*) {}
+void ExitRequest(uint8_t*) {
+  if (MainForm) MainForm->EndAsked = true;
+}
 
 void ConsoleCommand(TZelvo3DShortText Command, TZelvo3DShortText) {
   if (LowerCase(ShortTextToString(Command)) != "debug") return;
@@ -242,6 +249,10 @@ int RunChess(const std::filesystem::path& Folder) {
       ExitCode = 1;
     }
     if (ExitCode == 0) Application().Run();
+    // Neither the player nor the engine window ended the loop: the engine's critical error did,
+    // and left the engine running with its devices open.
+    if (!Form->EndAsked) ExitCode = 1;
+    Form->StopEngine();
     Form.reset();
     MainForm = nullptr;
   }

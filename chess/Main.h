@@ -34,6 +34,9 @@ public:
   void FrameTick(TObject* Sender);
   // The shutdown happens at the next tick.
   void RequestQuit() { QuitRequested = true; }
+  // The frame timer off, then the engine stopped with every device it holds; nothing when it
+  // stopped already.
+  void StopEngine();
 
   // The board's events. Squares are turned into cells; the side to move is already the one that
   // moves next. While no game scene stands they change nothing.
@@ -49,6 +52,9 @@ public:
   const std::string& DataPath() const { return FDataPath; }
 
   bool QuitRequested = false;
+  // The loop ends because the player quit or the engine window closed; any other end of it (the
+  // engine's critical error) is a failure of the program.
+  bool EndAsked = false;
   // Owned by the form.
   TZelvo3DTimer* FrameTimer = nullptr;
   // Owned by the form; nullptr until the start-up time is over.
@@ -65,7 +71,7 @@ extern TMainForm* MainForm;
 
 // The engine calls these on the main thread.
 void IntroEnd();
-// Lets the application end: CanTerminate keeps the engine's 1.
+// Lets the application end: CanTerminate keeps the engine's 1, and the end is one the game asked for.
 void ExitRequest(uint8_t* CanTerminate);
 void ConsoleCommand(TZelvo3DShortText Command, TZelvo3DShortText Params);
 
@@ -84,8 +90,10 @@ std::filesystem::path ProgramFolder(const char* Argv0);
 // Folder followed by a path separator.
 std::string DataPathOf(const std::filesystem::path& Folder);
 // The program: the application, the main form as MainForm and the message loop until the
-// application ends. Returns the exit code; a folder whose data path is too long for the engine,
-// or a missing display, is refused with an error box before the engine starts.
+// application ends. Returns the exit code: 0 after the player's Quit or a close of the engine
+// window, 1 when the engine ended the program on a critical error (the engine is stopped first)
+// or a folder whose data path is too long for the engine, or a missing display, was refused with
+// an error box before the engine started.
 int RunChess(const std::filesystem::path& ProgramFolder);
 
 }  // namespace zelvo

@@ -1,5 +1,6 @@
 #include "engine/core/Zelvo3DMeshList.h"
 
+#include "engine/core/Zelvo3DLog.h"
 #include "engine/core/Zelvo3DTextures.h"
 #include "engine/core/Zelvo3DUtils.h"
 #include "platform/os/Files.h"
@@ -31,7 +32,12 @@ int TZelvo3D_MeshList::GetMesh(const std::string& FileName) {
 }
 
 int TZelvo3D_MeshList::LoadMesh(const std::string& FileName) {
-  if (!FileExists(DataFile(BasePath, FileName))) return -1;
+  if (!FileExists(DataFile(BasePath, FileName))) {
+    // Once a scene: every instance of a missing piece asks for it again.
+    if (FMissing.insert(FileName).second)
+      WriteLogParts("Error loading mesh ", BasePath, FileName, ", No such file or directory");
+    return -1;
+  }
   AddMesh(FileName);
   const int Index = MeshCount() - 1;
   // Lookups by name would find a half-read mesh and draw it, so it goes whatever went wrong.
@@ -114,6 +120,7 @@ void TZelvo3D_MeshList::Clear() {
     for (TZelvo3D_MeshLOD& LOD : (*Mesh)->LODs) LOD.Object->Clear();
   Meshes.clear();
   FMeshIDs.Clear();
+  FMissing.clear();
 }
 
 void TZelvo3D_MeshList::GiveMeshInfoID(TZelvo3D_MeshInfo& Info) {

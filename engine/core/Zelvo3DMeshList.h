@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Zelvo3DMesh.h"
@@ -28,7 +29,8 @@ public:
   // cannot be loaded.
   int GetMesh(const std::string& FileName);
   // Loads BasePath + FileName as a new mesh without building it; its index, -1 when there is no
-  // such file. A mesh that fails half way is taken out of the list and the error passed on.
+  // such file (logged once a name until the list is cleared). A mesh that fails half way is taken
+  // out of the list and the error passed on.
   int LoadMesh(const std::string& FileName);
   // Last mesh of that exact name, -1 when none.
   int IndexOfMesh(const std::string& Name) const;
@@ -70,6 +72,7 @@ private:
 
   TZelvo3D_IDSet FMeshIDs;
   TZelvo3D_IDSet FMeshInfoIDs;
+  std::unordered_set<std::string> FMissing;  // mesh files found missing since the last clear
 };
 
 }  // namespace zelvo

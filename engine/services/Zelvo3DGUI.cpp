@@ -32,6 +32,7 @@ void TZelvo3D_GUI::Initialize(TZelvo3D_Textures* ATextures, TOstrelScreen* AScre
 }
 
 void TZelvo3D_GUI::Clear() {
+  ++FWindowChanges;
   Hovered = Pressed = nullptr;
   if (MouseCursor) MouseCursor->Visible = false;
   if (Desktop) {
@@ -52,6 +53,7 @@ TZelvo3D_GUIPanel* TZelvo3D_GUI::AddWindow(const std::string& AName, const std::
   Window->Draggable = Draggable;
   Window->Initialize();
   TZelvo3D_GUIPanel* Result = Window.get();
+  ++FWindowChanges;
   if (Desktop) Desktop->AddChild(std::move(Window));
   return Desktop ? Result : nullptr;
 }
@@ -73,6 +75,7 @@ TZelvo3D_GUIPanel* TZelvo3D_GUI::FindWindow(const std::string& AName) const {
 void TZelvo3D_GUI::DeleteWindow(const std::string& AName) {
   const int Index = IndexOfWindow(AName);
   if (Index == -1) return;
+  ++FWindowChanges;
   std::unique_ptr<TZelvo3D_GUIComponent> Window = Desktop->RemoveChild(Index);
   // Nothing may point into a window that is gone.
   const auto* Panel = static_cast<const TZelvo3D_GUIPanel*>(Window.get());
@@ -148,21 +151,34 @@ void TZelvo3D_GUI::MouseEvent(TZelvo3D_GUIMouseEvent Kind, float X, float Y, flo
         Hovered = Desktop->HitTest(gmMove, FullScreen, Xp, Yp);
       }
       break;
-    case gmDown: Pressed = Desktop->HitTest(gmDown, FullScreen, Xp, Yp); break;
+    case gmDown:
+      Pressed = Desktop->HitTest(gmDown, FullScreen, Xp, Yp);
+      // The pointer may rest where it was when the component under it appeared: no move told.
+      Hovered = Pressed;
+      break;
     case gmUp:
       (Pressed ? Pressed : Desktop.get())->HitTest(gmUp, FullScreen, Xp, Yp);
       Pressed = nullptr;
       break;
-    case gmClick:
-      if (!Hovered) break;
-      {
-        const TDepthScope Scope(FClickDepth);  // inside a click nothing released is freed
-        AddAction(Hovered->Name, 3);
-        Hovered->Click(3);
-      }
-      FreeReleased();
-      break;
+    case gmClick: Click(Xp, Yp); break;
   }
+}
+
+void TZelvo3D_GUI::Click(float Xp, float Yp) {
+  // A click queued behind the one that changed the windows, or handled inside it (a map load
+  // pumps the queue), was aimed at a screen that is gone.
+  if (FClickDepth > 0 || FWindowsChangedByClick) return;
+  // A pressed window keeps the click, as it keeps the hover while it is dragged.
+  if (!dynamic_cast<TZelvo3D_GUIPanel*>(Pressed)) Hovered = Desktop->HitTest(gmMove, FullScreen, Xp, Yp);
+  if (!Hovered) return;
+  const uint64_t Before = FWindowChanges;
+  {
+    const TDepthScope Scope(FClickDepth);  // inside a click nothing released is freed
+    AddAction(Hovered->Name, 3);
+    Hovered->Click(3);
+  }
+  if (FWindowChanges != Before) FWindowsChangedByClick = true;
+  FreeReleased();
 }
 
 void TZelvo3D_GUI::ReleaseLater(std::unique_ptr<TZelvo3D_GUIComponent> Component) {
@@ -185,6 +201,8 @@ void TZelvo3D_GUI::ApplyCamera() {
 
 void TZelvo3D_GUI::Render() {
   ClearActions();
+  // From this pass on the player sees the windows as they stand.
+  FWindowsChangedByClick = false;
   gpu::TDevice* Device = Screen ? Screen->Device() : nullptr;
   if (!Device || !Desktop) return;
   if (Screen->ZBuffer()) Device->Clear(gpu::clearZBuffer, 0, 1.0f, 0);

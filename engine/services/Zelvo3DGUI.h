@@ -55,7 +55,10 @@ public:
   int32_t GetStatus(const std::string& AName) const;
   // Shows the cursor image with that size and textures.
   void SetMouseCursor(const std::string& Texture, const std::string& TextureOver, float Width, float Height);
-  // The engine window's mouse at (X, Y) of a client area of ClientWidth x ClientHeight pixels.
+  // The engine window's mouse at (X, Y) of a client area of ClientWidth x ClientHeight pixels. A
+  // press or click acts on the component under the pointer even when no move came since it
+  // appeared; a click after one that added or removed windows does nothing until the next pass
+  // has drawn them.
   void MouseEvent(TZelvo3D_GUIMouseEvent Kind, float X, float Y, float ClientWidth, float ClientHeight);
   // The interface's camera and projection on the device.
   void ApplyCamera();
@@ -82,9 +85,12 @@ public:
   std::unique_ptr<TZelvo3D_GUIImage> MouseCursor;
 
 private:
+  void Click(float Xp, float Yp);
   void FreeReleased();
 
   int FClickDepth = 0;
+  uint64_t FWindowChanges = 0;  // windows added or removed, the clear included
+  bool FWindowsChangedByClick = false;
   std::vector<std::unique_ptr<TZelvo3D_GUIComponent>> FReleased;
 };
 

@@ -82,7 +82,8 @@ TZelvo3D_ClientRecord& ClientRecord(net::TServerClient& Client) {
   return std::any_cast<TZelvo3D_ClientRecord&>(Client.Data);
 }
 
-void InitClientSession(net::TServerClient& Client, const std::string& GameID, const std::string& ServerPassword) {
+void InitClientSession(net::TServerClient& Client, const std::string& GameID, const std::string& ServerPassword,
+                       uint32_t Now) {
   TZelvo3D_ClientRecord& Record = ClientRecord(Client);
   Record.LoggedIn = false;
   Client.LineMode = true;
@@ -94,12 +95,11 @@ void InitClientSession(net::TServerClient& Client, const std::string& GameID, co
   Record.UserName.clear();
   Record.DisplayName.clear();
   // From now, so that the first ping is not taken for one left unanswered since the clock began.
-  Record.PingSent = Record.ConnectedAt = TickCount();
+  Record.PingSent = Record.ConnectedAt = Now;
 }
 
-void PingClient(net::TServerClient& Client) {
+void PingClient(net::TServerClient& Client, uint32_t Now) {
   TZelvo3D_ClientRecord& Record = ClientRecord(Client);
-  const uint32_t Now = TickCount();
   if (!Record.Answered && Now - Record.PingSent > LongestPing) Record.Ping = LongestPing;
   Record.Answered = false;
   Record.PingSent = Now;
@@ -420,8 +420,8 @@ void TZelvo3D_Network::ServerClientConnect(net::TServerClient& Client, const net
     return;
   }
   Client.OnDataAvailable = [this, &Client] { ClientDataAvailable(Client); };
-  InitClientSession(Client, FGameID, FServerPassword);
-  PingClient(Client);
+  InitClientSession(Client, FGameID, FServerPassword, Now());
+  PingClient(Client, Now());
 }
 
 void TZelvo3D_Network::ClientDataAvailable(net::TServerClient& Client) {
@@ -433,7 +433,7 @@ void TZelvo3D_Network::ClientDataAvailable(net::TServerClient& Client) {
   TZelvo3D_ClientRecord& Record = ClientRecord(Client);
   if (Command == "PONG" && !Record.Answered) {
     Record.Answered = true;
-    Record.Ping = static_cast<int32_t>(std::min(TickCount() - Record.PingSent, LongestPing));
+    Record.Ping = static_cast<int32_t>(std::min(Now() - Record.PingSent, LongestPing));
     if (PeerMayLog(Address)) WriteLog("Ping = " + IntToStr(Record.Ping));
   }
   if (Record.LoggedIn) {
@@ -518,12 +518,12 @@ void TZelvo3D_Network::PingTimer() {
   ReadHeldLogins();
   for (int I = 0; I < FServerSocket->ClientCount(); ++I) {
     net::TServerClient* Client = FServerSocket->Client(I);
-    if (Client->State() == net::TSocketState::wsConnected) PingClient(*Client);
+    if (Client->State() == net::TSocketState::wsConnected) PingClient(*Client, Now());
   }
 }
 
 void TZelvo3D_Network::CloseLateLogins() {
-  const uint32_t Ticks = TickCount();
+  const uint32_t Ticks = Now();
   for (int I = 0; I < FServerSocket->ClientCount(); ++I) {
     net::TServerClient& Client = *FServerSocket->Client(I);
     if (Client.State() != net::TSocketState::wsConnected || !Client.Data.has_value()) continue;

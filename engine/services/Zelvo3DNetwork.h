@@ -64,10 +64,11 @@ inline constexpr int MalformedLoginField = -2;  // the length is no number or lo
 int ParseLoginField(const std::string& Text, std::string& Key, std::string& Value);
 // The record of a client, made by InitClientSession.
 TZelvo3D_ClientRecord& ClientRecord(net::TServerClient& Client);
-// Prepares the record and line mode of a newly connected client.
-void InitClientSession(net::TServerClient& Client, const std::string& GameID, const std::string& ServerPassword);
-// Sends one client "PING", noting 999 for a ping left unanswered over 999 ms.
-void PingClient(net::TServerClient& Client);
+// Prepares the record and line mode of a client connected at Now (milliseconds).
+void InitClientSession(net::TServerClient& Client, const std::string& GameID, const std::string& ServerPassword,
+                       uint32_t Now);
+// Sends one client "PING" at Now, noting 999 for a ping left unanswered over 999 ms.
+void PingClient(net::TServerClient& Client, uint32_t Now);
 // The login check: 0 logged in, 2 wrong game id, 3 wrong password, 6 a name missing or a field
 // malformed.
 int CheckClientLogin(net::TServerClient& Client, const std::string& Payload);
@@ -125,7 +126,7 @@ public:
   uint32_t FLoginDelay = 500;
   uint32_t FLongestLoginDelay = 16000;
   uint32_t FFailureMemory = 60000;
-  // The milliseconds the login waits and the log's seconds go by; empty: the tick count.
+  // The milliseconds the logins, the pings and the log's seconds go by; empty: the tick count.
   std::function<uint32_t()> FClock;
   TZelvo3D_PeerLog FPeerLog;
   std::unique_ptr<net::TNetTimer> FPingTimer;

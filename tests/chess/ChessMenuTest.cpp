@@ -97,6 +97,7 @@ struct TShown {
   std::string Caption;
   bool InGameFont;
   uint8_t IsVisible = 1;
+  int32_t Align = 3;  // centred on its point; 2 starts there
 };
 
 // The screen: those windows, those components (only the engine's found ones have a font to read)
@@ -112,7 +113,7 @@ void ExpectScreen(const char* Screen, std::initializer_list<const char*> Windows
     ASSERT_NE(F.Size, -7) << "missing";
     EXPECT_EQ(F.Name, S.InGameFont ? GameFont : "");
     EXPECT_EQ(F.Size, 3.0f);
-    EXPECT_EQ(F.Align, 3);
+    EXPECT_EQ(F.Align, S.Align);
     EXPECT_EQ(Text(S.Window, S.Name), S.Caption);
     EXPECT_EQ(Visible(S.Window, S.Name), S.IsVisible);
   }
@@ -323,12 +324,11 @@ void ExpectTheCallbacks() {
   EXPECT_TRUE(WindowShown("MainMenu"));
   EXPECT_FALSE(WindowShown("Credits"));
 
-  // A second "Esc" adds a second window of the name; "Continue" takes one away at a time.
+  // A second "Esc" adds no second window while the menu stands: one "Continue" takes it away.
   Zelvo3DGUIClear();
   Menu().ShowInGameMenu();
   Menu().ShowInGameMenu();
   Press(&HandleInGameMenuButton, "continue");
-  Press(&HandleInGameMenuButton, "Continue");
   EXPECT_TRUE(WindowShown("IngameWindow"));
   Press(&HandleInGameMenuButton, "Continue");
   EXPECT_FALSE(WindowShown("IngameWindow"));
@@ -398,7 +398,8 @@ void ExpectTheDebugOverlay() {
   EXPECT_TRUE(Menu().DebugShown);
   EXPECT_EQ(LabelsAdded["FPS"], 1);
   EXPECT_EQ(LabelsAdded["TRI"], 1);
-  ExpectScreen("debug", {}, {{"", "FPS", "FPS: 0", false}, {"", "TRI", "Triangles: 0", false}});
+  // From the screen's left edge on, so that no count runs off it.
+  ExpectScreen("debug", {}, {{"", "FPS", "FPS: 0", false, 1, 2}, {"", "TRI", "Triangles: 0", false, 1, 2}});
 
   MainForm->FrameTimer->FramesPerSecond = 417;
   Zelvo3DRender(0.01f);

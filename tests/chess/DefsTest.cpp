@@ -66,26 +66,39 @@ TEST(KeyBindings, TheFileGivesTheFiveMovementKeysAndEverythingElseKeepsItsDefaul
     const char* Name;
     const char* Text;  // nullptr: no file
     std::vector<std::pair<std::string, int32_t>> Changed;
+    std::vector<std::string> Logged;  // the keys and values named in the log
   } Cases[] = {
-      {"no file", nullptr, {}},
-      {"Up=200", "[Keys]\nUp=200\n", {{"Up", 200}}},
-      {"not a number", "[Keys]\nUp=abc\nDown=12x\n", {}},
-      {"any letter case", "[keys]\nup=17\nSELECT=3\n", {{"Up", 17}, {"Select", 3}}},
-      {"negative", "[Keys]\nSelect=-5\n", {{"Select", -5}}},
-      {"fixed keys stay", "[Keys]\nEsc=5\nConsole=6\nSwitchCamera=7\n", {}},
-      {"other section", "[Other]\nUp=9\n", {}},
+      {"no file", nullptr, {}, {}},
+      {"Up=200", "[Keys]\nUp=200\n", {{"Up", 200}}, {}},
+      {"not a number", "[Keys]\nUp=banana\nDown=12x\n", {}, {"\"Up\" has the value \"banana\"", "\"Down\" has the value \"12x\""}},
+      {"any letter case", "[keys]\nup=17\nSELECT=3\n", {{"Up", 17}, {"Select", 3}}, {}},
+      {"no key code", "[Keys]\nLeft=-5\nRight=256\nSelect=2000\nUp=\n",
+       {},
+       {"\"Up\" has the value \"\"", "\"Left\" has the value \"-5\"", "\"Right\" has the value \"256\"",
+        "\"Select\" has the value \"2000\""}},
+      {"mouse and joystick codes", "[Keys]\nUp=2057\nDown=3100\nLeft=4205\nRight=3301\nSelect=3032\n",
+       {{"Up", 2057}, {"Down", 3100}, {"Left", 4205}, {"Right", 3301}},
+       {"\"Select\" has the value \"3032\""}},
+      {"fixed keys stay", "[Keys]\nEsc=5\nConsole=6\nSwitchCamera=7\n", {}, {}},
+      {"other section", "[Other]\nUp=9\n", {}, {}},
       {"all five", "[Keys]\nUp=200\nDown=208\nLeft=203\nRight=205\nSelect=57\n",
-       {{"Up", 200}, {"Down", 208}, {"Left", 203}, {"Right", 205}, {"Select", 57}}},
+       {{"Up", 200}, {"Down", 208}, {"Left", 203}, {"Right", 205}, {"Select", 57}}, {}},
   };
   TTempFolder Temp;
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    const std::string File = C.Text ? Temp.Write(std::string(C.Name) + ".ini", C.Text) : Temp.Path + "/Missing.ini";
+    const std::string File = C.Text ? Temp.Write("Chess.ini", C.Text) : Temp.Path + "/Missing.ini";
     std::vector<TKeyBinding> Expected = Defaults;
     for (const auto& [Action, Code] : C.Changed)
       for (TKeyBinding& B : Expected)
         if (B.Action == Action) B.Code = Code;
-    EXPECT_EQ(ReadKeyBindings(File, &FakeKeyOf), Expected);
+    std::vector<std::string> Lines;
+    EXPECT_EQ(ReadKeyBindings(File, &FakeKeyOf, [&](const std::string& Line) { Lines.push_back(Line); }), Expected);
+    ASSERT_EQ(Lines.size(), C.Logged.size());
+    for (size_t I = 0; I < Lines.size(); ++I) {
+      EXPECT_EQ(Lines[I].rfind("Chess.ini: the key " + C.Logged[I] + ", which is no key code", 0), 0u) << Lines[I];
+      EXPECT_NE(Lines[I].find("keeps its default"), std::string::npos) << Lines[I];
+    }
   }
 }
 

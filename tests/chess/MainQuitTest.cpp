@@ -1,7 +1,13 @@
 // The quit flag, from a program folder whose data path just fits the engine's text: the next frame
-// tick stops the timer before it stops the engine, and the loop ends with the quit message.
+// tick stops the timer before it stops the engine, and the loop ends with the quit message. A
+// critical error ends the loop too: the engine is stopped with its devices, and the program fails.
+#include <dlfcn.h>
 #include <unistd.h>
 
+#include <fstream>
+
+#include "chess/ChessMenu.h"
+#include "tests/chess/GuiReadBack.h"
 #include "tests/chess/ProgramHost.h"
 
 namespace zelvo::test {
@@ -43,6 +49,29 @@ TEST(ChessProgram, TheQuitFlagStopsTheTimerAndTheEngineAtTheNextTick) {
   EXPECT_EQ(FindWindow(EngineWindowTitle), nullptr);
   EXPECT_TRUE(Program.Boxes.empty()) << Program.Boxes.front().Text;
   std::filesystem::remove_all(Base);
+}
+
+TEST(ChessProgram, ACriticalErrorOfAGamesMapEndsTheProgramWithTheEngineStoppedAndCodeOne) {
+  namespace fs = std::filesystem;
+  TProgramFolder Folder({"Maps"});
+  fs::create_directory(Folder.Root / "Maps");
+  fs::create_symlink(fs::path(ZELVO_BIN_DIR) / "Maps" / "Menu.map", Folder.Root / "Maps" / "Menu.map");
+  std::ofstream(Folder.Root / "Maps" / "Study.map").close();
+  bool Started = false;
+  ProgramRun Program([&] {
+    if (Started || !MainForm->ChessGame || !WindowShown("MainMenu")) return;
+    Started = true;
+    HandleMainMenuButton(TShortText("Game"));
+    HandleNewGameButton(TShortText("Start"));
+  });
+  EXPECT_EQ(Program.Run(Folder.Root), 1);
+  EXPECT_TRUE(Started);
+  EXPECT_EQ(FindWindow(EngineWindowTitle), nullptr);
+  EXPECT_EQ(Zelvo3DGetEngineState(16), 0) << "the engine still runs";
+  // The sound library's, as the engine loaded it.
+  auto CurrentContext = reinterpret_cast<void* (*)()>(dlsym(RTLD_DEFAULT, "alcGetCurrentContext"));
+  ASSERT_NE(CurrentContext, nullptr);
+  EXPECT_EQ(CurrentContext(), nullptr) << "the sound device is still open";
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ int WaitForExit(pid_t Child, double Seconds) {
 class RealProgram {
 public:
   // Extra entries replace those of the same name in the environment.
-  explicit RealProgram(const std::vector<std::string>& Extra = {})
+  explicit RealProgram(const std::vector<std::string>& Extra = {}, const std::string& Program = ZELVO_CHESS_PROGRAM)
       : ErrorFile(testing::TempDir() + "chess-stderr-" + std::to_string(getpid()) + ".txt") {
     std::vector<std::string> Env(Extra);
     for (char** E = environ; *E; ++E) {
@@ -74,8 +74,8 @@ public:
     posix_spawn_file_actions_t Actions;
     posix_spawn_file_actions_init(&Actions);
     posix_spawn_file_actions_addopen(&Actions, 2, ErrorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    char* Argv[] = {const_cast<char*>(ZELVO_CHESS_PROGRAM), nullptr};
-    Started = posix_spawn(&Child, ZELVO_CHESS_PROGRAM, &Actions, nullptr, Argv, Envp.data()) == 0;
+    char* Argv[] = {const_cast<char*>(Program.c_str()), nullptr};
+    Started = posix_spawn(&Child, Program.c_str(), &Actions, nullptr, Argv, Envp.data()) == 0;
     posix_spawn_file_actions_destroy(&Actions);
   }
   ~RealProgram() {
@@ -109,6 +109,25 @@ TEST(ChessProgram, TheRealProgramEndsWithCodeZeroOnSigtermAfterTheStartUpTime) {
   EXPECT_EQ(WEXITSTATUS(Status), 0);
   // Headless, an error box would have been written to the error stream as "[caption] text".
   EXPECT_EQ(Program.Errors().find('['), std::string::npos) << Program.Errors();
+}
+
+TEST(ChessProgram, ACriticalErrorEndsTheRealProgramWithCodeOneAndEveryDeviceClosed) {
+  // The program file copied, since it finds its data beside its real path, and an empty menu map.
+  TProgramFolder Folder({"Chess", "Maps"});
+  std::filesystem::copy_file(ZELVO_CHESS_PROGRAM, Folder.Root / "Chess");
+  std::filesystem::create_directory(Folder.Root / "Maps");
+  std::ofstream(Folder.Root / "Maps" / "Menu.map").close();
+  RealProgram Program({}, (Folder.Root / "Chess").string());
+  ASSERT_TRUE(Program.Started);
+  const int Status = WaitForExit(Program.Child, 30.0);
+  ASSERT_NE(Status, -1) << "the program did not end";
+  Program.Started = false;
+  ASSERT_TRUE(WIFEXITED(Status)) << "ended by signal " << WTERMSIG(Status) << ": " << Program.Errors();
+  EXPECT_EQ(WEXITSTATUS(Status), 1);
+  // Headless, the critical box is written to the error stream; the sound library reports a device
+  // left open there.
+  EXPECT_NE(Program.Errors().find("[Error] Critical error: Incomplete file!"), std::string::npos) << Program.Errors();
+  EXPECT_EQ(Program.Errors().find("not closed"), std::string::npos) << Program.Errors();
 }
 
 TEST(ChessProgram, WithoutADisplayTheRealProgramSaysSoAndEnds) {

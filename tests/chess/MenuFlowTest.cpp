@@ -1,9 +1,10 @@
 // The menus at the running program, clicked through as a player does: the new-game screen with
 // the computer sides and the difficulty, the loading screen, the game with its in-game menu and
 // help, back to the main menu, the graphics screen with the glow, the credits and "Quit". The
-// debug overlay stays across the screens and goes with every scene clear; the log window that D
-// opens takes the keyboard and gives it back when it is closed. "Start" and the in-game "Quit"
-// clicked twice within one frame act once.
+// first click comes on a pointer that rests where "Game" came up under it. The debug overlay stays
+// across the screens and goes with every scene clear; the log window that D opens takes the
+// keyboard and gives it back when it is closed. "Start" and the in-game "Quit" clicked twice
+// within one frame act once; "Esc" pressed again over the in-game menu adds none.
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -66,11 +67,13 @@ void OpenAndCloseTheLog(TPlayer& Player) {
 
 TEST(MenuFlow, FromTheMainMenuToAGameAndBackThroughEveryScreen) {
   TPlayer Player;
-  Player.Await("the main menu", MenuShown, 100000)
+  // The pointer rests on "Game" from before the menu comes up; no move follows.
+  Player.Do("the pointer parked", [] { PushMotionTo(Buttons::Game); })
+      .Await("the main menu", MenuShown, 100000)
       .Do("the engine window has the keyboard", [] { PushFocus(); });
   OpenAndCloseTheLog(Player);
   Player.Await("the debug overlay counting", [] { return DebugShown() && GuiText("", "TRI")->rfind("Triangles: ", 0) == 0; })
-      .Click(Buttons::Game)
+      .ClickInPlace()
       .Await("the new-game screen", [] { return GuiText("OptionsMenu", "DiffLabel") == "Difficulty: 1"; })
       .Do("the overlay over the new screen", [] { EXPECT_TRUE(DebugShown()); })
       .Click(Buttons::BlackIsComputer)
@@ -104,6 +107,7 @@ TEST(MenuFlow, FromTheMainMenuToAGameAndBackThroughEveryScreen) {
       .Await("Black's answer", [] { return Board().WhiteToMove() && !Board().Thinking(); })
       .Tap(SDL_SCANCODE_ESCAPE)
       .Await("the in-game menu", [] { return GuiText("IngameWindow", "Label") == "Make your choice"; })
+      .Tap(SDL_SCANCODE_ESCAPE)  // adds no second menu under the first
       .Click(Buttons::Help)
       .Await("the help", [] { return GuiText("HelpWindow", "HelpTxt1") == "Moves of a pawn"; })
       .Do("the in-game menu gone", [] { EXPECT_FALSE(WindowShown("IngameWindow")); })

@@ -100,13 +100,33 @@ void PushSystemQuit() {
   PushEvent(E);
 }
 
-void PushClickOn(const TTarget& T) {
-  SDL_Window* Engine = EngineWindow();
-  ASSERT_NE(Engine, nullptr);
+namespace {
+
+// The middle of the target in the engine window's client pixels.
+SDL_Point MiddleOf(SDL_Window* Engine, const TTarget& T) {
   int W = 0, H = 0;
   SDL_GetWindowSize(Engine, &W, &H);
   const float X = T.WindowX + T.X + T.Width / 2, Y = T.WindowY + T.Y + T.Height / 2;
-  PushClick(Engine, static_cast<int>(X * W / 100), static_cast<int>(Y * H / 100));
+  return {static_cast<int>(X * W / 100), static_cast<int>(Y * H / 100)};
+}
+
+// Where the pointer was last pushed to.
+SDL_Point PointerAt{0, 0};
+
+}  // namespace
+
+void PushClickOn(const TTarget& T) {
+  SDL_Window* Engine = EngineWindow();
+  ASSERT_NE(Engine, nullptr);
+  PointerAt = MiddleOf(Engine, T);
+  PushClick(Engine, PointerAt.x, PointerAt.y);
+}
+
+void PushMotionTo(const TTarget& T) {
+  SDL_Window* Engine = EngineWindow();
+  ASSERT_NE(Engine, nullptr);
+  PointerAt = MiddleOf(Engine, T);
+  PushMotion(Engine, PointerAt.x, PointerAt.y);
 }
 
 const std::vector<std::string>& EngineLog() { return LogLines(); }
@@ -135,6 +155,13 @@ TPlayer& TPlayer::DoubleClick(const TTarget& T) {
   return Do(std::string("double click ") + T.Name, [T] {
     PushClickOn(T);
     PushClickOn(T);
+  });
+}
+
+TPlayer& TPlayer::ClickInPlace() {
+  return Do("click in place", [] {
+    PushButton(EngineWindow(), SDL_MOUSEBUTTONDOWN, PointerAt.x, PointerAt.y);
+    PushButton(EngineWindow(), SDL_MOUSEBUTTONUP, PointerAt.x, PointerAt.y);
   });
 }
 

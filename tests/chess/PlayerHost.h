@@ -39,6 +39,8 @@ struct TTarget {
 
 // A left click in the middle of the target, pushed now.
 void PushClickOn(const TTarget& Target);
+// The pointer moved to the middle of the target, pushed now.
+void PushMotionTo(const TTarget& Target);
 
 // The screens' buttons and boxes as the player finds them.
 namespace Buttons {
@@ -80,6 +82,8 @@ public:
   TPlayer& Click(const TTarget& Target);
   // Two left clicks there within one frame.
   TPlayer& DoubleClick(const TTarget& Target);
+  // A left press and release with the pointer resting where it is (no move comes first).
+  TPlayer& ClickInPlace();
   // A key pressed for one frame and let go.
   TPlayer& Tap(SDL_Scancode Key);
   // The cursor walked there by the arrow keys, relative to the side to move, then the space bar;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real program in a real window: Chess under Xvfb at 800 x 600 x 24, driven with xdotool and
 # photographed with ImageMagick's import. Shots: the main menu, the board from White's camera once
-# the camera has settled, the log window that D opens and its close, Scholar's mate with the
-# game-over window. The board shot is checked at the near corners of a1, a3 (dark) and h1, h3
+# the camera has settled, the log window that D opens (with the debug overlay, whose triangle
+# count must show whole) and its close, Scholar's mate with the game-over window. The board shot is checked at the near corners of a1, a3 (dark) and h1, h3
 # (light), whose screen points are worked out here from the map's "white" camera point. The
 # program then quits through its menus with exit code 0.
 # Usage: run.sh BIN_DIR SHOT_DIR
@@ -156,6 +156,13 @@ sleep 1
 shot log
 log_shown=$(differ board log)
 awk -v d="$log_shown" 'BEGIN { exit !(d > 0.03) }' || { echo "no log window"; exit 1; }
+# D also switched the debug overlay on: "Triangles: N" at the top left, whole, so nothing of it
+# touches the screen's left edge. What changed from the board shot in the label's band:
+overlay() { convert "$shots/board.png" "$shots/log.png" -compose difference -composite -crop "$1" +repage \
+  -colorspace Gray -format '%[fx:maxima]' info:; }
+edge=$(overlay 6x16+0+28); text=$(overlay 200x16+6+28)
+echo "overlay: edge $edge, text $text"
+awk -v e="$edge" -v t="$text" 'BEGIN { exit !(e < 0.1 && t > 0.3) }' || { echo "the triangle count is cut off"; exit 1; }
 click 85.9 79.9 # the log window's "Close", at (192, 110) + (495, 369) of its 552 x 403
 shot log-closed
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Zelvo3DGeometry.h"
@@ -177,6 +178,23 @@ inline std::vector<TReferenceLightmap> ReferenceBake(const TZelvo3D_Geometry& Ge
     Result.push_back(Map);
   }
   return Result;
+}
+
+// One pass of the five-point blur held inside a cell of T x T texels (R | G << 8 | B << 16, row
+// after row): in place, x outer and y inner, each texel the integer mean of itself and those of
+// its four neighbours that lie in the cell.
+inline void ReferenceBlurCell(std::vector<uint32_t>& Cell, int T) {
+  for (int X = 0; X < T; ++X)
+    for (int Y = 0; Y < T; ++Y) {
+      uint32_t Sum[3] = {0, 0, 0}, Count = 0;
+      for (const auto& [Dx, Dy] : {std::pair{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        if (X + Dx < 0 || X + Dx >= T || Y + Dy < 0 || Y + Dy >= T) continue;
+        const uint32_t C = Cell[static_cast<size_t>((Y + Dy) * T + X + Dx)];
+        for (int K = 0; K < 3; ++K) Sum[K] += C >> (8 * K) & 255;
+        ++Count;
+      }
+      Cell[static_cast<size_t>(Y * T + X)] = Sum[0] / Count | (Sum[1] / Count) << 8 | (Sum[2] / Count) << 16;
+    }
 }
 
 // A static object of Cells x Cells quads (two triangles each) spanning Corner + a Side x EdgeA +

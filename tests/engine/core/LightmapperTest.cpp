@@ -101,9 +101,10 @@ TEST_F(LightmapperTest, EveryTexelOfAFloorUnderOneLightFollowsTheLinearFalloffAb
 TEST_F(LightmapperTest, TheBlurSmoothsEachCellWithinItselfAndLeavesTheNextCellsAlone) {
   // Six cells of 8 texels in a row: two saturated white, two out of every light's reach, two in a
   // falloff. The blur is on with the default passes.
-  auto Bake = [this](bool Blur) {
+  auto Bake = [this](bool Blur, int Passes = 1) {
     TZelvo3D_Engine& E = Baker();
     E.Lightmapper->Blur = Blur;
+    E.Lightmapper->BlurPasses = Passes;
     E.Lightmapper->UseDefaultTexelSize = true;
     E.Lightmapper->DefaultTexelSize = 8;
     TZelvo3D_Object& Floor = NewObject(E);
@@ -139,6 +140,16 @@ TEST_F(LightmapperTest, TheBlurSmoothsEachCellWithinItselfAndLeavesTheNextCellsA
       int Low = 255, High = 0;
       for (uint32_t T : Before) Low = std::min(Low, Channel(T)), High = std::max(High, Channel(T));
       for (uint32_t T : After) EXPECT_TRUE(Channel(T) >= Low && Channel(T) <= High) << Channel(T);
+    }
+  }
+  // The blur runs BlurPasses + 1 times.
+  for (int Passes : {0, 1, 3}) {
+    const std::vector<uint32_t> Made = Passes == 1 ? Blurred : Bake(true, Passes);
+    for (int C = 4; C < 6; ++C) {
+      SCOPED_TRACE("BlurPasses " + std::to_string(Passes) + ", cell " + std::to_string(C));
+      std::vector<uint32_t> Expected = Cell(Plain, C);
+      for (int Run = 0; Run <= Passes; ++Run) ReferenceBlurCell(Expected, 8);
+      EXPECT_EQ(Cell(Made, C), Expected);
     }
   }
 }

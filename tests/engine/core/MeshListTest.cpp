@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "platform/os/SysUtils.h"
@@ -29,6 +30,20 @@ TEST_F(MeshList, LoadsAMeshOncePerName) {
   EXPECT_EQ(List.MeshCount(), 2);
   EXPECT_EQ(List.IndexOfMeshID(List.Meshes[1]->GetID()), 1);
   EXPECT_EQ(List.IndexOfMeshID(-5), -1);
+}
+
+TEST_F(MeshList, AMissingMeshFileIsLoggedByNameOnceUntilTheListIsCleared) {
+  const auto Lines = [this] {
+    return std::count_if(Log.Form.Lines().begin(), Log.Form.Lines().end(), [](const std::string& L) {
+      return L == "LOG> Error loading mesh " + MeshFixtures() + "Pieces\\Knight.mesh, No such file or directory";
+    });
+  };
+  for (int I = 0; I < 4; ++I) List.AddMeshInfo("Knight", "", "Pieces\\Knight.mesh");
+  EXPECT_EQ(Lines(), 1);
+  EXPECT_EQ(List.MeshInfoCount(), 4);
+  List.Clear();
+  EXPECT_EQ(List.GetMesh("Pieces\\Knight.mesh"), -1);
+  EXPECT_EQ(Lines(), 2);
 }
 
 TEST_F(MeshList, AMeshThatFailsHalfWayIsTakenOut) {

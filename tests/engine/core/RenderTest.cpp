@@ -166,12 +166,14 @@ TEST_F(RenderTest, EditorIconsShowAtLightsTintedAtSoundEmittersTriggersAndAtDumm
 }
 
 TEST_F(RenderTest, ARenderTargetCamerasViewIsSampledAsATexture) {
-  // The camera 1000 up sees a green box before it; the box before the main camera wears its view.
+  // The camera 1000 up, turned a quarter to the right, sees a green quad that faces it (a yellow
+  // one stands where it would look unturned); the quad before the main camera wears its view.
   TZelvo3D_Engine& E = WithMap({"{?DUMMYS",
-                                "Dummy=Cam;Pos=(0,100000000,0);"
+                                "Dummy=Cam;Pos=(0,100000000,0);Rot=(157080,0,0);"
                                 "Vars=Engine.Class=RenderTargetCamera||Texture=Mirror||Width=64||Height=64||;",
                                 "END}", "{?MESHLIST",
-                                "Mesh=Seen;MeshFile=Box.mesh;Texture=Green.bmp;Pos=(0,100000000,10000000);",
+                                "Mesh=Seen;MeshFile=Box.mesh;Texture=Green.bmp;Pos=(10000000,100000000,0);Rot=(157080,0,0);",
+                                "Mesh=Ahead;MeshFile=Box.mesh;Texture=Yellow.bmp;Pos=(0,100000000,10000000);",
                                 "Mesh=Screen;MeshFile=Box.mesh;Texture=Mirror;Pos=(0,0,5000000);", "END}"});
   E.SetState(esLighting, 0);
   const TPicture P = Frame(E);

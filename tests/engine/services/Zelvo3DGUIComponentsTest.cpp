@@ -208,5 +208,27 @@ TEST_F(GUIComponentsDrawTest, ComponentsDrawTheirStatesTexturesFromTheirParentsO
   E.GUI->Hovered = nullptr;
 }
 
+TEST_F(GUIComponentsDrawTest, AButtonsCaptionStandsInTheMiddleOfTheButton) {
+  TZelvo3D_Engine& E = StartedInData();
+  TZelvo3D_GUIPanel Desktop("$Desktop", 0, 0, 100, 100);
+  Desktop.Initialize();
+  TZelvo3D_GUIButton* Button = Add<TZelvo3D_GUIButton>(Desktop, "B", 10, 50, 40, 20);  // 50..70 high
+  Button->TextureName = "Grey.bmp";
+  Button->Initialize();
+  Button->Caption = "MMM";
+  Button->TextSize = 8;
+  const TPicture P = DrawnFrame(E, Desktop);
+  // Text pixels in a band of rows (percent of the screen) across the button's width.
+  auto Lit = [&P](float Top, float Bottom) {
+    int Count = 0;
+    for (int Y = static_cast<int>(Top * H / 100); Y <= static_cast<int>(Bottom * H / 100); ++Y)
+      for (int X = 10 * W / 100; X < 50 * W / 100; ++X) Count += P.At(X, Y).r > 160;
+    return Count;
+  };
+  EXPECT_TRUE(Near(AtPercent(P, 15, 52), Grey));
+  EXPECT_GT(Lit(58, 62), 5) << "no caption in the middle";
+  EXPECT_EQ(Lit(71, 75), 0) << "the caption hangs below the button";
+}
+
 }  // namespace
 }  // namespace zelvo::test

@@ -134,6 +134,7 @@ TEST_F(GUIManagerTest, AButtonsCallbackMayClearTheInterfaceOrDeleteItsOwnWindow)
   TZelvo3D_GUI& GUI = *E.GUI;
   Served = &GUI;
   for (auto Callback : {&ClearAll, &DeleteOwnWindow}) {
+    GUI.Render();  // a frame between the two
     GUI.AddWindow("Menu", "", 0, 0, 50, 50, false);
     GUI.AddControl(0, "Menu", 10, 10, 20, 20, "Go", "", "");
     auto* Go = GUI.FindWindow("Menu")->Children[0].get();
@@ -148,6 +149,63 @@ TEST_F(GUIManagerTest, AButtonsCallbackMayClearTheInterfaceOrDeleteItsOwnWindow)
     EXPECT_EQ(GUI.Pressed, nullptr);
     Mouse(GUI, gmClick, 15, 15);
   }
+  Served = nullptr;
+}
+
+// The main menu's "Game" opens a screen whose "Start" lies where "Game" was.
+void OpenNewGame(const uint8_t*) {
+  Served->Clear();
+  Served->AddWindow("NewGame", "", 0, 0, 50, 50, false);
+  Served->AddControl(0, "NewGame", 10, 10, 20, 20, "Start", "", "");
+}
+int Clicks = 0;
+// A map load inside the click pumps the queue: a click queued behind this one comes now.
+void ClickAgain(const uint8_t*) {
+  if (++Clicks == 1) Served->MouseEvent(gmClick, 15 * 8, 15 * 6, 800, 600);
+}
+
+TEST_F(GUIManagerTest, AClickActsOnWhatLiesUnderTheRestingPointerButNotOnAScreenNotYetDrawn) {
+  TZelvo3D_Engine& E = StartedInData();
+  TZelvo3D_GUI& GUI = *E.GUI;
+  Served = &GUI;
+  auto Menu = [&GUI](TZelvo3DGUICallback Callback) {
+    GUI.AddWindow("Menu", "", 0, 0, 50, 50, false);
+    GUI.AddControl(0, "Menu", 10, 10, 20, 20, "Game", "", "");
+    auto* Game = GUI.FindWindow("Menu")->Children[0].get();
+    Game->Callback = Callback;
+    Game->CallbackEnabled = true;
+  };
+  auto ClickHere = [&GUI] {
+    Mouse(GUI, gmDown, 15, 15);
+    Mouse(GUI, gmClick, 15, 15);
+    Mouse(GUI, gmUp, 15, 15);
+  };
+  // The pointer came to rest before the menu was there.
+  Mouse(GUI, gmMove, 15, 15);
+  Menu(&OpenNewGame);
+  GUI.Render();
+  ClickHere();
+  EXPECT_NE(GUI.FindWindow("NewGame"), nullptr);
+  // The second click of a double click lands on "Start", which the player has not seen yet.
+  ClickHere();
+  EXPECT_EQ(GUI.GetStatus("Start"), -1);
+  GUI.Render();
+  ClickHere();
+  EXPECT_EQ(GUI.GetStatus("Start"), 3);
+
+  // A click handled inside another's handling does nothing.
+  GUI.Clear();
+  Menu(&ClickAgain);
+  GUI.Render();
+  Clicks = 0;
+  ClickHere();
+  EXPECT_EQ(Clicks, 1);
+  // Windows made outside a click (a key's) take clicks at once.
+  GUI.Clear();
+  GUI.Render();
+  Menu(nullptr);
+  ClickHere();
+  EXPECT_EQ(GUI.GetStatus("Game"), 3);
   Served = nullptr;
 }
 

@@ -165,12 +165,12 @@ TEST(LoginFields, TheCheckAnswersWithItsCode) {
   };
   for (const Case& C : Cases) {
     net::TServerClient Client;
-    InitClientSession(Client, "g1", C.ServerPassword);
+    InitClientSession(Client, "g1", C.ServerPassword, 0);
     EXPECT_EQ(CheckClientLogin(Client, C.Payload), C.Code) << C.Payload;
     EXPECT_EQ(ClientRecord(Client).LoggedIn, C.Code == 0) << C.Payload;
   }
   net::TServerClient Client;
-  InitClientSession(Client, "g1", "");
+  InitClientSession(Client, "g1", "", 0);
   ASSERT_EQ(CheckClientLogin(Client, "USER=1=aUSER=3=annDNAME=3=AnnGAMEID=2=g1\r"), 0);
   EXPECT_EQ(ClientRecord(Client).UserName, "ann") << "a later field wins";
 }
@@ -226,6 +226,23 @@ TEST_F(Network, AClientLogsInIsPingedAndDisconnects) {
   EXPECT_TRUE(PumpUntil([&] { return LoggedStarting("Client disconnected 127.0.0.1:"); }));
   EXPECT_EQ(Host->FServerSocket->ClientCount(), 0);
   EXPECT_TRUE(Host->IsConnected()) << "the host listens on";
+}
+
+TEST_F(Network, APingIsMeasuredOnTheHostsClockAndHeldAt999) {
+  uint32_t Clock = 1000;
+  auto Host = MakeHost();
+  Host->FClock = [&] { return Clock; };
+  Host->FPingTimer->SetEnabled(false);  // only the ping sent at the connect
+  for (const auto& [Wait, Ping] : {std::pair{400u, 400}, {1500u, 999}}) {
+    Log.Clear();
+    RawPeer Peer(PortOf(*Host));
+    ASSERT_TRUE(PumpUntil([&] { return !Peer.Received.empty(); }));
+    EXPECT_EQ(Peer.Received[0], "PING\r\n");
+    Clock += Wait;
+    Peer.Socket.SendStr("PONG\r\n");
+    ASSERT_TRUE(PumpUntil([&] { return LoggedStarting("Ping = "); }));
+    EXPECT_TRUE(Logged("Ping = " + IntToStr(Ping))) << "answered after " << Wait << " ms";
+  }
 }
 
 TEST_F(Network, AFailedLoginIsKickedAndItsConnectionClosed) {

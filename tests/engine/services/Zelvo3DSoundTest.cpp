@@ -38,7 +38,7 @@ protected:
 const std::string Block =
     "{?SOUNDS\r\n"
     "Sound=Bell;Pos=(0,0,100000);Rot=(0,0,0);Scale=(100000,100000,100000);Vol=100;File=Sounds\\Bell.wav;\r\n"
-    "Pos=(0,0,0);File=Sounds\\Horn.wav;\r\n"
+    "Pos=(0,0,0);Vol=40;File=Sounds\\Horn.wav;\r\n"
     "Sound=Bell;File=Sounds\\Missing.wav;\r\n"
     "END}\r\n";
 
@@ -80,6 +80,7 @@ TEST_F(SoundTest, BlockMakesEmittersThatLoadAfterTheMap) {
   EXPECT_TRUE(Bell->Loaded());
   EXPECT_EQ(Bell->SoundPositionZ, 1.0f);
   EXPECT_EQ(Bell->Volume, 100);
+  EXPECT_EQ(Sound.Sound3D->SoundList()->GetItem(1)->Volume, 40);  // each emitter's own
   EXPECT_EQ(Items(), 2);
 
   // Its emitter cannot sound, so playing its file plays nothing.
@@ -105,6 +106,11 @@ TEST_F(SoundTest, AnEmitterPlaysByIndexUntilStopped) {
   EXPECT_NEAR(NextLevel(), Level, Level * 0.05);
   EXPECT_EQ(Sound.Items(0)->Volume, 100);
   Sound.PlayIndex(0);
+  EXPECT_LT(NextLevel(), Level / 10);
+  Sound.StopAll();
+  NextLevel();
+  // The map's volume of an emitter is heard from its first play.
+  Sound.PlayIndex(1);
   EXPECT_LT(NextLevel(), Level / 10);
   Sound.StopAll();
   EXPECT_LT(NextLevel(), 1e-4);

@@ -1,5 +1,11 @@
 #include "platform/os/Dialogs.h"
 
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include "tests/support/SdlFixture.h"
 
 namespace zelvo {
@@ -38,13 +44,44 @@ TEST_F(Dialogs, TheFatalPairShowsTwoBoxesThenEndsWithCodeOne) {
   }
 }
 
-TEST_F(Dialogs, WithoutADisplayABoxIsWrittenOutAndAnsweredOk) {
+// Sets an environment variable, or unsets it for nullptr, until the end of the scope.
+class TEnvironment {
+public:
+  TEnvironment(const char* AName, const char* Value) : Name(AName) {
+    if (const char* Old = std::getenv(Name)) Kept = Old;
+    if (Value) setenv(Name, Value, 1);
+    else unsetenv(Name);
+  }
+  ~TEnvironment() {
+    if (Kept) setenv(Name, Kept->c_str(), 1);
+    else unsetenv(Name);
+  }
+
+private:
+  const char* Name;
+  std::optional<std::string> Kept;
+};
+
+TEST_F(Dialogs, ABoxThatCannotBeShownIsWrittenOutAndAnsweredOk) {
   SetMessageBoxSeam({});
-  ::testing::internal::CaptureStderr();
-  const TModalResult Answer = MessageBox("Not enough memory.", "Error", TMsgButtons::mbOKCancel);
-  const std::string Written = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(Answer, TModalResult::mrOK);
-  EXPECT_NE(Written.find("Not enough memory."), std::string::npos);
+  {
+    SCOPED_TRACE("headless");
+    ::testing::internal::CaptureStderr();
+    const TModalResult Answer = MessageBox("Not enough memory.", "Error", TMsgButtons::mbOKCancel);
+    const std::string Written = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Answer, TModalResult::mrOK);
+    EXPECT_NE(Written.find("[Error] Not enough memory."), std::string::npos) << Written;
+  }
+  {
+    // A desktop's driver, but no display and no helper to show the box with.
+    SCOPED_TRACE("a desktop that cannot show it");
+    const TEnvironment Driver("SDL_VIDEODRIVER", "x11"), X("DISPLAY", nullptr), Wayland("WAYLAND_DISPLAY", nullptr);
+    ::testing::internal::CaptureStderr();
+    const TModalResult Answer = MessageBox("Critical error: Incomplete file!", "Error");
+    const std::string Written = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Answer, TModalResult::mrOK);
+    EXPECT_NE(Written.find("[Error] Critical error: Incomplete file!"), std::string::npos) << Written;
+  }
 }
 
 }  // namespace
