@@ -33,26 +33,6 @@ namespace {
 // Progressive JPEG files may hold any number of scans, each a pass over the whole image.
 constexpr int kMaxJpegScans = 256;
 
-}  // namespace
-
-std::string SizeText(uint64_t Width, uint64_t Height) { return std::to_string(Width) + " x " + std::to_string(Height); }
-
-bool FitsDevice(uint64_t Width, uint64_t Height, uint32_t MaxWidth, uint32_t MaxHeight, std::string& Error) {
-  if (Width <= MaxWidth && Height <= MaxHeight) return true;
-  Error = SizeText(Width, Height) + " pixels, larger than the device's textures (" + SizeText(MaxWidth, MaxHeight) +
-          ")";
-  return false;
-}
-
-namespace {
-
-// One level of B, G, R, A bytes of Width x Height.
-void SetSingleLevel(uint32_t Width, uint32_t Height, bool Alpha, std::vector<uint8_t>&& Bytes, TDecodedImage& Image) {
-  Image.Format = Alpha ? TFormat::A8R8G8B8 : TFormat::X8R8G8B8;
-  Image.Levels.clear();
-  Image.Levels.push_back({Width, Height, std::move(Bytes)});
-}
-
 // ---- JPEG through libjpeg
 
 constexpr char kJpegCut[] = "the file ends before its image";

@@ -620,7 +620,11 @@ TEST_F(ImageFile, FilesThatCannotBecomeATextureFail) {
   TDds cube;
   cube.Caps2 = 0xFE00;
   cube.Data = Bytes(64 * 6, 0);
-  TDds dx10{.PfFlags = 0x4, .FourCC = 0x30315844, .Data = Bytes(64, 0)};
+  // The extended header of a DXGI layout (71, BC1), and the same cut inside it.
+  Bytes dx10Header = Texels({71, 3, 0, 1, 0}, 32);
+  dx10Header.resize(dx10Header.size() + 8);
+  TDds dx10{.PfFlags = 0x4, .FourCC = 0x30315844, .Data = dx10Header};
+  TDds dx10Cut{.PfFlags = 0x4, .FourCC = 0x30315844, .Data = Bytes(10, 0)};
   TDds zero;
   zero.Width = 0;
   TDds oddBits{.Bits = 12, .Data = Bytes(64, 0)};
@@ -650,7 +654,8 @@ TEST_F(ImageFile, FilesThatCannotBecomeATextureFail) {
       {"DDS without its last level", missingLevel.File(), "level 1 (2 x 2 pixels) needs 16 bytes, 3 are left"},
       {"DDS wider than the device's textures", tooWide.File(), "4097 x 4 pixels, larger than the device's textures (4096 x 4096)"},
       {"DDS cube map", cube.File(), "a cube map or volume texture, which the reader does not take"},
-      {"DDS with an extended header", dx10.File(), "a texel layout the reader does not take"},
+      {"DDS with an extended header", dx10.File(), "a DX10 header, DXGI format 71, which the reader does not take"},
+      {"DDS cut inside its extended header", dx10Cut.File(), "the file ends inside its DX10 header"},
       {"DDS of width 0", zero.File(), "0 x 4 pixels"},
       {"DDS of 12-bit texels", oddBits.File(), "a texel layout the reader does not take"},
       {"DDS header cut short", Bytes(header.begin(), header.begin() + 60), "the file ends inside its DDS header"},
