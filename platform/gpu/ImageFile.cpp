@@ -1,7 +1,6 @@
 #include "platform/gpu/ImageFile.h"
 
 #include <algorithm>
-#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -14,18 +13,9 @@
 #include <jerror.h>
 #include <png.h>
 
-// Our own build of the stb decoders, BMP and TGA only, private to this unit: no other module's
-// copy of them can take their place.
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#define STBI_ONLY_BMP
-#define STBI_ONLY_TGA
-#define STBI_NO_STDIO
-#define STBI_NO_LINEAR
-#include <stb/stb_image.h>
-
+#include "platform/gpu/BmpFile.h"
 #include "platform/gpu/DdsFile.h"
-#include "platform/os/BmpHeader.h"
+#include "platform/gpu/TgaFile.h"
 
 namespace zelvo::gpu {
 namespace {
@@ -308,63 +298,6 @@ bool ReadPng(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHe
   return true;
 }
 
-// ---- BMP and TGA through stb
-
-// The bytes a BMP or TGA header says the file holds at least, so that a short file never reaches
-// the decoder's allocation. stb reads past the end as zeros and would decode a picture of nothing.
-uint64_t DeclaredBytes(const uint8_t* Data, size_t Size, uint64_t Width, uint64_t Height) {
-  // stb reads only uncompressed BMP.
-  if (Size >= 2 && Data[0] == 'B' && Data[1] == 'M') return BmpDeclaredBytes(Data, Size, Width, Height);
-  const uint64_t mapped = Data[1] == 1 ? ReadLittle16(Data, Size, 5) * uint64_t((Data[7] + 7) / 8) : 0;
-  const uint64_t start = 18 + uint64_t(Data[0]) + mapped, pixel = (uint64_t(Data[16]) + 7) / 8;
-  // Run-length packets cover at most 128 pixels each.
-  if (Data[2] & 8) return start + (Width * Height + 127) / 128 * (1 + pixel);
-  return start + Width * Height * pixel;
-}
-
-bool ReadStbImage(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHeight, TDecodedImage& Image,
-                  std::string& Error) {
-  const bool bmp = Size >= 2 && Data[0] == 'B' && Data[1] == 'M';
-  int w = 0, h = 0, channels = 0;
-  if (Size > INT_MAX || Size < 18 || !stbi_info_from_memory(Data, int(Size), &w, &h, &channels)) {
-    // TGA files carry no signature: what is none of the others is no image file at all.
-    Error = bmp ? "a BMP file whose header the reader cannot read" : "not a JPEG, PNG, BMP, TGA or DDS file";
-    return false;
-  }
-  // A BMP with rows from the top gives a negative height.
-  if (h < 0 && h > INT_MIN) h = -h;
-  if (w <= 0 || h <= 0) {
-    Error = SizeText(uint64_t(std::max(w, 0)), uint64_t(std::max(h, 0))) + " pixels";
-    return false;
-  }
-  if (!FitsDevice(uint32_t(w), uint32_t(h), MaxWidth, MaxHeight, Error)) return false;
-  const uint64_t declared = DeclaredBytes(Data, Size, uint64_t(w), uint64_t(h));
-  if (declared > Size) {
-    Error = SizeText(uint64_t(w), uint64_t(h)) + " pixels need " + std::to_string(declared) + " bytes, the file holds " +
-            std::to_string(Size);
-    return false;
-  }
-  int dw = 0, dh = 0;
-  std::unique_ptr<stbi_uc, void (*)(void*)> rgba(stbi_load_from_memory(Data, int(Size), &dw, &dh, &channels, 4),
-                                                 stbi_image_free);
-  if (!rgba || dw != w || dh != h) {
-    Error = std::string(bmp ? "a BMP" : "a TGA") + " file the reader cannot read (" +
-            (rgba ? "its size changed between two readings" : stbi_failure_reason()) + ")";
-    return false;
-  }
-  const bool alpha = channels == 2 || channels == 4;
-  std::vector<uint8_t> bytes(size_t(w) * size_t(h) * 4);
-  const stbi_uc* in = rgba.get();
-  for (size_t i = 0; i < bytes.size(); i += 4) {
-    bytes[i] = in[i + 2];
-    bytes[i + 1] = in[i + 1];
-    bytes[i + 2] = in[i];
-    bytes[i + 3] = alpha ? in[i + 3] : 255;
-  }
-  SetSingleLevel(uint32_t(w), uint32_t(h), alpha, std::move(bytes), Image);
-  return true;
-}
-
 bool IsPngFile(const uint8_t* Data, size_t Size) {
   static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   return Size >= 8 && std::memcmp(Data, kSignature, 8) == 0;
@@ -410,7 +343,13 @@ bool DecodeImageFile(const void* Data, size_t Size, uint32_t MaxWidth, uint32_t 
   if (IsDdsFile(bytes, Size)) read = ReadDdsFile(bytes, Size, MaxWidth, MaxHeight, Image, refused);
   else if (IsPngFile(bytes, Size)) read = ReadPng(bytes, Size, MaxWidth, MaxHeight, Image, refused);
   else if (IsJpegFile(bytes, Size)) read = ReadJpeg(bytes, Size, MaxWidth, MaxHeight, Image, refused, warned);
-  else read = ReadStbImage(bytes, Size, MaxWidth, MaxHeight, Image, refused);
+  else if (IsBmpFile(bytes, Size)) read = ReadBmpFile(bytes, Size, MaxWidth, MaxHeight, Image, refused);
+  // TGA files carry no signature: what is none of the others is no image file at all.
+  else if (IsTgaFile(bytes, Size)) read = ReadTgaFile(bytes, Size, MaxWidth, MaxHeight, Image, refused);
+  else {
+    refused = "not a JPEG, PNG, BMP, TGA or DDS file";
+    read = false;
+  }
   if (Error) *Error = refused;
   if (Warning) *Warning = warned;
   return read;

@@ -1,7 +1,7 @@
 #pragma once
-// Textures made from image files: JPEG through libjpeg, PNG through libpng, BMP and DIB and TGA through
-// our own build of stb_image, DDS (uncompressed formats and DXT1, DXT3, DXT5) through a reader of our
-// own. The file's content decides how it is read, never its name.
+// Textures made from image files: JPEG through libjpeg, PNG through libpng, BMP (and DIB), TGA and
+// DDS (uncompressed formats and DXT1, DXT3, DXT5) through readers of our own. The file's content
+// decides how it is read, never its name.
 #include <cstddef>
 #include <string>
 
@@ -16,7 +16,8 @@ struct TDecodedImage;
 // others; DDS keeps its format where the device has it, everything else in it (DXT included) becomes
 // A8R8G8B8. Fails, leaving Texture empty, for a missing, unreadable or corrupt file and for one larger
 // than the device's textures; Error, when given, then says why. Files larger than the device's
-// textures, BMP and TGA files whose header declares more pixels than their bytes hold, and JPEG files
+// textures, BMP and TGA files whose header (or run-length data) declares more pixels than their bytes
+// hold, and JPEG files
 // that end before their image or whose coded data is far too short for their size, are refused
 // before their pixels are made; a JPEG file that lacks only its end marker loads. A file that loads
 // although its decoder warned (JPEG data that is corrupt but decodes) gives the first warning in

@@ -15,6 +15,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include "platform/gpu/DecodedImage.h"
 #include "platform/gpu/ImageFile.h"
 #include "tests/platform/gpu/GpuFixture.h"
 
@@ -663,7 +664,7 @@ TEST_F(ImageFile, FilesThatCannotBecomeATextureFail) {
       {"PNG cut short", Bytes(png.begin(), png.begin() + 40), "read beyond end of data"},
       {"PNG whose header fails its CRC", badHeaderCrc, "IHDR: CRC error"},
       {"PNG whose image data fails its CRC", badDataCrc, "IDAT: CRC error"},
-      {"BMP of a header size no BMP has", badBmp, "a BMP file whose header the reader cannot read"},
+      {"BMP of a header size no BMP has", badBmp, "a BMP header of 7 bytes, which the reader does not take"},
       {"JPEG whose Huffman counts exceed 256, cut short", hugeCounts, "Premature end of JPEG file"},
       {"JPEG whose Huffman counts exceed 256", brokenHuffman, "Bogus Huffman table definition"},
       {"16-bit PNM", Bytes{'P', '5', ' ', '1', ' ', '1', ' ', '6', '5', '5', '3', '5', ' ', 0xFF},
@@ -741,6 +742,285 @@ TEST_F(ImageFile, HeadersThatDeclareMorePixelsThanTheFileHoldsAreRefusedBeforeDe
     const bool topFirst = file[0] != 'B' || file[25] == 0xFF;
     EXPECT_TRUE(ColorNear(Level(t)[0], topFirst ? 0xFFFF0000 : 0xFF0000FF, 0)) << file.size();
   }
+}
+
+// That File decodes to Expected (0xAARRGGBB values, top row first), with alpha only when Alpha says.
+void ExpectPicture(const char* Name, const Bytes& File, const std::vector<uint32_t>& Expected, bool Alpha) {
+  TDecodedImage image;
+  std::string error;
+  ASSERT_TRUE(DecodeImageFile(File.data(), File.size(), 4096, 4096, image, &error)) << Name << ": " << error;
+  EXPECT_EQ(image.Format, Alpha ? TFormat::A8R8G8B8 : TFormat::X8R8G8B8) << Name;
+  std::vector<uint32_t> pixels;
+  const Bytes& b = image.Levels.at(0).Bytes;
+  for (size_t i = 0; i + 4 <= b.size(); i += 4)
+    pixels.push_back((Alpha ? uint32_t(b[i + 3]) << 24 : 0xFF000000) | uint32_t(b[i + 2]) << 16 | uint32_t(b[i + 1]) << 8 | b[i]);
+  EXPECT_EQ(pixels, Expected) << Name;
+}
+
+// The picture the BMP and TGA cases draw, 4 x 2: red, green, blue, white on its top row and the same
+// backwards below.
+constexpr uint32_t kR = 0xFFFF0000, kG = 0xFF00FF00, kB = 0xFF0000FF, kW = 0xFFFFFFFF, kK = 0xFF000000;
+const std::vector<uint32_t> kPicture = {kR, kG, kB, kW, kW, kB, kG, kR};
+// Its colours as a palette of 0xRRGGBB entries, in that order.
+const std::vector<uint32_t> kPalette = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+
+// The picture's pixels in the order a file stores them: rows from the bottom unless TopDown, each
+// from the right when RightToLeft; each through Code.
+std::vector<uint32_t> Stored(bool TopDown, bool RightToLeft, const std::function<uint32_t(uint32_t)>& Code) {
+  std::vector<uint32_t> out;
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 4; ++c) out.push_back(Code(kPicture[size_t((TopDown ? r : 1 - r) * 4 + (RightToLeft ? 3 - c : c))]));
+  return out;
+}
+
+uint32_t IndexOf(uint32_t Colour) { return uint32_t(std::find(kPicture.begin(), kPicture.begin() + 4, Colour) - kPicture.begin()); }
+uint32_t Rgb(uint32_t Colour) { return Colour & 0xFFFFFF; }
+// A colour of 8-bit channels with Bits bits each at the shifts Red, Green, Blue (and Alpha).
+uint32_t Packed(uint32_t Colour, int Bits, int Red, int Green, int Blue, int Alpha = -1, uint32_t A = 0) {
+  const auto channel = [&](int Shift) { return (Colour >> Shift & 255) >> (8 - Bits); };
+  return channel(16) << Red | channel(8) << Green | channel(0) << Blue | (Alpha >= 0 ? A << Alpha : 0);
+}
+
+// A BMP file: the file header, an information header of HeaderBytes (OS/2's of 12 has 16-bit sizes
+// and palette entries of 3 bytes), Masks after a 40-byte header or inside a larger one, Palette
+// (0xRRGGBB entries), then Pixels as stored, where the file header's offset points.
+struct TBmp {
+  uint32_t HeaderBytes = 40;
+  int32_t Width = 4, Height = 2;  // Height below 0: rows from the top
+  uint16_t Bits = 8;
+  uint32_t Compression = 0, Colours = 0;
+  std::vector<uint32_t> Masks = {}, Palette = {};
+  Bytes Pixels = {};
+
+  Bytes File() const {
+    Bytes b(14 + HeaderBytes, 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    Put32(b, 14, HeaderBytes);
+    if (HeaderBytes == 12) {
+      const Bytes sizes = Texels({uint32_t(Width), uint32_t(Height), 1, Bits}, 16);
+      std::copy(sizes.begin(), sizes.end(), b.begin() + 18);
+    } else {
+      Put32(b, 18, uint32_t(Width));
+      Put32(b, 22, uint32_t(Height));
+      b[26] = 1;
+      b[28] = uint8_t(Bits);
+      Put32(b, 30, Compression);
+      Put32(b, 46, Colours);
+    }
+    for (size_t i = 0; i < Masks.size(); ++i) {
+      if (HeaderBytes == 40) b.resize(b.size() + 4);
+      Put32(b, HeaderBytes == 40 ? b.size() - 4 : 54 + 4 * i, Masks[i]);
+    }
+    for (const uint32_t c : Palette) {
+      const Bytes entry = Texels({c}, HeaderBytes == 12 ? 24 : 32);
+      b.insert(b.end(), entry.begin(), entry.end());
+    }
+    Put32(b, 10, uint32_t(b.size()));
+    b.insert(b.end(), Pixels.begin(), Pixels.end());
+    Put32(b, 2, uint32_t(b.size()));
+    return b;
+  }
+};
+
+// Rows of four values of Bits bits each, the first in the high bits of a byte below 8 bits, each
+// row padded to 4 bytes as BMP rows are.
+Bytes BmpRows(const std::vector<uint32_t>& Values, uint32_t Bits) {
+  Bytes out;
+  for (size_t row = 0; row < Values.size(); row += 4) {
+    Bytes r;
+    if (Bits >= 8) r = Texels(std::vector<uint32_t>(Values.begin() + long(row), Values.begin() + long(row) + 4), Bits);
+    else {
+      r.assign((4 * Bits + 7) / 8, 0);
+      for (uint32_t x = 0; x < 4; ++x) r[x * Bits / 8] |= uint8_t(Values[row + x] << (8 - Bits - x * Bits % 8));
+    }
+    r.resize((r.size() + 3) / 4 * 4);
+    out.insert(out.end(), r.begin(), r.end());
+  }
+  return out;
+}
+
+TEST_F(ImageFile, EveryCommonBmpKindDrawsItsPicture) {
+  const auto up = [](const std::function<uint32_t(uint32_t)>& Code) { return Stored(false, false, Code); };
+  const std::vector<uint32_t> indices = up(IndexOf);
+  const auto rgb555 = [](uint32_t c) { return Packed(c, 5, 10, 5, 0); };
+  const std::vector<uint32_t> halfAlpha = {0x80FF0000, 0x8000FF00, 0x800000FF, 0x80FFFFFF,
+                                           0x80FFFFFF, 0x800000FF, 0x8000FF00, 0x80FF0000};
+  const struct {
+    const char* Name;
+    TBmp Bmp;
+    std::vector<uint32_t> Expected;
+    bool Alpha = false;
+  } cases[] = {
+      {"8-bit palette", {.Palette = kPalette, .Pixels = BmpRows(indices, 8)}, kPicture},
+      {"8-bit palette, rows from the top",
+       {.Height = -2, .Palette = kPalette, .Pixels = BmpRows(Stored(true, false, IndexOf), 8)}, kPicture},
+      {"4-bit palette", {.Bits = 4, .Palette = kPalette, .Pixels = BmpRows(indices, 4)}, kPicture},
+      {"2-bit palette", {.Bits = 2, .Palette = kPalette, .Pixels = BmpRows(indices, 2)}, kPicture},
+      {"1-bit palette", {.Bits = 1, .Palette = {0, 0xFFFFFF}, .Pixels = BmpRows({0, 1, 0, 0, 1, 0, 1, 1}, 1)},
+       {kW, kK, kW, kW, kK, kW, kK, kK}},
+      {"OS/2 header, palette entries of 3 bytes", {.HeaderBytes = 12, .Palette = kPalette, .Pixels = BmpRows(indices, 8)},
+       kPicture},
+      // Absolute mode (of an even and an odd count, padded), a run, end of line, end of bitmap.
+      {"RLE8", {.Compression = 1, .Palette = kPalette, .Pixels = {0, 4, 3, 2, 1, 0, 0, 0, 1, 0, 0, 3, 1, 2, 3, 0, 0, 1}},
+       kPicture},
+      // Two green, a delta of one right and one up, one white, then the end: skipped pixels take
+      // the first colour.
+      {"RLE8 with a delta and an early end", {.Compression = 1, .Palette = kPalette, .Pixels = {2, 1, 0, 2, 1, 1, 1, 3, 0, 1}},
+       {kR, kR, kR, kW, kG, kG, kR, kR}},
+      // Absolute mode of three nibbles, a run of one, end of line; absolute mode of six (padded),
+      // two of them past the row's end, and the end.
+      {"RLE4", {.Bits = 4, .Compression = 2, .Palette = kPalette, .Pixels = {0, 3, 0x32, 0x10, 1, 0, 0, 0, 0, 6, 0x01, 0x23, 0x33, 0, 0, 1}},
+       kPicture},
+      {"16-bit", {.Bits = 16, .Pixels = BmpRows(up(rgb555), 16)}, kPicture},
+      {"16-bit 565 by bit fields",
+       {.Bits = 16, .Compression = 3, .Masks = {0xF800, 0x7E0, 0x1F},
+        .Pixels = BmpRows(up([](uint32_t c) { return (c >> 19 & 31) << 11 | (c >> 10 & 63) << 5 | (c >> 3 & 31); }), 16)},
+       kPicture},
+      {"16-bit with a palette", {.Bits = 16, .Colours = 4, .Palette = kPalette, .Pixels = BmpRows(up(rgb555), 16)},
+       kPicture},
+      {"24-bit", {.Bits = 24, .Pixels = BmpRows(up(Rgb), 24)}, kPicture},
+      {"24-bit with a palette", {.Bits = 24, .Colours = 4, .Palette = kPalette, .Pixels = BmpRows(up(Rgb), 24)},
+       kPicture},
+      {"32-bit, its fourth byte unused", {.Bits = 32, .Pixels = BmpRows(up([](uint32_t c) { return Rgb(c) | 0x40000000; }), 32)},
+       kPicture},
+      {"56-byte header, bit fields with alpha",
+       {.HeaderBytes = 56, .Bits = 32, .Compression = 3, .Masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+        .Pixels = BmpRows(up([](uint32_t c) { return Rgb(c) | 0x80000000; }), 32)},
+       halfAlpha, true},
+      {"V4 header, bit fields of red in the low byte",
+       {.HeaderBytes = 108, .Bits = 32, .Compression = 3, .Masks = {0xFF, 0xFF00, 0xFF0000, 0},
+        .Pixels = BmpRows(up([](uint32_t c) { return Packed(c, 8, 0, 8, 16); }), 32)},
+       kPicture},
+      {"V5 header, 16 bits of 4 each with alpha",
+       {.HeaderBytes = 124, .Bits = 16, .Compression = 3, .Masks = {0xF00, 0xF0, 0xF, 0xF000},
+        .Pixels = BmpRows(up([](uint32_t c) { return Packed(c, 4, 8, 4, 0, 12, 8); }), 16)},
+       {0x88FF0000, 0x8800FF00, 0x880000FF, 0x88FFFFFF, 0x88FFFFFF, 0x880000FF, 0x8800FF00, 0x88FF0000}, true},
+      {"indices past the palette", {.Colours = 2, .Palette = {0xFF0000, 0x00FF00}, .Pixels = BmpRows(indices, 8)},
+       {kR, kG, kK, kK, kK, kK, kG, kR}},
+  };
+  for (const auto& c : cases) ExpectPicture(c.Name, c.Bmp.File(), c.Expected, c.Alpha);
+}
+
+TEST_F(ImageFile, BmpFilesTheReaderCannotDrawAreRefusedWithWhatTheyLack) {
+  const TBmp rle{.Compression = 1, .Palette = kPalette, .Pixels = {0, 4, 3, 2, 1, 0, 0, 0, 1, 0, 0, 3, 1, 2, 3, 0, 0, 1}};
+  const Bytes whole = rle.File();
+  Bytes cut = whole, offset = TBmp{.Bits = 24, .Pixels = Bytes(24, 0)}.File();
+  // Without its end and its last two pixels.
+  cut.resize(cut.size() - 4);
+  Put32(offset, 10, 50);
+  const TRefusal cases[] = {
+      {"RLE8 cut short", cut, "4 x 2 pixels, the run-length data ends after 5"},
+      {"RLE8 of 4-bit pixels", TBmp{.Bits = 4, .Compression = 1, .Pixels = {0, 1}}.File(),
+       "a BMP file of 4-bit pixels of compression method 1, which the reader does not take"},
+      {"JPEG inside", TBmp{.Bits = 0, .Compression = 4, .Pixels = Bytes(8, 0)}.File(),
+       "a BMP file of JPEG data, which the reader does not take"},
+      {"pixels inside its headers", offset, "its pixels start at byte 50, inside its headers"},
+      {"width of 0", TBmp{.Width = 0}.File(), "0 x 2 pixels"},
+      {"header cut short", Bytes(whole.begin(), whole.begin() + 30), "the file ends inside its BMP header"},
+  };
+  ExpectRefused(cases);
+}
+
+// A TGA file: the header, an identification field of 3 bytes, the colour map Map (entries of
+// EntryBits, the first numbered MapFirst; none when empty), then Pixels as stored.
+struct TTga {
+  uint8_t Type = 2, Bits = 24, Descriptor = 0, EntryBits = 24;
+  uint16_t MapFirst = 0;
+  std::vector<uint32_t> Map = {};
+  Bytes Pixels = {};
+
+  Bytes File() const {
+    Bytes b(18, 0);
+    b[0] = 3;
+    b[1] = Map.empty() ? 0 : 1;
+    b[2] = Type;
+    const Bytes fields = Texels({MapFirst, uint32_t(Map.size())}, 16);
+    std::copy(fields.begin(), fields.end(), b.begin() + 3);
+    b[7] = Map.empty() ? 0 : EntryBits;
+    b[12] = 4;
+    b[14] = 2;
+    b[16] = Bits;
+    b[17] = Descriptor;
+    b.insert(b.end(), {'i', 'd', '!'});
+    const Bytes map = Texels(Map, (EntryBits + 7u) / 8 * 8);
+    b.insert(b.end(), map.begin(), map.end());
+    b.insert(b.end(), Pixels.begin(), Pixels.end());
+    return b;
+  }
+};
+
+TEST_F(ImageFile, EveryCommonTgaKindDrawsItsPicture) {
+  const auto stored = [](bool TopDown, bool RightToLeft, uint32_t Bits, const std::function<uint32_t(uint32_t)>& Code) {
+    return Texels(Stored(TopDown, RightToLeft, Code), Bits);
+  };
+  const auto rgb555 = [](uint32_t c) { return Packed(c, 5, 10, 5, 0); };
+  // Red and white carry alpha, green and blue none.
+  const auto rgba5551 = [](uint32_t c) { return Packed(c, 5, 10, 5, 0, 15, c == kR || c == kW); };
+  const std::vector<uint32_t> halfClear = {kR, kG & 0xFFFFFF, kB & 0xFFFFFF, kW, kW, kB & 0xFFFFFF, kG & 0xFFFFFF, kR};
+  const std::vector<uint32_t> argb = Stored(false, false, [](uint32_t c) { return c == kG ? 0x4000FF00 : c; });
+  // Indices 2 to 5 name the map's entries; 1 and 6 lie outside it.
+  const auto mapped = [](uint32_t c) { return IndexOf(c) + 2; };
+  Bytes outside = Texels(Stored(false, false, mapped), 8);
+  outside[0] = 1;
+  outside[7] = 6;
+  // Run-length packets: raw (white, blue, green), a run of two red across the rows' end, raw again.
+  Bytes rle = {0x02};
+  const Bytes firstThree = Texels({kW, kB, kG}, 32), red = Texels({kR}, 32), lastThree = Texels({kG, kB, kW}, 32);
+  rle.insert(rle.end(), firstThree.begin(), firstThree.end());
+  rle.push_back(0x81);
+  rle.insert(rle.end(), red.begin(), red.end());
+  rle.push_back(0x02);
+  rle.insert(rle.end(), lastThree.begin(), lastThree.end());
+  const struct {
+    const char* Name;
+    TTga Tga;
+    std::vector<uint32_t> Expected;
+    bool Alpha = false;
+  } cases[] = {
+      {"24-bit from the bottom left", {.Pixels = stored(false, false, 24, Rgb)}, kPicture},
+      {"24-bit from the top left", {.Descriptor = 0x20, .Pixels = stored(true, false, 24, Rgb)}, kPicture},
+      {"24-bit from the bottom right", {.Descriptor = 0x10, .Pixels = stored(false, true, 24, Rgb)}, kPicture},
+      {"24-bit from the top right", {.Descriptor = 0x30, .Pixels = stored(true, true, 24, Rgb)}, kPicture},
+      {"32-bit", {.Bits = 32, .Descriptor = 8, .Pixels = Texels(argb, 32)},
+       {kR, 0x4000FF00, kB, kW, kW, kB, 0x4000FF00, kR}, true},
+      {"15-bit", {.Bits = 15, .Pixels = stored(false, false, 16, rgb555)}, kPicture},
+      {"16-bit without alpha", {.Bits = 16, .Pixels = stored(false, false, 16, rgba5551)}, kPicture},
+      {"16-bit with alpha", {.Bits = 16, .Descriptor = 1, .Pixels = stored(false, false, 16, rgba5551)}, halfClear, true},
+      {"grey", {.Type = 3, .Bits = 8, .Pixels = Bytes{255, 128, 0, 255, 0, 128, 255, 0}},
+       {kK, 0xFF808080, kW, kK, kW, 0xFF808080, kK, kW}},
+      {"colour map from entry 2", {.Type = 1, .Bits = 8, .MapFirst = 2, .Map = kPalette, .Pixels = Texels(Stored(false, false, mapped), 8)},
+       kPicture},
+      {"colour map of 32-bit entries, indices outside it",
+       {.Type = 1, .Bits = 8, .EntryBits = 32, .MapFirst = 2, .Map = {kR, 0x8000FF00, kB, kW}, .Pixels = outside},
+       {kR, 0x8000FF00, kB, kK, kK, kB, 0x8000FF00, kR}, true},
+      {"true colour with a colour map it does not use", {.MapFirst = 0, .Map = kPalette, .Pixels = stored(false, false, 24, Rgb)},
+       kPicture},
+      {"run-length 32-bit", {.Type = 10, .Bits = 32, .Descriptor = 8, .Pixels = rle}, kPicture, true},
+  };
+  for (const auto& c : cases) ExpectPicture(c.Name, c.Tga.File(), c.Expected, c.Alpha);
+}
+
+TEST_F(ImageFile, TgaFilesTheReaderCannotDrawAreRefusedWithWhatTheyLack) {
+  // Run-length packets of three raw pixels and a run of two: five of eight pixels.
+  Bytes fivePixels = {0x02};
+  const Bytes three = Texels({kW, kB, kG}, 32);
+  fivePixels.insert(fivePixels.end(), three.begin(), three.end());
+  fivePixels.insert(fivePixels.end(), {0x81, 0, 0, 255, 255});
+  const TRefusal cases[] = {
+      {"run-length packets of five pixels", TTga{.Type = 10, .Bits = 32, .Pixels = fivePixels}.File(),
+       "4 x 2 pixels, the run-length packets end after 5"},
+      {"a raw packet cut short", TTga{.Type = 10, .Bits = 32, .Pixels = Bytes(fivePixels.begin(), fivePixels.begin() + 9)}.File(),
+       "4 x 2 pixels, the run-length packets end after 2"},
+      {"raw pixels cut short", TTga{.Pixels = Bytes(23, 0)}.File(), "4 x 2 pixels need 45 bytes, the file holds 44"},
+      {"12-bit true colour", TTga{.Bits = 12, .Pixels = Bytes(16, 0)}.File(),
+       "a TGA file of 12-bit true-colour pixels, which the reader does not take"},
+      {"colour-mapped without a map", TTga{.Type = 1, .Bits = 8, .Pixels = Bytes(8, 0)}.File(),
+       "a colour-mapped TGA file without a colour map"},
+      {"a map of 8-bit entries", TTga{.Type = 1, .Bits = 8, .EntryBits = 8, .Map = {1, 2}, .Pixels = Bytes(8, 0)}.File(),
+       "a TGA file of 8-bit colour-map entries, which the reader does not take"},
+  };
+  ExpectRefused(cases);
 }
 
 }  // namespace
