@@ -1,6 +1,7 @@
 #include "platform/gpu/ImageFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -222,16 +223,41 @@ void PngRead(png_structp Png, png_bytep Out, size_t Count) {
   source->At += Count;
 }
 
-// An interlaced 16-bit file, which libpng 1.6's simplified reader scrambles, read row by row with
-// libpng's own interlace handling and the simplified reader's rules: 16-bit values without gamma
-// are sRGB, scaled to 8 bits. Only plain data lives in this frame, as libpng's errors leave it by
-// longjmp; Bytes, Rows and Source are the caller's.
-bool DecodeInterlacedPng(TPngSource& Source, uint32_t Width, uint32_t Height, std::vector<uint8_t>& Bytes,
-                         std::vector<png_bytep>& Rows) {
+uint32_t Big32(const uint8_t* P) { return uint32_t(P[0]) << 24 | P[1] << 16 | P[2] << 8 | P[3]; }
+
+// Walks a PNG file's chunk headers up to its IEND chunk before libpng sees them: libpng makes (and
+// clears) the room a chunk declares before it finds the file too short for it. False, with Error,
+// for a chunk whose data and CRC run past the file's end; the rest of a file cut short is libpng's
+// to report.
+bool WalkPngChunks(const uint8_t* Data, size_t Size, std::string& Error) {
+  for (size_t at = 8; Size - at >= 8;) {
+    const uint64_t length = Big32(Data + at), left = Size - at - 8;
+    std::string type(reinterpret_cast<const char*>(Data + at + 4), 4);
+    if (length + 4 > left) {
+      for (char& c : type)
+        if (!std::isalpha(static_cast<unsigned char>(c))) c = '?';
+      Error = "the file ends inside chunk " + type + ": its " + std::to_string(length) + " bytes and CRC need " +
+              std::to_string(length + 4) + ", " + std::to_string(left) + " are left";
+      return false;
+    }
+    if (type == "IEND") break;
+    at += 12 + size_t(length);
+  }
+  return true;
+}
+
+// Reads the file's samples as stored, at 8 bits, with no gamma or colour-space conversion: a texture
+// is data (a normal map's vectors, a mask's coverage), and no other format is converted either.
+// Palettes, low bit depths, grey and tRNS transparency are expanded, 16 bits scaled. Only plain data
+// lives in this frame, as libpng's errors leave it by longjmp; Bytes, Rows and Source are the
+// caller's. A file larger than MaxWidth x MaxHeight fails with its size in Width and Height.
+bool DecodePng(TPngSource& Source, uint32_t MaxWidth, uint32_t MaxHeight, uint32_t& Width, uint32_t& Height,
+               bool& Alpha, std::vector<uint8_t>& Bytes, std::vector<png_bytep>& Rows) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &Source, PngFail, PngQuiet);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_read_struct(&png, nullptr, nullptr);
+    std::snprintf(Source.Message, sizeof Source.Message, "no memory for the PNG reader");
     return false;
   }
   if (setjmp(png_jmpbuf(png))) {
@@ -239,10 +265,17 @@ bool DecodeInterlacedPng(TPngSource& Source, uint32_t Width, uint32_t Height, st
     return false;
   }
   png_set_read_fn(png, &Source, PngRead);
+  // Every chunk but the image's own (IHDR, PLTE, tRNS, IDAT, IEND) is passed over unread: the
+  // colour-space chunks would change the samples, and text and the rest mean nothing to a texture.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_read_info(png, info);
-  if (png_get_image_width(png, info) != Width || png_get_image_height(png, info) != Height)
-    png_error(png, "the header changed between two readings");
-  png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+  Width = png_get_image_width(png, info);
+  Height = png_get_image_height(png, info);
+  if (Width > MaxWidth || Height > MaxHeight) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  Alpha = (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
   png_set_scale_16(png);
   png_set_expand(png);
   png_set_gray_to_rgb(png);
@@ -260,41 +293,19 @@ bool DecodeInterlacedPng(TPngSource& Source, uint32_t Width, uint32_t Height, st
   return true;
 }
 
-// The IHDR chunk's bit depth and interlace method of a PNG file.
-bool IsInterlaced16BitPng(const uint8_t* Data, size_t Size) {
-  return Size >= 29 && std::memcmp(Data + 12, "IHDR", 4) == 0 && Data[24] == 16 && Data[28] == 1;
-}
-
 bool ReadPng(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHeight, TDecodedImage& Image,
              std::string& Error) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&png, Data, Size)) {
-    Error = png.message;
+  if (!WalkPngChunks(Data, Size, Error)) return false;
+  TPngSource source{Data, Size, 0, ""};
+  uint32_t w = 0, h = 0;
+  bool alpha = false;
+  std::vector<uint8_t> bytes;
+  std::vector<png_bytep> rows;
+  if (!DecodePng(source, MaxWidth, MaxHeight, w, h, alpha, bytes, rows)) {
+    if (FitsDevice(w, h, MaxWidth, MaxHeight, Error)) Error = source.Message;
     return false;
   }
-  std::unique_ptr<png_image, void (*)(png_imagep)> release(&png, png_image_free);
-  if (!FitsDevice(png.width, png.height, MaxWidth, MaxHeight, Error)) return false;
-  const bool alpha = png.format & PNG_FORMAT_FLAG_ALPHA;
-  std::vector<uint8_t> bytes;
-  if (IsInterlaced16BitPng(Data, Size)) {
-    TPngSource source{Data, Size, 0, ""};
-    std::vector<png_bytep> rows;
-    if (!DecodeInterlacedPng(source, png.width, png.height, bytes, rows)) {
-      Error = source.Message;
-      return false;
-    }
-  } else {
-    png.format = PNG_FORMAT_BGRA;
-    // A 16-bit file that says nothing of its gamma is taken as sRGB, as 8-bit ones are, not as linear.
-    png.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
-    bytes.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr)) {
-      Error = png.message;
-      return false;
-    }
-  }
-  SetSingleLevel(png.width, png.height, alpha, std::move(bytes), Image);
+  SetSingleLevel(w, h, alpha, std::move(bytes), Image);
   return true;
 }
 

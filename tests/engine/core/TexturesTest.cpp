@@ -119,6 +119,9 @@ TEST_F(TextureList, AnImageHeaderThatDeclaresMoreThanItsFileHoldsIsAnErrorNaming
   cutTga[12] = cutTga[14] = 16;
   cutTga[16] = 24;
   for (int run = 0; run < 3; ++run) cutTga += std::string("\xBF\x20\x40\x60", 4);
+  // A PNG's header, then a text chunk that declares 1 GiB and holds 16 bytes.
+  const std::string png = ImageFile(".png", 0xFF00FF00).substr(0, 33) + std::string("\x40\0\0\0tEXt", 8) +
+                          std::string(16, 'a');
   const struct {
     const char* Name;
     std::string File, Line;
@@ -129,6 +132,9 @@ TEST_F(TextureList, AnImageHeaderThatDeclaresMoreThanItsFileHoldsIsAnErrorNaming
                                   "file holds 18"},
       {"Textures\\Cut.tga", cutTga,
        "ERROR> Image file Textures\\Cut.tga: 16 x 16 pixels, the run-length packets end after 192"},
+      {"Textures\\Text.png", png,
+       "ERROR> Image file Textures\\Text.png: the file ends inside chunk tEXt: its 1073741824 bytes and CRC need "
+       "1073741828, 16 are left"},
   };
   for (const auto& c : cases) {
     std::string path = c.Name;

@@ -3,7 +3,6 @@
 #include "tests/support/ImageWriter.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -192,10 +191,13 @@ TEST_F(ImageFile, PngFilesOfPalettesAnd16BitsKeepTheirValues) {
   EXPECT_EQ(Level(deep)[0], 0xFF000204u);
 }
 
-// A PNG of 16-bit samples written by libpng: Channels 1 (grey), 2 (grey and alpha), 3 (RGB) or 4
-// (RGBA), of sample c at (x, y) Sample(x, y, c), with a gamma chunk of Gamma x 100000 unless 0.
-Bytes Png16(uint32_t Width, uint32_t Height, int Channels, bool Interlaced,
-            const std::function<uint16_t(uint32_t, uint32_t, int)>& Sample, png_fixed_point Gamma = 0) {
+using TSample = std::function<uint16_t(uint32_t, uint32_t, int)>;
+using TPngChunks = std::function<void(png_structp, png_infop)>;
+
+// A PNG of Bits-bit samples (8 or 16) written by libpng: Channels 1 (grey), 2 (grey and alpha), 3
+// (RGB) or 4 (RGBA), of sample c at (x, y) Sample(x, y, c), with the chunks that Chunks sets.
+Bytes Png(uint32_t Width, uint32_t Height, int Channels, int Bits, bool Interlaced, const TSample& Sample,
+          const TPngChunks& Chunks = {}) {
   static constexpr int kTypes[5] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
                                     PNG_COLOR_TYPE_RGB_ALPHA};
   Bytes file;
@@ -208,18 +210,20 @@ Bytes Png16(uint32_t Width, uint32_t Height, int Channels, bool Interlaced,
         out->insert(out->end(), data, data + size);
       },
       nullptr);
-  png_set_IHDR(png, info, Width, Height, 16, kTypes[Channels], Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, Width, Height, Bits, kTypes[Channels], Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (Gamma) png_set_gAMA_fixed(png, info, Gamma);
+  if (Chunks) Chunks(png, info);
   png_write_info(png, info);
-  std::vector<Bytes> rows(Height, Bytes(size_t(Width) * Channels * 2));
+  const size_t bytes = size_t(Bits / 8);
+  std::vector<Bytes> rows(Height, Bytes(size_t(Width) * Channels * bytes));
   std::vector<png_bytep> pointers;
   for (uint32_t y = 0; y < Height; ++y) {
     for (uint32_t x = 0; x < Width; ++x)
       for (int c = 0; c < Channels; ++c) {
         const uint16_t v = Sample(x, y, c);
-        rows[y][(x * Channels + c) * 2] = uint8_t(v >> 8);
-        rows[y][(x * Channels + c) * 2 + 1] = uint8_t(v);
+        uint8_t* at = &rows[y][(x * Channels + c) * bytes];
+        if (bytes == 2) *at++ = uint8_t(v >> 8);
+        *at = uint8_t(v);
       }
     pointers.push_back(rows[y].data());
   }
@@ -241,7 +245,7 @@ TEST_F(ImageFile, SixteenBitPngFilesKeepTheirValuesInterlacedOrNot) {
   for (const int channels : {1, 2, 3, 4})
     for (const bool interlaced : {false, true}) {
       const std::string name = std::to_string(channels) + " channels" + (interlaced ? ", interlaced" : "");
-      const PTexture t = Load(Png16(w, h, channels, interlaced, [&](uint32_t x, uint32_t y, int c) {
+      const PTexture t = Load(Png(w, h, channels, 16, interlaced, [&](uint32_t x, uint32_t y, int c) {
         return sample(x, y, kMeaning[channels][c]);
       }));
       ASSERT_TRUE(t) << name;
@@ -259,16 +263,49 @@ TEST_F(ImageFile, SixteenBitPngFilesKeepTheirValuesInterlacedOrNot) {
         }
       EXPECT_EQ(wrong, 0) << name << ": the first texel reads " << std::hex << px[0];
     }
-  // A file of linear samples becomes sRGB whether it is interlaced or not.
-  const auto linear = [&](bool interlaced) {
-    return Level(Load(Png16(w, h, 3, interlaced, sample, 100000)));
+}
+
+TEST_F(ImageFile, PngSamplesAreReadAsStoredWhateverTheFileSaysOfItsColours) {
+  // A normal map's kind of data: red x * 7, green y * 13, blue 128 (in 8 bits, or their 16-bit twins).
+  const auto sample = [](uint32_t x, uint32_t y, int c) {
+    const uint32_t values[3] = {x * 7, y * 13, 128};
+    return uint16_t(values[c]);
   };
-  const std::vector<uint32_t> plain = linear(false), interlaced = linear(true);
-  const auto encoded = [](uint32_t v) { return uint32_t(std::lround(std::pow(v / 65535.0, 1 / 2.2) * 255)); };
-  EXPECT_TRUE(ColorNear(plain[1], 0xFF000000 | encoded(1000) << 16 | encoded(1300), 2)) << std::hex << plain[1];
-  int differ = 0;
-  for (size_t i = 0; i < plain.size(); ++i) differ += !ColorNear(plain[i], interlaced[i], 1);
-  EXPECT_EQ(differ, 0);
+  const TPngChunks linear = [](png_structp p, png_infop i) { png_set_gAMA_fixed(p, i, PNG_GAMMA_LINEAR); };
+  const TPngChunks calibrated = [](png_structp p, png_infop i) {
+    png_set_gAMA_fixed(p, i, 45455);
+    png_set_cHRM_fixed(p, i, 31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000);
+  };
+  const TPngChunks srgb = [](png_structp p, png_infop i) {
+    png_set_sRGB(p, i, PNG_sRGB_INTENT_PERCEPTUAL);
+    png_text text{};
+    text.compression = PNG_TEXT_COMPRESSION_zTXt;
+    text.key = const_cast<char*>("Comment");
+    text.text = const_cast<char*>("a normal map");
+    png_set_text(p, i, &text, 1);
+  };
+  const struct {
+    const char* Name;
+    int Bits;
+    bool Interlaced;
+    const TPngChunks& Chunks;
+  } cases[] = {
+      {"8 bits, gamma 1.0", 8, false, linear},       {"8 bits, gamma 1.0, interlaced", 8, true, linear},
+      {"16 bits, gamma 1.0", 16, false, linear},     {"16 bits, gamma 1.0, interlaced", 16, true, linear},
+      {"8 bits, gamma and chromaticities", 8, false, calibrated},
+      {"8 bits, sRGB and text", 8, false, srgb},
+  };
+  constexpr uint32_t w = 33, h = 17;
+  for (const auto& c : cases) {
+    const auto stored = [&](uint32_t x, uint32_t y, int k) { return uint16_t(sample(x, y, k) * (c.Bits == 16 ? 257 : 1)); };
+    const std::vector<uint32_t> px = Level(Load(Png(w, h, 3, c.Bits, c.Interlaced, stored, c.Chunks)));
+    ASSERT_EQ(px.size(), size_t(w) * h) << c.Name;
+    int wrong = 0;
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x)
+        wrong += px[y * w + x] != (0xFF000000 | uint32_t(sample(x, y, 0)) << 16 | uint32_t(sample(x, y, 1)) << 8 | 128);
+    EXPECT_EQ(wrong, 0) << c.Name << ": texel 1 reads " << std::hex << px[1];
+  }
 }
 
 TEST_F(ImageFile, AProgressiveJpegOfTooManyScansIsRefused) {
@@ -638,6 +675,12 @@ TEST_F(ImageFile, FilesThatCannotBecomeATextureFail) {
   Bytes badHeaderCrc = png, badDataCrc = png;
   badHeaderCrc[29] ^= 1;
   badDataCrc[41 + (size_t(png[35]) << 8 | png[36])] ^= 1;
+  // Its header, then a text chunk that declares 1 GiB and holds 16 bytes.
+  Bytes hugeText(png.begin(), png.begin() + 33);
+  const Bytes textHeader = {0x40, 0, 0, 0, 't', 'E', 'X', 't'};
+  hugeText.insert(hugeText.end(), textHeader.begin(), textHeader.end());
+  hugeText.resize(hugeText.size() + 16, 'a');
+  const uint32_t idat = uint32_t(png[35]) << 8 | png[36];
   Bytes wide;
   const std::vector<uint8_t> wideRow(size_t(caps.MaxTextureWidth + 1) * 3, 0);
   stbi_write_png_to_func(AppendBytes, &wide, int(caps.MaxTextureWidth + 1), 1, 3, wideRow.data(), 0);
@@ -661,7 +704,12 @@ TEST_F(ImageFile, FilesThatCannotBecomeATextureFail) {
       {"DDS of 12-bit texels", oddBits.File(), "a texel layout the reader does not take"},
       {"DDS header cut short", Bytes(header.begin(), header.begin() + 60), "the file ends inside its DDS header"},
       {"PNG wider than the device's textures", wide, "4097 x 1 pixels, larger than the device's textures (4096 x 4096)"},
-      {"PNG cut short", Bytes(png.begin(), png.begin() + 40), "read beyond end of data"},
+      {"PNG cut inside a chunk header", Bytes(png.begin(), png.begin() + 40), "the file ends before its image"},
+      {"PNG cut inside its image data", Bytes(png.begin(), png.begin() + 46),
+       "the file ends inside chunk IDAT: its " + std::to_string(idat) + " bytes and CRC need " + std::to_string(idat + 4) +
+           ", 5 are left"},
+      {"PNG of a text chunk of 1 GiB in 57 bytes", hugeText,
+       "the file ends inside chunk tEXt: its 1073741824 bytes and CRC need 1073741828, 16 are left"},
       {"PNG whose header fails its CRC", badHeaderCrc, "IHDR: CRC error"},
       {"PNG whose image data fails its CRC", badDataCrc, "IDAT: CRC error"},
       {"BMP of a header size no BMP has", badBmp, "a BMP header of 7 bytes, which the reader does not take"},
