@@ -37,6 +37,7 @@ struct TJpegError {
   bool Scanning;
   bool ManyScans;
   bool Ended;  // the decoder asked for bytes past the file's last one
+  uint32_t ScannedComponents;  // a bit for each component that a scan has carried, by its index
   char Warning[JMSG_LENGTH_MAX];  // the first warning, when the file loads all the same
 };
 
@@ -52,10 +53,21 @@ struct TJpegError {
   JpegRefuse(Info, message);
 }
 
+// Whether the scans read so far carry all of every component: each coefficient to its full
+// precision in a progressive file, each component in some scan in a sequential one.
+bool JpegScansComplete(const jpeg_decompress_struct& Info, uint32_t Scanned) {
+  if (!Info.progressive_mode) return Scanned == (1u << Info.num_components) - 1;
+  if (!Info.coef_bits) return false;
+  for (int c = 0; c < Info.num_components; ++c)
+    for (int k = 0; k < DCTSIZE2; ++k)
+      if (Info.coef_bits[c][k] != 0) return false;
+  return true;
+}
+
 // libjpeg fills data missing at the end of a file or a scan with grey and only warns; such a file
-// is refused. Running past the end of a file of one scan is no fault while the decoder needs no more
-// of it: only the end marker is missing then. Other warnings (corrupt coded data, bytes to skip
-// between markers) leave a picture worth showing, and the first of them is kept to be reported.
+// is refused. Running past the end of a file is no fault while the decoder needs no more of it: only
+// the end marker is missing then. Other warnings (corrupt coded data, bytes to skip between markers)
+// leave a picture worth showing, and the first of them is kept to be reported.
 void JpegMessage(j_common_ptr Info, int Level) {
   if (Level >= 0) return;
   auto* error = reinterpret_cast<TJpegError*>(Info->err);
@@ -63,8 +75,12 @@ void JpegMessage(j_common_ptr Info, int Level) {
   if (code == JWRN_JPEG_EOF) {
     if (!error->Scanning) JpegFail(Info);
     error->Ended = true;
+    // Arithmetic-coded data tells nothing where it is cut (its decoder runs on with zeros) and may
+    // drop its last zero bytes: the file lacks only its end when its data lasted into the last row.
+    const auto* info = reinterpret_cast<j_decompress_ptr>(Info);
+    if (info->arith_code && info->input_iMCU_row + 1 < info->total_iMCU_rows) JpegRefuse(Info, kJpegCut);
     // A file of many scans may lack whole scans, which nothing else would tell.
-    if (!error->ManyScans) return;
+    if (!error->ManyScans || JpegScansComplete(*info, error->ScannedComponents)) return;
   }
   if (code == JWRN_HIT_MARKER) {
     if (error->Ended) JpegRefuse(Info, kJpegCut);
@@ -73,8 +89,13 @@ void JpegMessage(j_common_ptr Info, int Level) {
   if (Info->err->num_warnings++ == 0) Info->err->format_message(Info, error->Warning);
 }
 
-void JpegCountScans(j_common_ptr Info) {
-  if (!Info->is_decompressor || reinterpret_cast<j_decompress_ptr>(Info)->input_scan_number <= kMaxJpegScans) return;
+// Called before the decoder takes each row or marker of its input.
+void JpegProgress(j_common_ptr Info) {
+  if (!Info->is_decompressor) return;
+  const auto* info = reinterpret_cast<j_decompress_ptr>(Info);
+  auto* error = reinterpret_cast<TJpegError*>(Info->err);
+  for (int i = 0; i < info->comps_in_scan; ++i) error->ScannedComponents |= 1u << info->cur_comp_info[i]->component_index;
+  if (info->input_scan_number <= kMaxJpegScans) return;
   char reason[JMSG_LENGTH_MAX];
   std::snprintf(reason, sizeof reason, "more than %d scans", kMaxJpegScans);
   JpegRefuse(Info, reason);
@@ -129,12 +150,20 @@ uint64_t JpegLeastScanBytes(const jpeg_decompress_struct& Info) {
   return (blocks + 7) / 8;
 }
 
-// Only plain data lives in this frame, as the decoder's errors leave it by longjmp; Bytes and Error
+// What the decoder gives: B, G, R, A pixels, or C, M, Y, K ones for a CMYK or YCCK file, stored
+// inverted (as Adobe's programs write them) when Inverted is set.
+struct TJpegPicture {
+  uint32_t Width = 0, Height = 0;
+  bool Cmyk = false, Inverted = false;
+  std::vector<uint8_t> Bytes;
+};
+
+// Only plain data lives in this frame, as the decoder's errors leave it by longjmp; Picture and Error
 // are the caller's: Error gives a refusal's reason, or the first warning of a file that loads. A file
 // cut short is refused before its pixels are made where its markers show it, else as the decoder
-// runs out of its data.
-bool DecodeJpeg(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHeight, uint32_t& Width,
-                uint32_t& Height, std::vector<uint8_t>& Bytes, TJpegError& Error) {
+// runs out of its data. A file larger than MaxWidth x MaxHeight fails with its size in Picture.
+bool DecodeJpeg(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHeight, TJpegPicture& Picture,
+                TJpegError& Error) {
   jpeg_decompress_struct info{};
   jpeg_progress_mgr progress{};
   info.err = jpeg_std_error(&Error.Manager);
@@ -142,41 +171,43 @@ bool DecodeJpeg(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t Ma
   Error.Manager.emit_message = JpegMessage;
   Error.Message[0] = Error.Warning[0] = '\0';
   Error.Scanning = Error.ManyScans = Error.Ended = false;
+  Error.ScannedComponents = 0;
   if (setjmp(Error.Jump)) {
     jpeg_destroy_decompress(&info);
     return false;
   }
   jpeg_create_decompress(&info);
-  progress.progress_monitor = JpegCountScans;
+  progress.progress_monitor = JpegProgress;
   info.progress = &progress;
   jpeg_mem_src(&info, Data, static_cast<unsigned long>(Size));
   jpeg_read_header(&info, TRUE);
-  Width = info.image_width;
-  Height = info.image_height;
-  if (Width > MaxWidth || Height > MaxHeight) {
+  const uint32_t width = Picture.Width = info.image_width, height = Picture.Height = info.image_height;
+  if (width > MaxWidth || height > MaxHeight) {
     jpeg_destroy_decompress(&info);
     return false;
   }
   uint64_t scanBytes = 0;
   const TJpegWalk walk = WalkJpegMarkers(Data, Size, scanBytes);
   const uint64_t least = JpegLeastScanBytes(info);
-  // Arithmetic-coded data warns of nothing where it runs out: only such a file with its end is whole.
-  if (walk == TJpegWalk::EndsElsewhere || (walk == TJpegWalk::EndsInScan && (info.arith_code || scanBytes < least)))
+  if (walk == TJpegWalk::EndsElsewhere || (walk == TJpegWalk::EndsInScan && scanBytes < least))
     JpegRefuse(reinterpret_cast<j_common_ptr>(&info), kJpegCut);
   if (scanBytes < least) {
     char reason[JMSG_LENGTH_MAX];
     std::snprintf(reason, sizeof reason, "%u x %u pixels need at least %llu byte%s of coded data, the file holds %llu",
-                  Width, Height, static_cast<unsigned long long>(least), least == 1 ? "" : "s",
+                  width, height, static_cast<unsigned long long>(least), least == 1 ? "" : "s",
                   static_cast<unsigned long long>(scanBytes));
     JpegRefuse(reinterpret_cast<j_common_ptr>(&info), reason);
   }
   Error.Scanning = true;
   Error.ManyScans = jpeg_has_multiple_scans(&info);
-  info.out_color_space = JCS_EXT_BGRA;
+  // libjpeg converts CMYK to nothing else.
+  Picture.Cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  Picture.Inverted = info.saw_Adobe_marker;
+  info.out_color_space = Picture.Cmyk ? JCS_CMYK : JCS_EXT_BGRA;
   jpeg_start_decompress(&info);
-  Bytes.resize(size_t(Width) * Height * 4);
+  Picture.Bytes.resize(size_t(width) * height * 4);
   while (info.output_scanline < info.output_height) {
-    JSAMPROW row = Bytes.data() + size_t(info.output_scanline) * Width * 4;
+    JSAMPROW row = Picture.Bytes.data() + size_t(info.output_scanline) * width * 4;
     jpeg_read_scanlines(&info, &row, 1);
   }
   jpeg_finish_decompress(&info);
@@ -184,19 +215,32 @@ bool DecodeJpeg(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t Ma
   return true;
 }
 
+// C, M, Y, K pixels in place to B, G, R, A: each colour is what its ink and the black ink leave of white.
+void CmykToBgra(std::vector<uint8_t>& Bytes, bool Inverted) {
+  for (size_t i = 0; i + 4 <= Bytes.size(); i += 4) {
+    uint8_t* p = &Bytes[i];
+    const auto left = [&](int k) { return uint32_t(Inverted ? p[k] : 255 - p[k]); };
+    const uint32_t c = left(0), m = left(1), y = left(2), k = left(3);
+    p[0] = uint8_t((y * k + 127) / 255);
+    p[1] = uint8_t((m * k + 127) / 255);
+    p[2] = uint8_t((c * k + 127) / 255);
+    p[3] = 255;
+  }
+}
+
 bool ReadJpeg(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHeight, TDecodedImage& Image,
               std::string& Error, std::string& Warning) {
-  uint32_t w = 0, h = 0;
-  std::vector<uint8_t> bytes;
+  TJpegPicture picture;
   TJpegError error;
-  if (!DecodeJpeg(Data, Size, MaxWidth, MaxHeight, w, h, bytes, error)) {
-    if (FitsDevice(w, h, MaxWidth, MaxHeight, Error)) Error = error.Message;
+  if (!DecodeJpeg(Data, Size, MaxWidth, MaxHeight, picture, error)) {
+    if (FitsDevice(picture.Width, picture.Height, MaxWidth, MaxHeight, Error)) Error = error.Message;
     return false;
   }
+  if (picture.Cmyk) CmykToBgra(picture.Bytes, picture.Inverted);
   const long more = error.Manager.num_warnings - 1;
   if (more >= 0) Warning = error.Warning;
   if (more > 0) Warning += " (and " + std::to_string(more) + " more warning" + (more == 1 ? ")" : "s)");
-  SetSingleLevel(w, h, false, std::move(bytes), Image);
+  SetSingleLevel(picture.Width, picture.Height, false, std::move(picture.Bytes), Image);
   return true;
 }
 

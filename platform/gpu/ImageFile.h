@@ -18,10 +18,10 @@ struct TDecodedImage;
 // A8R8G8B8. Fails, leaving Texture empty, for a missing, unreadable or corrupt file and for one larger
 // than the device's textures; Error, when given, then says why. Files larger than the device's
 // textures, files whose headers (or BMP and TGA run-length data, PNG chunks) declare more than their
-// bytes hold, and JPEG files
-// that end before their image or whose coded data is far too short for their size, are refused
-// before their pixels are made; a JPEG file that lacks only its end marker loads. A file that loads
-// although its decoder warned (JPEG data that is corrupt but decodes) gives the first warning in
+// bytes hold, and JPEG files that end before their image or whose coded data is far too short for
+// their size, are refused before their pixels are made; a JPEG file that lacks only its end marker
+// loads. CMYK and YCCK JPEG files become RGB. A file that loads although its decoder warned (JPEG data
+// that is corrupt but decodes, a progressive JPEG that lacks scans) gives the first warning in
 // Warning, when given; Warning is empty otherwise.
 THResult CreateTextureFromFile(TDevice& Device, const std::string& FileName, PTexture& Texture,
                                std::string* Error = nullptr, std::string* Warning = nullptr);

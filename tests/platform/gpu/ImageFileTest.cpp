@@ -308,13 +308,19 @@ TEST_F(ImageFile, PngSamplesAreReadAsStoredWhateverTheFileSaysOfItsColours) {
   }
 }
 
+// Where the last scan of a JPEG file starts.
+size_t LastScan(const Bytes& File) {
+  size_t last = File.size() - 2;
+  while (last > 0 && !(File[last] == 0xFF && File[last + 1] == 0xDA)) --last;
+  return last;
+}
+
 TEST_F(ImageFile, AProgressiveJpegOfTooManyScansIsRefused) {
   std::ifstream in(ZELVO_FIXTURES "/gpu/fuzz/progressive.jpg", std::ios::binary);
   const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   ASSERT_GT(file.size(), 4u);
   // The last scan (from its start-of-scan marker to the end-of-image one) again and again.
-  size_t last = file.size() - 2;
-  while (last > 0 && !(file[last] == 0xFF && file[last + 1] == 0xDA)) --last;
+  const size_t last = LastScan(file);
   ASSERT_GT(last, 0u);
   for (const auto& [repeats, loads] : {std::pair{100, true}, std::pair{300, false}}) {
     Bytes many(file.begin(), file.end() - 2);
@@ -349,9 +355,11 @@ Bytes NoiseJpeg() {
   return jpg;
 }
 
-// A JPEG of Width x Height pixels of Components bytes each (1 grey, 3 RGB), as libjpeg writes it
-// with arithmetic or Huffman coding, in one scan or progressive.
-Bytes LibJpeg(int Width, int Height, int Components, const Bytes& Pixels, bool Arithmetic, bool Progressive) {
+// A JPEG of Width x Height pixels of Components bytes each (1 grey, 3 RGB, 4 CMYK), as libjpeg writes
+// it with arithmetic or Huffman coding, in one scan or progressive; CMYK pixels coded as Coded (CMYK
+// or YCCK), with or without the Adobe marker.
+Bytes LibJpeg(int Width, int Height, int Components, const Bytes& Pixels, bool Arithmetic, bool Progressive,
+              J_COLOR_SPACE Coded = JCS_CMYK, bool AdobeMarker = true) {
   jpeg_compress_struct info{};
   jpeg_error_mgr error;
   info.err = jpeg_std_error(&error);
@@ -362,8 +370,12 @@ Bytes LibJpeg(int Width, int Height, int Components, const Bytes& Pixels, bool A
   info.image_width = JDIMENSION(Width);
   info.image_height = JDIMENSION(Height);
   info.input_components = Components;
-  info.in_color_space = Components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  info.in_color_space = Components == 1 ? JCS_GRAYSCALE : Components == 3 ? JCS_RGB : JCS_CMYK;
   jpeg_set_defaults(&info);
+  if (Components == 4) {
+    jpeg_set_colorspace(&info, Coded);
+    info.write_Adobe_marker = AdobeMarker;
+  }
   jpeg_set_quality(&info, 90, TRUE);
   info.arith_code = Arithmetic;
   if (Progressive) jpeg_simple_progression(&info);
@@ -433,15 +445,17 @@ TEST_F(ImageFile, AJpegThatEndsEarlyOrHoldsFarTooLittleCodedDataIsRefused) {
 }
 
 TEST_F(ImageFile, AJpegThatLacksOnlyItsEndMarkerLoadsWhole) {
-  const Bytes rgb = Noise(40 * 24 * 3, 3);
+  // Four rows of blocks of 16 lines.
+  const Bytes rgb = Noise(40 * 64 * 3, 3);
   const struct {
     const char* Name;
     Bytes File;
-    std::string Warning;  // of the file without its end marker
+    bool Progressive;
   } cases[] = {
-      {"one scan", NoiseJpeg(), ""},
-      // Whole scans could be missing as well, which only a warning can tell.
-      {"progressive", LibJpeg(40, 24, 3, rgb, false, true), "Premature end of JPEG file"},
+      {"one scan", NoiseJpeg(), false},
+      {"progressive", LibJpeg(40, 64, 3, rgb, false, true), true},
+      {"arithmetic", LibJpeg(40, 64, 3, rgb, true, false), false},
+      {"arithmetic progressive", LibJpeg(40, 64, 3, rgb, true, true), true},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(Bytes(c.File.end() - 2, c.File.end()), kEndOfImage) << c.Name;
@@ -450,9 +464,20 @@ TEST_F(ImageFile, AJpegThatLacksOnlyItsEndMarkerLoadsWhole) {
     EXPECT_EQ(warning, "") << c.Name;
     ASSERT_FALSE(whole.empty()) << c.Name;
     EXPECT_EQ(Decoded(Bytes(c.File.begin(), c.File.end() - 2), warning), whole) << c.Name;
-    EXPECT_EQ(warning, c.Warning) << c.Name;
-    const TRefusal cut[] = {{c.Name, Bytes(c.File.begin(), c.File.end() - 40), "the file ends before its image"}};
-    ExpectRefused(cut);
+    EXPECT_EQ(warning, "") << c.Name;
+    if (c.Progressive) {
+      // Without its last scan (and the tables before it) the picture lacks detail, which only a
+      // warning tells.
+      size_t end = LastScan(Bytes(c.File.begin(), c.File.begin() + long(LastScan(c.File)))) + 2;
+      while (!(c.File[end] == 0xFF && c.File[end + 1] != 0 && (c.File[end + 1] & 0xF8) != 0xD0)) ++end;
+      EXPECT_FALSE(Decoded(Bytes(c.File.begin(), c.File.begin() + long(end)), warning).empty()) << c.Name;
+      EXPECT_EQ(warning, "Premature end of JPEG file") << c.Name;
+    } else {
+      const size_t data = FirstScanData(c.File);
+      const TRefusal cut[] = {{c.Name, Bytes(c.File.begin(), c.File.begin() + long(data + (c.File.size() - data) / 2)),
+                               "the file ends before its image"}};
+      ExpectRefused(cut);
+    }
   }
 }
 
@@ -478,7 +503,35 @@ TEST_F(ImageFile, ArithmeticCodedJpegsLoadAsTheirHuffmanCodedTwins) {
   EXPECT_EQ(std::count(texels.begin(), texels.end(), 0xFF808080), long(texels.size()));
 }
 
-TEST_F(ImageFile, AnArithmeticCodedJpegWithoutCodedDataOrItsEndIsRefused) {
+TEST_F(ImageFile, CmykAndYcckJpegsBecomeRgb) {
+  // Quadrants of 16 x 16 of inks: cyan; magenta and yellow; half black; none.
+  constexpr int side = 32;
+  constexpr uint8_t kInks[4][4] = {{255, 0, 0, 0}, {0, 255, 255, 0}, {0, 0, 0, 128}, {0, 0, 0, 0}};
+  constexpr uint32_t kColours[4] = {0xFF00FFFF, 0xFFFF0000, 0xFF7F7F7F, 0xFFFFFFFF};
+  const auto pixels = [&](bool Inverted) {
+    Bytes b;
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x)
+        for (const uint8_t ink : kInks[y / 16 * 2 + x / 16]) b.push_back(Inverted ? uint8_t(255 - ink) : ink);
+    return b;
+  };
+  // Adobe's programs store the inks inverted, and say so by their marker.
+  const struct {
+    const char* Name;
+    J_COLOR_SPACE Coded;
+    bool Adobe;
+  } cases[] = {{"CMYK", JCS_CMYK, true}, {"YCCK", JCS_YCCK, true}, {"CMYK without the Adobe marker", JCS_CMYK, false}};
+  for (const auto& c : cases) {
+    std::string warning;
+    const std::vector<uint32_t> px = Decoded(LibJpeg(side, side, 4, pixels(c.Adobe), false, false, c.Coded, c.Adobe), warning);
+    ASSERT_EQ(px.size(), size_t(side * side)) << c.Name;
+    EXPECT_EQ(warning, "") << c.Name;
+    for (int q = 0; q < 4; ++q)
+      EXPECT_TRUE(ColorNear(px[size_t((q / 2 * 16 + 8) * side + q % 2 * 16 + 8)], kColours[q], 4)) << c.Name << " " << q;
+  }
+}
+
+TEST_F(ImageFile, AnArithmeticCodedJpegWithoutCodedDataIsRefused) {
   for (const int components : {1, 3}) {
     const std::string name = components == 1 ? "grey" : "RGB";
     const Bytes file = LibJpeg(64, 64, components, Noise(64 * 64 * size_t(components), 9), true, false);
@@ -488,8 +541,6 @@ TEST_F(ImageFile, AnArithmeticCodedJpegWithoutCodedDataOrItsEndIsRefused) {
         {"headers of 4096 x 4096 and their end", Join(big, kEndOfImage),
          "4096 x 4096 pixels need at least 1 byte of coded data, the file holds 0"},
         {"headers of 4096 x 4096 only", big, "the file ends before its image"},
-        // Arithmetic-coded data tells nothing where it runs out: without its end the file may be cut anywhere.
-        {"without its end marker", Bytes(file.begin(), file.end() - 2), "the file ends before its image"},
     };
     for (const TRefusal& c : cases) {
       const TRefusal one[] = {{c.Name, c.File, c.Error}};
