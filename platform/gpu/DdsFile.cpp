@@ -10,7 +10,7 @@
 namespace zelvo::gpu {
 namespace {
 
-constexpr size_t kHeaderBytes = 4 + 124;
+constexpr size_t kHeaderBytes = 4 + 124, kDx10HeaderBytes = 20;
 constexpr uint32_t ddsdMipMapCount = 0x20000;
 constexpr uint32_t ddpfAlphaPixels = 0x1, ddpfAlpha = 0x2, ddpfFourCC = 0x4, ddpfRgb = 0x40,
                    ddpfLuminance = 0x20000;
@@ -19,9 +19,6 @@ constexpr uint32_t caps2CubeMap = 0x200, caps2Volume = 0x200000;
 constexpr uint32_t MakeFourCC(char a, char b, char c, char d) {
   return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
 }
-
-uint32_t Read32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t Read16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 enum class TSource { Copy, Masks, Dxt1, Dxt3, Dxt5 };
 
@@ -76,15 +73,6 @@ bool PlanFor(const TLayout& L, TPlan& Plan) {
   return true;
 }
 
-// One channel through its mask, scaled to 0..255.
-uint8_t Channel(uint32_t Texel, uint32_t Mask) {
-  if (!Mask) return 0;
-  const int shift = std::countr_zero(Mask);
-  const uint64_t max = (uint64_t(1) << std::bit_width(Mask >> shift)) - 1;
-  const uint64_t v = (Texel & Mask) >> shift;
-  return uint8_t((v * 255 + max / 2) / max);
-}
-
 void ConvertByMasks(const uint8_t* Src, const TLayout& L, TDecodedImage::TLevel& Level) {
   const uint32_t bytes = L.Bits / 8;
   const bool luminance = L.Flags & ddpfLuminance, rgb = L.Flags & ddpfRgb;
@@ -94,11 +82,11 @@ void ConvertByMasks(const uint8_t* Src, const TLayout& L, TDecodedImage::TLevel&
     uint32_t t = 0;
     for (uint32_t k = 0; k < bytes; ++k) t |= uint32_t(Src[i * bytes + k]) << (8 * k);
     uint8_t* out = &Level.Bytes[i * 4];
-    const uint8_t r = luminance || rgb ? Channel(t, L.R) : 0;
-    out[0] = luminance ? r : rgb ? Channel(t, L.B) : 0;
-    out[1] = luminance ? r : rgb ? Channel(t, L.G) : 0;
+    const uint8_t r = luminance || rgb ? MaskedChannel(t, L.R) : 0;
+    out[0] = luminance ? r : rgb ? MaskedChannel(t, L.B) : 0;
+    out[1] = luminance ? r : rgb ? MaskedChannel(t, L.G) : 0;
     out[2] = r;
-    out[3] = L.A ? Channel(t, L.A) : 255;
+    out[3] = L.A ? MaskedChannel(t, L.A) : 255;
   }
 }
 
@@ -119,7 +107,7 @@ TColour Mix(TColour x, TColour y, int wx, int wy) {
 
 // The four colours of a colour block; DXT1 blocks with c0 <= c1 have three and transparent black.
 void BlockColours(const uint8_t* Block, bool Dxt1, TColour Out[4]) {
-  const uint16_t c0 = Read16(Block), c1 = Read16(Block + 2);
+  const uint16_t c0 = Little16(Block), c1 = Little16(Block + 2);
   Out[0] = Expand565(c0);
   Out[1] = Expand565(c1);
   if (c0 > c1 || !Dxt1) {
@@ -159,7 +147,7 @@ void DecodeBlock(const uint8_t* Block, TSource Source, TColour Out[16]) {
   }
   TColour c[4];
   BlockColours(colour, Source == TSource::Dxt1, c);
-  const uint32_t indices = Read32(colour + 4);
+  const uint32_t indices = Little32(colour + 4);
   for (int i = 0; i < 16; ++i) {
     Out[i] = c[(indices >> (2 * i)) & 3];
     if (Source != TSource::Dxt1) Out[i].a = alpha[i];
@@ -198,9 +186,9 @@ bool ReadDdsFile(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t M
     return false;
   }
   const uint8_t* h = Data + 4;
-  const uint32_t flags = Read32(h + 4), height = Read32(h + 8), width = Read32(h + 12);
-  const uint32_t mips = Read32(h + 24), caps2 = Read32(h + 108);
-  if (Read32(h) != 124 || Read32(h + 72) != 32) {
+  const uint32_t flags = Little32(h + 4), height = Little32(h + 8), width = Little32(h + 12);
+  const uint32_t mips = Little32(h + 24), caps2 = Little32(h + 108);
+  if (Little32(h) != 124 || Little32(h + 72) != 32) {
     Error = "a DDS header of a size other than 124 bytes";
     return false;
   }
@@ -213,10 +201,19 @@ bool ReadDdsFile(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t M
     Error = "a cube map or volume texture, which the reader does not take";
     return false;
   }
-  TLayout layout{Read32(h + 76), Read32(h + 80), Read32(h + 84), Read32(h + 88), Read32(h + 92), Read32(h + 96),
-                 Read32(h + 100)};
+  TLayout layout{Little32(h + 76), Little32(h + 80), Little32(h + 84), Little32(h + 88), Little32(h + 92), Little32(h + 96),
+                 Little32(h + 100)};
   // An alpha mask counts only when the flags say the texels carry alpha.
   if (!(layout.Flags & (ddpfAlphaPixels | ddpfAlpha))) layout.A = 0;
+  // The extended header names its layout by a DXGI format, which tells the artist the export
+  // setting to change.
+  if ((layout.Flags & ddpfFourCC) && layout.FourCC == MakeFourCC('D', 'X', '1', '0')) {
+    Error = Size < kHeaderBytes + kDx10HeaderBytes
+                ? "the file ends inside its DX10 header"
+                : "a DX10 header, DXGI format " + std::to_string(Little32(Data + kHeaderBytes)) +
+                      ", which the reader does not take";
+    return false;
+  }
   TPlan plan;
   if (!PlanFor(layout, plan)) {
     Error = "a texel layout the reader does not take";

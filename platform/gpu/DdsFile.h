@@ -1,29 +1,12 @@
 #pragma once
-// The DDS reader behind ImageFile.h, and the decoded form and the size rule both readers share.
+// The DDS reader behind ImageFile.h.
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "platform/gpu/Gpu.h"
+#include "platform/gpu/DecodedImage.h"
 
 namespace zelvo::gpu {
-
-// An image ready for a texture: its levels, largest first, each packed row after row in Format
-// with row 0 at the top.
-struct TDecodedImage {
-  struct TLevel {
-    uint32_t Width = 0, Height = 0;
-    std::vector<uint8_t> Bytes;
-  };
-  TFormat Format = TFormat::Unknown;
-  std::vector<TLevel> Levels;
-};
-
-// "Width x Height".
-std::string SizeText(uint64_t Width, uint64_t Height);
-// Whether an image of Width x Height fits the device's MaxWidth x MaxHeight; Error says why not.
-bool FitsDevice(uint64_t Width, uint64_t Height, uint32_t MaxWidth, uint32_t MaxHeight, std::string& Error);
 
 // The bytes start like a DDS file.
 bool IsDdsFile(const uint8_t* Data, size_t Size);

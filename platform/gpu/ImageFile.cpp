@@ -1,7 +1,7 @@
 #include "platform/gpu/ImageFile.h"
 
 #include <algorithm>
-#include <climits>
+#include <cctype>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -14,44 +14,15 @@
 #include <jerror.h>
 #include <png.h>
 
-// Our own build of the stb decoders, BMP and TGA only, private to this unit: no other module's
-// copy of them can take their place.
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#define STBI_ONLY_BMP
-#define STBI_ONLY_TGA
-#define STBI_NO_STDIO
-#define STBI_NO_LINEAR
-#include <stb/stb_image.h>
-
+#include "platform/gpu/BmpFile.h"
 #include "platform/gpu/DdsFile.h"
-#include "platform/os/BmpHeader.h"
+#include "platform/gpu/TgaFile.h"
 
 namespace zelvo::gpu {
 namespace {
 
 // Progressive JPEG files may hold any number of scans, each a pass over the whole image.
 constexpr int kMaxJpegScans = 256;
-
-}  // namespace
-
-std::string SizeText(uint64_t Width, uint64_t Height) { return std::to_string(Width) + " x " + std::to_string(Height); }
-
-bool FitsDevice(uint64_t Width, uint64_t Height, uint32_t MaxWidth, uint32_t MaxHeight, std::string& Error) {
-  if (Width <= MaxWidth && Height <= MaxHeight) return true;
-  Error = SizeText(Width, Height) + " pixels, larger than the device's textures (" + SizeText(MaxWidth, MaxHeight) +
-          ")";
-  return false;
-}
-
-namespace {
-
-// One level of B, G, R, A bytes of Width x Height.
-void SetSingleLevel(uint32_t Width, uint32_t Height, bool Alpha, std::vector<uint8_t>&& Bytes, TDecodedImage& Image) {
-  Image.Format = Alpha ? TFormat::A8R8G8B8 : TFormat::X8R8G8B8;
-  Image.Levels.clear();
-  Image.Levels.push_back({Width, Height, std::move(Bytes)});
-}
 
 // ---- JPEG through libjpeg
 
@@ -66,6 +37,7 @@ struct TJpegError {
   bool Scanning;
   bool ManyScans;
   bool Ended;  // the decoder asked for bytes past the file's last one
+  uint32_t ScannedComponents;  // a bit for each component that a scan has carried, by its index
   char Warning[JMSG_LENGTH_MAX];  // the first warning, when the file loads all the same
 };
 
@@ -81,10 +53,21 @@ struct TJpegError {
   JpegRefuse(Info, message);
 }
 
+// Whether the scans read so far carry all of every component: each coefficient to its full
+// precision in a progressive file, each component in some scan in a sequential one.
+bool JpegScansComplete(const jpeg_decompress_struct& Info, uint32_t Scanned) {
+  if (!Info.progressive_mode) return Scanned == (1u << Info.num_components) - 1;
+  if (!Info.coef_bits) return false;
+  for (int c = 0; c < Info.num_components; ++c)
+    for (int k = 0; k < DCTSIZE2; ++k)
+      if (Info.coef_bits[c][k] != 0) return false;
+  return true;
+}
+
 // libjpeg fills data missing at the end of a file or a scan with grey and only warns; such a file
-// is refused. Running past the end of a file of one scan is no fault while the decoder needs no more
-// of it: only the end marker is missing then. Other warnings (corrupt coded data, bytes to skip
-// between markers) leave a picture worth showing, and the first of them is kept to be reported.
+// is refused. Running past the end of a file is no fault while the decoder needs no more of it: only
+// the end marker is missing then. Other warnings (corrupt coded data, bytes to skip between markers)
+// leave a picture worth showing, and the first of them is kept to be reported.
 void JpegMessage(j_common_ptr Info, int Level) {
   if (Level >= 0) return;
   auto* error = reinterpret_cast<TJpegError*>(Info->err);
@@ -92,8 +75,12 @@ void JpegMessage(j_common_ptr Info, int Level) {
   if (code == JWRN_JPEG_EOF) {
     if (!error->Scanning) JpegFail(Info);
     error->Ended = true;
+    // Arithmetic-coded data tells nothing where it is cut (its decoder runs on with zeros) and may
+    // drop its last zero bytes: the file lacks only its end when its data lasted into the last row.
+    const auto* info = reinterpret_cast<j_decompress_ptr>(Info);
+    if (info->arith_code && info->input_iMCU_row + 1 < info->total_iMCU_rows) JpegRefuse(Info, kJpegCut);
     // A file of many scans may lack whole scans, which nothing else would tell.
-    if (!error->ManyScans) return;
+    if (!error->ManyScans || JpegScansComplete(*info, error->ScannedComponents)) return;
   }
   if (code == JWRN_HIT_MARKER) {
     if (error->Ended) JpegRefuse(Info, kJpegCut);
@@ -102,8 +89,13 @@ void JpegMessage(j_common_ptr Info, int Level) {
   if (Info->err->num_warnings++ == 0) Info->err->format_message(Info, error->Warning);
 }
 
-void JpegCountScans(j_common_ptr Info) {
-  if (!Info->is_decompressor || reinterpret_cast<j_decompress_ptr>(Info)->input_scan_number <= kMaxJpegScans) return;
+// Called before the decoder takes each row or marker of its input.
+void JpegProgress(j_common_ptr Info) {
+  if (!Info->is_decompressor) return;
+  const auto* info = reinterpret_cast<j_decompress_ptr>(Info);
+  auto* error = reinterpret_cast<TJpegError*>(Info->err);
+  for (int i = 0; i < info->comps_in_scan; ++i) error->ScannedComponents |= 1u << info->cur_comp_info[i]->component_index;
+  if (info->input_scan_number <= kMaxJpegScans) return;
   char reason[JMSG_LENGTH_MAX];
   std::snprintf(reason, sizeof reason, "more than %d scans", kMaxJpegScans);
   JpegRefuse(Info, reason);
@@ -158,12 +150,20 @@ uint64_t JpegLeastScanBytes(const jpeg_decompress_struct& Info) {
   return (blocks + 7) / 8;
 }
 
-// Only plain data lives in this frame, as the decoder's errors leave it by longjmp; Bytes and Error
+// What the decoder gives: B, G, R, A pixels, or C, M, Y, K ones for a CMYK or YCCK file, stored
+// inverted (as Adobe's programs write them) when Inverted is set.
+struct TJpegPicture {
+  uint32_t Width = 0, Height = 0;
+  bool Cmyk = false, Inverted = false;
+  std::vector<uint8_t> Bytes;
+};
+
+// Only plain data lives in this frame, as the decoder's errors leave it by longjmp; Picture and Error
 // are the caller's: Error gives a refusal's reason, or the first warning of a file that loads. A file
 // cut short is refused before its pixels are made where its markers show it, else as the decoder
-// runs out of its data.
-bool DecodeJpeg(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHeight, uint32_t& Width,
-                uint32_t& Height, std::vector<uint8_t>& Bytes, TJpegError& Error) {
+// runs out of its data. A file larger than MaxWidth x MaxHeight fails with its size in Picture.
+bool DecodeJpeg(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHeight, TJpegPicture& Picture,
+                TJpegError& Error) {
   jpeg_decompress_struct info{};
   jpeg_progress_mgr progress{};
   info.err = jpeg_std_error(&Error.Manager);
@@ -171,41 +171,43 @@ bool DecodeJpeg(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t Ma
   Error.Manager.emit_message = JpegMessage;
   Error.Message[0] = Error.Warning[0] = '\0';
   Error.Scanning = Error.ManyScans = Error.Ended = false;
+  Error.ScannedComponents = 0;
   if (setjmp(Error.Jump)) {
     jpeg_destroy_decompress(&info);
     return false;
   }
   jpeg_create_decompress(&info);
-  progress.progress_monitor = JpegCountScans;
+  progress.progress_monitor = JpegProgress;
   info.progress = &progress;
   jpeg_mem_src(&info, Data, static_cast<unsigned long>(Size));
   jpeg_read_header(&info, TRUE);
-  Width = info.image_width;
-  Height = info.image_height;
-  if (Width > MaxWidth || Height > MaxHeight) {
+  const uint32_t width = Picture.Width = info.image_width, height = Picture.Height = info.image_height;
+  if (width > MaxWidth || height > MaxHeight) {
     jpeg_destroy_decompress(&info);
     return false;
   }
   uint64_t scanBytes = 0;
   const TJpegWalk walk = WalkJpegMarkers(Data, Size, scanBytes);
   const uint64_t least = JpegLeastScanBytes(info);
-  // Arithmetic-coded data warns of nothing where it runs out: only such a file with its end is whole.
-  if (walk == TJpegWalk::EndsElsewhere || (walk == TJpegWalk::EndsInScan && (info.arith_code || scanBytes < least)))
+  if (walk == TJpegWalk::EndsElsewhere || (walk == TJpegWalk::EndsInScan && scanBytes < least))
     JpegRefuse(reinterpret_cast<j_common_ptr>(&info), kJpegCut);
   if (scanBytes < least) {
     char reason[JMSG_LENGTH_MAX];
     std::snprintf(reason, sizeof reason, "%u x %u pixels need at least %llu byte%s of coded data, the file holds %llu",
-                  Width, Height, static_cast<unsigned long long>(least), least == 1 ? "" : "s",
+                  width, height, static_cast<unsigned long long>(least), least == 1 ? "" : "s",
                   static_cast<unsigned long long>(scanBytes));
     JpegRefuse(reinterpret_cast<j_common_ptr>(&info), reason);
   }
   Error.Scanning = true;
   Error.ManyScans = jpeg_has_multiple_scans(&info);
-  info.out_color_space = JCS_EXT_BGRA;
+  // libjpeg converts CMYK to nothing else.
+  Picture.Cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  Picture.Inverted = info.saw_Adobe_marker;
+  info.out_color_space = Picture.Cmyk ? JCS_CMYK : JCS_EXT_BGRA;
   jpeg_start_decompress(&info);
-  Bytes.resize(size_t(Width) * Height * 4);
+  Picture.Bytes.resize(size_t(width) * height * 4);
   while (info.output_scanline < info.output_height) {
-    JSAMPROW row = Bytes.data() + size_t(info.output_scanline) * Width * 4;
+    JSAMPROW row = Picture.Bytes.data() + size_t(info.output_scanline) * width * 4;
     jpeg_read_scanlines(&info, &row, 1);
   }
   jpeg_finish_decompress(&info);
@@ -213,19 +215,32 @@ bool DecodeJpeg(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t Ma
   return true;
 }
 
+// C, M, Y, K pixels in place to B, G, R, A: each colour is what its ink and the black ink leave of white.
+void CmykToBgra(std::vector<uint8_t>& Bytes, bool Inverted) {
+  for (size_t i = 0; i + 4 <= Bytes.size(); i += 4) {
+    uint8_t* p = &Bytes[i];
+    const auto left = [&](int k) { return uint32_t(Inverted ? p[k] : 255 - p[k]); };
+    const uint32_t c = left(0), m = left(1), y = left(2), k = left(3);
+    p[0] = uint8_t((y * k + 127) / 255);
+    p[1] = uint8_t((m * k + 127) / 255);
+    p[2] = uint8_t((c * k + 127) / 255);
+    p[3] = 255;
+  }
+}
+
 bool ReadJpeg(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHeight, TDecodedImage& Image,
               std::string& Error, std::string& Warning) {
-  uint32_t w = 0, h = 0;
-  std::vector<uint8_t> bytes;
+  TJpegPicture picture;
   TJpegError error;
-  if (!DecodeJpeg(Data, Size, MaxWidth, MaxHeight, w, h, bytes, error)) {
-    if (FitsDevice(w, h, MaxWidth, MaxHeight, Error)) Error = error.Message;
+  if (!DecodeJpeg(Data, Size, MaxWidth, MaxHeight, picture, error)) {
+    if (FitsDevice(picture.Width, picture.Height, MaxWidth, MaxHeight, Error)) Error = error.Message;
     return false;
   }
+  if (picture.Cmyk) CmykToBgra(picture.Bytes, picture.Inverted);
   const long more = error.Manager.num_warnings - 1;
   if (more >= 0) Warning = error.Warning;
   if (more > 0) Warning += " (and " + std::to_string(more) + " more warning" + (more == 1 ? ")" : "s)");
-  SetSingleLevel(w, h, false, std::move(bytes), Image);
+  SetSingleLevel(picture.Width, picture.Height, false, std::move(picture.Bytes), Image);
   return true;
 }
 
@@ -252,16 +267,41 @@ void PngRead(png_structp Png, png_bytep Out, size_t Count) {
   source->At += Count;
 }
 
-// An interlaced 16-bit file, which libpng 1.6's simplified reader scrambles, read row by row with
-// libpng's own interlace handling and the simplified reader's rules: 16-bit values without gamma
-// are sRGB, scaled to 8 bits. Only plain data lives in this frame, as libpng's errors leave it by
-// longjmp; Bytes, Rows and Source are the caller's.
-bool DecodeInterlacedPng(TPngSource& Source, uint32_t Width, uint32_t Height, std::vector<uint8_t>& Bytes,
-                         std::vector<png_bytep>& Rows) {
+uint32_t Big32(const uint8_t* P) { return uint32_t(P[0]) << 24 | P[1] << 16 | P[2] << 8 | P[3]; }
+
+// Walks a PNG file's chunk headers up to its IEND chunk before libpng sees them: libpng makes (and
+// clears) the room a chunk declares before it finds the file too short for it. False, with Error,
+// for a chunk whose data and CRC run past the file's end; the rest of a file cut short is libpng's
+// to report.
+bool WalkPngChunks(const uint8_t* Data, size_t Size, std::string& Error) {
+  for (size_t at = 8; Size - at >= 8;) {
+    const uint64_t length = Big32(Data + at), left = Size - at - 8;
+    std::string type(reinterpret_cast<const char*>(Data + at + 4), 4);
+    if (length + 4 > left) {
+      for (char& c : type)
+        if (!std::isalpha(static_cast<unsigned char>(c))) c = '?';
+      Error = "the file ends inside chunk " + type + ": its " + std::to_string(length) + " bytes and CRC need " +
+              std::to_string(length + 4) + ", " + std::to_string(left) + " are left";
+      return false;
+    }
+    if (type == "IEND") break;
+    at += 12 + size_t(length);
+  }
+  return true;
+}
+
+// Reads the file's samples as stored, at 8 bits, with no gamma or colour-space conversion: a texture
+// is data (a normal map's vectors, a mask's coverage), and no other format is converted either.
+// Palettes, low bit depths, grey and tRNS transparency are expanded, 16 bits scaled. Only plain data
+// lives in this frame, as libpng's errors leave it by longjmp; Bytes, Rows and Source are the
+// caller's. A file larger than MaxWidth x MaxHeight fails with its size in Width and Height.
+bool DecodePng(TPngSource& Source, uint32_t MaxWidth, uint32_t MaxHeight, uint32_t& Width, uint32_t& Height,
+               bool& Alpha, std::vector<uint8_t>& Bytes, std::vector<png_bytep>& Rows) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &Source, PngFail, PngQuiet);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_read_struct(&png, nullptr, nullptr);
+    std::snprintf(Source.Message, sizeof Source.Message, "no memory for the PNG reader");
     return false;
   }
   if (setjmp(png_jmpbuf(png))) {
@@ -269,10 +309,17 @@ bool DecodeInterlacedPng(TPngSource& Source, uint32_t Width, uint32_t Height, st
     return false;
   }
   png_set_read_fn(png, &Source, PngRead);
+  // Every chunk but the image's own (IHDR, PLTE, tRNS, IDAT, IEND) is passed over unread: the
+  // colour-space chunks would change the samples, and text and the rest mean nothing to a texture.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_read_info(png, info);
-  if (png_get_image_width(png, info) != Width || png_get_image_height(png, info) != Height)
-    png_error(png, "the header changed between two readings");
-  png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+  Width = png_get_image_width(png, info);
+  Height = png_get_image_height(png, info);
+  if (Width > MaxWidth || Height > MaxHeight) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  Alpha = (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
   png_set_scale_16(png);
   png_set_expand(png);
   png_set_gray_to_rgb(png);
@@ -290,98 +337,19 @@ bool DecodeInterlacedPng(TPngSource& Source, uint32_t Width, uint32_t Height, st
   return true;
 }
 
-// The IHDR chunk's bit depth and interlace method of a PNG file.
-bool IsInterlaced16BitPng(const uint8_t* Data, size_t Size) {
-  return Size >= 29 && std::memcmp(Data + 12, "IHDR", 4) == 0 && Data[24] == 16 && Data[28] == 1;
-}
-
 bool ReadPng(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHeight, TDecodedImage& Image,
              std::string& Error) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&png, Data, Size)) {
-    Error = png.message;
-    return false;
-  }
-  std::unique_ptr<png_image, void (*)(png_imagep)> release(&png, png_image_free);
-  if (!FitsDevice(png.width, png.height, MaxWidth, MaxHeight, Error)) return false;
-  const bool alpha = png.format & PNG_FORMAT_FLAG_ALPHA;
+  if (!WalkPngChunks(Data, Size, Error)) return false;
+  TPngSource source{Data, Size, 0, ""};
+  uint32_t w = 0, h = 0;
+  bool alpha = false;
   std::vector<uint8_t> bytes;
-  if (IsInterlaced16BitPng(Data, Size)) {
-    TPngSource source{Data, Size, 0, ""};
-    std::vector<png_bytep> rows;
-    if (!DecodeInterlacedPng(source, png.width, png.height, bytes, rows)) {
-      Error = source.Message;
-      return false;
-    }
-  } else {
-    png.format = PNG_FORMAT_BGRA;
-    // A 16-bit file that says nothing of its gamma is taken as sRGB, as 8-bit ones are, not as linear.
-    png.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
-    bytes.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr)) {
-      Error = png.message;
-      return false;
-    }
-  }
-  SetSingleLevel(png.width, png.height, alpha, std::move(bytes), Image);
-  return true;
-}
-
-// ---- BMP and TGA through stb
-
-// The bytes a BMP or TGA header says the file holds at least, so that a short file never reaches
-// the decoder's allocation. stb reads past the end as zeros and would decode a picture of nothing.
-uint64_t DeclaredBytes(const uint8_t* Data, size_t Size, uint64_t Width, uint64_t Height) {
-  // stb reads only uncompressed BMP.
-  if (Size >= 2 && Data[0] == 'B' && Data[1] == 'M') return BmpDeclaredBytes(Data, Size, Width, Height);
-  const uint64_t mapped = Data[1] == 1 ? ReadLittle16(Data, Size, 5) * uint64_t((Data[7] + 7) / 8) : 0;
-  const uint64_t start = 18 + uint64_t(Data[0]) + mapped, pixel = (uint64_t(Data[16]) + 7) / 8;
-  // Run-length packets cover at most 128 pixels each.
-  if (Data[2] & 8) return start + (Width * Height + 127) / 128 * (1 + pixel);
-  return start + Width * Height * pixel;
-}
-
-bool ReadStbImage(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHeight, TDecodedImage& Image,
-                  std::string& Error) {
-  const bool bmp = Size >= 2 && Data[0] == 'B' && Data[1] == 'M';
-  int w = 0, h = 0, channels = 0;
-  if (Size > INT_MAX || Size < 18 || !stbi_info_from_memory(Data, int(Size), &w, &h, &channels)) {
-    // TGA files carry no signature: what is none of the others is no image file at all.
-    Error = bmp ? "a BMP file whose header the reader cannot read" : "not a JPEG, PNG, BMP, TGA or DDS file";
+  std::vector<png_bytep> rows;
+  if (!DecodePng(source, MaxWidth, MaxHeight, w, h, alpha, bytes, rows)) {
+    if (FitsDevice(w, h, MaxWidth, MaxHeight, Error)) Error = source.Message;
     return false;
   }
-  // A BMP with rows from the top gives a negative height.
-  if (h < 0 && h > INT_MIN) h = -h;
-  if (w <= 0 || h <= 0) {
-    Error = SizeText(uint64_t(std::max(w, 0)), uint64_t(std::max(h, 0))) + " pixels";
-    return false;
-  }
-  if (!FitsDevice(uint32_t(w), uint32_t(h), MaxWidth, MaxHeight, Error)) return false;
-  const uint64_t declared = DeclaredBytes(Data, Size, uint64_t(w), uint64_t(h));
-  if (declared > Size) {
-    Error = SizeText(uint64_t(w), uint64_t(h)) + " pixels need " + std::to_string(declared) + " bytes, the file holds " +
-            std::to_string(Size);
-    return false;
-  }
-  int dw = 0, dh = 0;
-  std::unique_ptr<stbi_uc, void (*)(void*)> rgba(stbi_load_from_memory(Data, int(Size), &dw, &dh, &channels, 4),
-                                                 stbi_image_free);
-  if (!rgba || dw != w || dh != h) {
-    Error = std::string(bmp ? "a BMP" : "a TGA") + " file the reader cannot read (" +
-            (rgba ? "its size changed between two readings" : stbi_failure_reason()) + ")";
-    return false;
-  }
-  const bool alpha = channels == 2 || channels == 4;
-  std::vector<uint8_t> bytes(size_t(w) * size_t(h) * 4);
-  const stbi_uc* in = rgba.get();
-  for (size_t i = 0; i < bytes.size(); i += 4) {
-    bytes[i] = in[i + 2];
-    bytes[i + 1] = in[i + 1];
-    bytes[i + 2] = in[i];
-    bytes[i + 3] = alpha ? in[i + 3] : 255;
-  }
-  SetSingleLevel(uint32_t(w), uint32_t(h), alpha, std::move(bytes), Image);
+  SetSingleLevel(w, h, alpha, std::move(bytes), Image);
   return true;
 }
 
@@ -430,7 +398,13 @@ bool DecodeImageFile(const void* Data, size_t Size, uint32_t MaxWidth, uint32_t 
   if (IsDdsFile(bytes, Size)) read = ReadDdsFile(bytes, Size, MaxWidth, MaxHeight, Image, refused);
   else if (IsPngFile(bytes, Size)) read = ReadPng(bytes, Size, MaxWidth, MaxHeight, Image, refused);
   else if (IsJpegFile(bytes, Size)) read = ReadJpeg(bytes, Size, MaxWidth, MaxHeight, Image, refused, warned);
-  else read = ReadStbImage(bytes, Size, MaxWidth, MaxHeight, Image, refused);
+  else if (IsBmpFile(bytes, Size)) read = ReadBmpFile(bytes, Size, MaxWidth, MaxHeight, Image, refused);
+  // TGA files carry no signature: what is none of the others is no image file at all.
+  else if (IsTgaFile(bytes, Size)) read = ReadTgaFile(bytes, Size, MaxWidth, MaxHeight, Image, refused);
+  else {
+    refused = "not a JPEG, PNG, BMP, TGA or DDS file";
+    read = false;
+  }
   if (Error) *Error = refused;
   if (Warning) *Warning = warned;
   return read;

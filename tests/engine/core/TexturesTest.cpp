@@ -113,6 +113,15 @@ TEST_F(TextureList, AnImageHeaderThatDeclaresMoreThanItsFileHoldsIsAnErrorNaming
   for (const auto& b : bmpHeader) bmp[b[0]] = char(b[1]);
   const uint8_t tgaHeader[][2] = {{2, 2}, {13, 0x10}, {15, 0x10}, {16, 24}};
   for (const auto& b : tgaHeader) tga[b[0]] = char(b[1]);
+  // 16 x 16 run-length coded, of three runs of 64 pixels: a copy cut short.
+  std::string cutTga(18, '\0');
+  cutTga[2] = 10;
+  cutTga[12] = cutTga[14] = 16;
+  cutTga[16] = 24;
+  for (int run = 0; run < 3; ++run) cutTga += std::string("\xBF\x20\x40\x60", 4);
+  // A PNG's header, then a text chunk that declares 1 GiB and holds 16 bytes.
+  const std::string png = ImageFile(".png", 0xFF00FF00).substr(0, 33) + std::string("\x40\0\0\0tEXt", 8) +
+                          std::string(16, 'a');
   const struct {
     const char* Name;
     std::string File, Line;
@@ -121,6 +130,11 @@ TEST_F(TextureList, AnImageHeaderThatDeclaresMoreThanItsFileHoldsIsAnErrorNaming
                                   "file holds 54"},
       {"Textures\\Huge.tga", tga, "ERROR> Image file Textures\\Huge.tga: 4096 x 4096 pixels need 50331666 bytes, the "
                                   "file holds 18"},
+      {"Textures\\Cut.tga", cutTga,
+       "ERROR> Image file Textures\\Cut.tga: 16 x 16 pixels, the run-length packets end after 192"},
+      {"Textures\\Text.png", png,
+       "ERROR> Image file Textures\\Text.png: the file ends inside chunk tEXt: its 1073741824 bytes and CRC need "
+       "1073741828, 16 are left"},
   };
   for (const auto& c : cases) {
     std::string path = c.Name;

@@ -3,7 +3,6 @@
 #include "tests/support/ImageWriter.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include "platform/gpu/DecodedImage.h"
 #include "platform/gpu/ImageFile.h"
 #include "tests/platform/gpu/GpuFixture.h"
 
@@ -191,10 +191,13 @@ TEST_F(ImageFile, PngFilesOfPalettesAnd16BitsKeepTheirValues) {
   EXPECT_EQ(Level(deep)[0], 0xFF000204u);
 }
 
-// A PNG of 16-bit samples written by libpng: Channels 1 (grey), 2 (grey and alpha), 3 (RGB) or 4
-// (RGBA), of sample c at (x, y) Sample(x, y, c), with a gamma chunk of Gamma x 100000 unless 0.
-Bytes Png16(uint32_t Width, uint32_t Height, int Channels, bool Interlaced,
-            const std::function<uint16_t(uint32_t, uint32_t, int)>& Sample, png_fixed_point Gamma = 0) {
+using TSample = std::function<uint16_t(uint32_t, uint32_t, int)>;
+using TPngChunks = std::function<void(png_structp, png_infop)>;
+
+// A PNG of Bits-bit samples (8 or 16) written by libpng: Channels 1 (grey), 2 (grey and alpha), 3
+// (RGB) or 4 (RGBA), of sample c at (x, y) Sample(x, y, c), with the chunks that Chunks sets.
+Bytes Png(uint32_t Width, uint32_t Height, int Channels, int Bits, bool Interlaced, const TSample& Sample,
+          const TPngChunks& Chunks = {}) {
   static constexpr int kTypes[5] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
                                     PNG_COLOR_TYPE_RGB_ALPHA};
   Bytes file;
@@ -207,18 +210,20 @@ Bytes Png16(uint32_t Width, uint32_t Height, int Channels, bool Interlaced,
         out->insert(out->end(), data, data + size);
       },
       nullptr);
-  png_set_IHDR(png, info, Width, Height, 16, kTypes[Channels], Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, Width, Height, Bits, kTypes[Channels], Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (Gamma) png_set_gAMA_fixed(png, info, Gamma);
+  if (Chunks) Chunks(png, info);
   png_write_info(png, info);
-  std::vector<Bytes> rows(Height, Bytes(size_t(Width) * Channels * 2));
+  const size_t bytes = size_t(Bits / 8);
+  std::vector<Bytes> rows(Height, Bytes(size_t(Width) * Channels * bytes));
   std::vector<png_bytep> pointers;
   for (uint32_t y = 0; y < Height; ++y) {
     for (uint32_t x = 0; x < Width; ++x)
       for (int c = 0; c < Channels; ++c) {
         const uint16_t v = Sample(x, y, c);
-        rows[y][(x * Channels + c) * 2] = uint8_t(v >> 8);
-        rows[y][(x * Channels + c) * 2 + 1] = uint8_t(v);
+        uint8_t* at = &rows[y][(x * Channels + c) * bytes];
+        if (bytes == 2) *at++ = uint8_t(v >> 8);
+        *at = uint8_t(v);
       }
     pointers.push_back(rows[y].data());
   }
@@ -240,7 +245,7 @@ TEST_F(ImageFile, SixteenBitPngFilesKeepTheirValuesInterlacedOrNot) {
   for (const int channels : {1, 2, 3, 4})
     for (const bool interlaced : {false, true}) {
       const std::string name = std::to_string(channels) + " channels" + (interlaced ? ", interlaced" : "");
-      const PTexture t = Load(Png16(w, h, channels, interlaced, [&](uint32_t x, uint32_t y, int c) {
+      const PTexture t = Load(Png(w, h, channels, 16, interlaced, [&](uint32_t x, uint32_t y, int c) {
         return sample(x, y, kMeaning[channels][c]);
       }));
       ASSERT_TRUE(t) << name;
@@ -258,16 +263,56 @@ TEST_F(ImageFile, SixteenBitPngFilesKeepTheirValuesInterlacedOrNot) {
         }
       EXPECT_EQ(wrong, 0) << name << ": the first texel reads " << std::hex << px[0];
     }
-  // A file of linear samples becomes sRGB whether it is interlaced or not.
-  const auto linear = [&](bool interlaced) {
-    return Level(Load(Png16(w, h, 3, interlaced, sample, 100000)));
+}
+
+TEST_F(ImageFile, PngSamplesAreReadAsStoredWhateverTheFileSaysOfItsColours) {
+  // A normal map's kind of data: red x * 7, green y * 13, blue 128 (in 8 bits, or their 16-bit twins).
+  const auto sample = [](uint32_t x, uint32_t y, int c) {
+    const uint32_t values[3] = {x * 7, y * 13, 128};
+    return uint16_t(values[c]);
   };
-  const std::vector<uint32_t> plain = linear(false), interlaced = linear(true);
-  const auto encoded = [](uint32_t v) { return uint32_t(std::lround(std::pow(v / 65535.0, 1 / 2.2) * 255)); };
-  EXPECT_TRUE(ColorNear(plain[1], 0xFF000000 | encoded(1000) << 16 | encoded(1300), 2)) << std::hex << plain[1];
-  int differ = 0;
-  for (size_t i = 0; i < plain.size(); ++i) differ += !ColorNear(plain[i], interlaced[i], 1);
-  EXPECT_EQ(differ, 0);
+  const TPngChunks linear = [](png_structp p, png_infop i) { png_set_gAMA_fixed(p, i, PNG_GAMMA_LINEAR); };
+  const TPngChunks calibrated = [](png_structp p, png_infop i) {
+    png_set_gAMA_fixed(p, i, 45455);
+    png_set_cHRM_fixed(p, i, 31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000);
+  };
+  const TPngChunks srgb = [](png_structp p, png_infop i) {
+    png_set_sRGB(p, i, PNG_sRGB_INTENT_PERCEPTUAL);
+    png_text text{};
+    text.compression = PNG_TEXT_COMPRESSION_zTXt;
+    text.key = const_cast<char*>("Comment");
+    text.text = const_cast<char*>("a normal map");
+    png_set_text(p, i, &text, 1);
+  };
+  const struct {
+    const char* Name;
+    int Bits;
+    bool Interlaced;
+    const TPngChunks& Chunks;
+  } cases[] = {
+      {"8 bits, gamma 1.0", 8, false, linear},       {"8 bits, gamma 1.0, interlaced", 8, true, linear},
+      {"16 bits, gamma 1.0", 16, false, linear},     {"16 bits, gamma 1.0, interlaced", 16, true, linear},
+      {"8 bits, gamma and chromaticities", 8, false, calibrated},
+      {"8 bits, sRGB and text", 8, false, srgb},
+  };
+  constexpr uint32_t w = 33, h = 17;
+  for (const auto& c : cases) {
+    const auto stored = [&](uint32_t x, uint32_t y, int k) { return uint16_t(sample(x, y, k) * (c.Bits == 16 ? 257 : 1)); };
+    const std::vector<uint32_t> px = Level(Load(Png(w, h, 3, c.Bits, c.Interlaced, stored, c.Chunks)));
+    ASSERT_EQ(px.size(), size_t(w) * h) << c.Name;
+    int wrong = 0;
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x)
+        wrong += px[y * w + x] != (0xFF000000 | uint32_t(sample(x, y, 0)) << 16 | uint32_t(sample(x, y, 1)) << 8 | 128);
+    EXPECT_EQ(wrong, 0) << c.Name << ": texel 1 reads " << std::hex << px[1];
+  }
+}
+
+// Where the last scan of a JPEG file starts.
+size_t LastScan(const Bytes& File) {
+  size_t last = File.size() - 2;
+  while (last > 0 && !(File[last] == 0xFF && File[last + 1] == 0xDA)) --last;
+  return last;
 }
 
 TEST_F(ImageFile, AProgressiveJpegOfTooManyScansIsRefused) {
@@ -275,8 +320,7 @@ TEST_F(ImageFile, AProgressiveJpegOfTooManyScansIsRefused) {
   const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   ASSERT_GT(file.size(), 4u);
   // The last scan (from its start-of-scan marker to the end-of-image one) again and again.
-  size_t last = file.size() - 2;
-  while (last > 0 && !(file[last] == 0xFF && file[last + 1] == 0xDA)) --last;
+  const size_t last = LastScan(file);
   ASSERT_GT(last, 0u);
   for (const auto& [repeats, loads] : {std::pair{100, true}, std::pair{300, false}}) {
     Bytes many(file.begin(), file.end() - 2);
@@ -311,9 +355,11 @@ Bytes NoiseJpeg() {
   return jpg;
 }
 
-// A JPEG of Width x Height pixels of Components bytes each (1 grey, 3 RGB), as libjpeg writes it
-// with arithmetic or Huffman coding, in one scan or progressive.
-Bytes LibJpeg(int Width, int Height, int Components, const Bytes& Pixels, bool Arithmetic, bool Progressive) {
+// A JPEG of Width x Height pixels of Components bytes each (1 grey, 3 RGB, 4 CMYK), as libjpeg writes
+// it with arithmetic or Huffman coding, in one scan or progressive; CMYK pixels coded as Coded (CMYK
+// or YCCK), with or without the Adobe marker.
+Bytes LibJpeg(int Width, int Height, int Components, const Bytes& Pixels, bool Arithmetic, bool Progressive,
+              J_COLOR_SPACE Coded = JCS_CMYK, bool AdobeMarker = true) {
   jpeg_compress_struct info{};
   jpeg_error_mgr error;
   info.err = jpeg_std_error(&error);
@@ -324,8 +370,12 @@ Bytes LibJpeg(int Width, int Height, int Components, const Bytes& Pixels, bool A
   info.image_width = JDIMENSION(Width);
   info.image_height = JDIMENSION(Height);
   info.input_components = Components;
-  info.in_color_space = Components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  info.in_color_space = Components == 1 ? JCS_GRAYSCALE : Components == 3 ? JCS_RGB : JCS_CMYK;
   jpeg_set_defaults(&info);
+  if (Components == 4) {
+    jpeg_set_colorspace(&info, Coded);
+    info.write_Adobe_marker = AdobeMarker;
+  }
   jpeg_set_quality(&info, 90, TRUE);
   info.arith_code = Arithmetic;
   if (Progressive) jpeg_simple_progression(&info);
@@ -395,15 +445,17 @@ TEST_F(ImageFile, AJpegThatEndsEarlyOrHoldsFarTooLittleCodedDataIsRefused) {
 }
 
 TEST_F(ImageFile, AJpegThatLacksOnlyItsEndMarkerLoadsWhole) {
-  const Bytes rgb = Noise(40 * 24 * 3, 3);
+  // Four rows of blocks of 16 lines.
+  const Bytes rgb = Noise(40 * 64 * 3, 3);
   const struct {
     const char* Name;
     Bytes File;
-    std::string Warning;  // of the file without its end marker
+    bool Progressive;
   } cases[] = {
-      {"one scan", NoiseJpeg(), ""},
-      // Whole scans could be missing as well, which only a warning can tell.
-      {"progressive", LibJpeg(40, 24, 3, rgb, false, true), "Premature end of JPEG file"},
+      {"one scan", NoiseJpeg(), false},
+      {"progressive", LibJpeg(40, 64, 3, rgb, false, true), true},
+      {"arithmetic", LibJpeg(40, 64, 3, rgb, true, false), false},
+      {"arithmetic progressive", LibJpeg(40, 64, 3, rgb, true, true), true},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(Bytes(c.File.end() - 2, c.File.end()), kEndOfImage) << c.Name;
@@ -412,9 +464,20 @@ TEST_F(ImageFile, AJpegThatLacksOnlyItsEndMarkerLoadsWhole) {
     EXPECT_EQ(warning, "") << c.Name;
     ASSERT_FALSE(whole.empty()) << c.Name;
     EXPECT_EQ(Decoded(Bytes(c.File.begin(), c.File.end() - 2), warning), whole) << c.Name;
-    EXPECT_EQ(warning, c.Warning) << c.Name;
-    const TRefusal cut[] = {{c.Name, Bytes(c.File.begin(), c.File.end() - 40), "the file ends before its image"}};
-    ExpectRefused(cut);
+    EXPECT_EQ(warning, "") << c.Name;
+    if (c.Progressive) {
+      // Without its last scan (and the tables before it) the picture lacks detail, which only a
+      // warning tells.
+      size_t end = LastScan(Bytes(c.File.begin(), c.File.begin() + long(LastScan(c.File)))) + 2;
+      while (!(c.File[end] == 0xFF && c.File[end + 1] != 0 && (c.File[end + 1] & 0xF8) != 0xD0)) ++end;
+      EXPECT_FALSE(Decoded(Bytes(c.File.begin(), c.File.begin() + long(end)), warning).empty()) << c.Name;
+      EXPECT_EQ(warning, "Premature end of JPEG file") << c.Name;
+    } else {
+      const size_t data = FirstScanData(c.File);
+      const TRefusal cut[] = {{c.Name, Bytes(c.File.begin(), c.File.begin() + long(data + (c.File.size() - data) / 2)),
+                               "the file ends before its image"}};
+      ExpectRefused(cut);
+    }
   }
 }
 
@@ -440,7 +503,35 @@ TEST_F(ImageFile, ArithmeticCodedJpegsLoadAsTheirHuffmanCodedTwins) {
   EXPECT_EQ(std::count(texels.begin(), texels.end(), 0xFF808080), long(texels.size()));
 }
 
-TEST_F(ImageFile, AnArithmeticCodedJpegWithoutCodedDataOrItsEndIsRefused) {
+TEST_F(ImageFile, CmykAndYcckJpegsBecomeRgb) {
+  // Quadrants of 16 x 16 of inks: cyan; magenta and yellow; half black; none.
+  constexpr int side = 32;
+  constexpr uint8_t kInks[4][4] = {{255, 0, 0, 0}, {0, 255, 255, 0}, {0, 0, 0, 128}, {0, 0, 0, 0}};
+  constexpr uint32_t kColours[4] = {0xFF00FFFF, 0xFFFF0000, 0xFF7F7F7F, 0xFFFFFFFF};
+  const auto pixels = [&](bool Inverted) {
+    Bytes b;
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x)
+        for (const uint8_t ink : kInks[y / 16 * 2 + x / 16]) b.push_back(Inverted ? uint8_t(255 - ink) : ink);
+    return b;
+  };
+  // Adobe's programs store the inks inverted, and say so by their marker.
+  const struct {
+    const char* Name;
+    J_COLOR_SPACE Coded;
+    bool Adobe;
+  } cases[] = {{"CMYK", JCS_CMYK, true}, {"YCCK", JCS_YCCK, true}, {"CMYK without the Adobe marker", JCS_CMYK, false}};
+  for (const auto& c : cases) {
+    std::string warning;
+    const std::vector<uint32_t> px = Decoded(LibJpeg(side, side, 4, pixels(c.Adobe), false, false, c.Coded, c.Adobe), warning);
+    ASSERT_EQ(px.size(), size_t(side * side)) << c.Name;
+    EXPECT_EQ(warning, "") << c.Name;
+    for (int q = 0; q < 4; ++q)
+      EXPECT_TRUE(ColorNear(px[size_t((q / 2 * 16 + 8) * side + q % 2 * 16 + 8)], kColours[q], 4)) << c.Name << " " << q;
+  }
+}
+
+TEST_F(ImageFile, AnArithmeticCodedJpegWithoutCodedDataIsRefused) {
   for (const int components : {1, 3}) {
     const std::string name = components == 1 ? "grey" : "RGB";
     const Bytes file = LibJpeg(64, 64, components, Noise(64 * 64 * size_t(components), 9), true, false);
@@ -450,8 +541,6 @@ TEST_F(ImageFile, AnArithmeticCodedJpegWithoutCodedDataOrItsEndIsRefused) {
         {"headers of 4096 x 4096 and their end", Join(big, kEndOfImage),
          "4096 x 4096 pixels need at least 1 byte of coded data, the file holds 0"},
         {"headers of 4096 x 4096 only", big, "the file ends before its image"},
-        // Arithmetic-coded data tells nothing where it runs out: without its end the file may be cut anywhere.
-        {"without its end marker", Bytes(file.begin(), file.end() - 2), "the file ends before its image"},
     };
     for (const TRefusal& c : cases) {
       const TRefusal one[] = {{c.Name, c.File, c.Error}};
@@ -620,7 +709,11 @@ TEST_F(ImageFile, FilesThatCannotBecomeATextureFail) {
   TDds cube;
   cube.Caps2 = 0xFE00;
   cube.Data = Bytes(64 * 6, 0);
-  TDds dx10{.PfFlags = 0x4, .FourCC = 0x30315844, .Data = Bytes(64, 0)};
+  // The extended header of a DXGI layout (71, BC1), and the same cut inside it.
+  Bytes dx10Header = Texels({71, 3, 0, 1, 0}, 32);
+  dx10Header.resize(dx10Header.size() + 8);
+  TDds dx10{.PfFlags = 0x4, .FourCC = 0x30315844, .Data = dx10Header};
+  TDds dx10Cut{.PfFlags = 0x4, .FourCC = 0x30315844, .Data = Bytes(10, 0)};
   TDds zero;
   zero.Width = 0;
   TDds oddBits{.Bits = 12, .Data = Bytes(64, 0)};
@@ -633,6 +726,12 @@ TEST_F(ImageFile, FilesThatCannotBecomeATextureFail) {
   Bytes badHeaderCrc = png, badDataCrc = png;
   badHeaderCrc[29] ^= 1;
   badDataCrc[41 + (size_t(png[35]) << 8 | png[36])] ^= 1;
+  // Its header, then a text chunk that declares 1 GiB and holds 16 bytes.
+  Bytes hugeText(png.begin(), png.begin() + 33);
+  const Bytes textHeader = {0x40, 0, 0, 0, 't', 'E', 'X', 't'};
+  hugeText.insert(hugeText.end(), textHeader.begin(), textHeader.end());
+  hugeText.resize(hugeText.size() + 16, 'a');
+  const uint32_t idat = uint32_t(png[35]) << 8 | png[36];
   Bytes wide;
   const std::vector<uint8_t> wideRow(size_t(caps.MaxTextureWidth + 1) * 3, 0);
   stbi_write_png_to_func(AppendBytes, &wide, int(caps.MaxTextureWidth + 1), 1, 3, wideRow.data(), 0);
@@ -650,15 +749,21 @@ TEST_F(ImageFile, FilesThatCannotBecomeATextureFail) {
       {"DDS without its last level", missingLevel.File(), "level 1 (2 x 2 pixels) needs 16 bytes, 3 are left"},
       {"DDS wider than the device's textures", tooWide.File(), "4097 x 4 pixels, larger than the device's textures (4096 x 4096)"},
       {"DDS cube map", cube.File(), "a cube map or volume texture, which the reader does not take"},
-      {"DDS with an extended header", dx10.File(), "a texel layout the reader does not take"},
+      {"DDS with an extended header", dx10.File(), "a DX10 header, DXGI format 71, which the reader does not take"},
+      {"DDS cut inside its extended header", dx10Cut.File(), "the file ends inside its DX10 header"},
       {"DDS of width 0", zero.File(), "0 x 4 pixels"},
       {"DDS of 12-bit texels", oddBits.File(), "a texel layout the reader does not take"},
       {"DDS header cut short", Bytes(header.begin(), header.begin() + 60), "the file ends inside its DDS header"},
       {"PNG wider than the device's textures", wide, "4097 x 1 pixels, larger than the device's textures (4096 x 4096)"},
-      {"PNG cut short", Bytes(png.begin(), png.begin() + 40), "read beyond end of data"},
+      {"PNG cut inside a chunk header", Bytes(png.begin(), png.begin() + 40), "the file ends before its image"},
+      {"PNG cut inside its image data", Bytes(png.begin(), png.begin() + 46),
+       "the file ends inside chunk IDAT: its " + std::to_string(idat) + " bytes and CRC need " + std::to_string(idat + 4) +
+           ", 5 are left"},
+      {"PNG of a text chunk of 1 GiB in 57 bytes", hugeText,
+       "the file ends inside chunk tEXt: its 1073741824 bytes and CRC need 1073741828, 16 are left"},
       {"PNG whose header fails its CRC", badHeaderCrc, "IHDR: CRC error"},
       {"PNG whose image data fails its CRC", badDataCrc, "IDAT: CRC error"},
-      {"BMP of a header size no BMP has", badBmp, "a BMP file whose header the reader cannot read"},
+      {"BMP of a header size no BMP has", badBmp, "a BMP header of 7 bytes, which the reader does not take"},
       {"JPEG whose Huffman counts exceed 256, cut short", hugeCounts, "Premature end of JPEG file"},
       {"JPEG whose Huffman counts exceed 256", brokenHuffman, "Bogus Huffman table definition"},
       {"16-bit PNM", Bytes{'P', '5', ' ', '1', ' ', '1', ' ', '6', '5', '5', '3', '5', ' ', 0xFF},
@@ -736,6 +841,285 @@ TEST_F(ImageFile, HeadersThatDeclareMorePixelsThanTheFileHoldsAreRefusedBeforeDe
     const bool topFirst = file[0] != 'B' || file[25] == 0xFF;
     EXPECT_TRUE(ColorNear(Level(t)[0], topFirst ? 0xFFFF0000 : 0xFF0000FF, 0)) << file.size();
   }
+}
+
+// That File decodes to Expected (0xAARRGGBB values, top row first), with alpha only when Alpha says.
+void ExpectPicture(const char* Name, const Bytes& File, const std::vector<uint32_t>& Expected, bool Alpha) {
+  TDecodedImage image;
+  std::string error;
+  ASSERT_TRUE(DecodeImageFile(File.data(), File.size(), 4096, 4096, image, &error)) << Name << ": " << error;
+  EXPECT_EQ(image.Format, Alpha ? TFormat::A8R8G8B8 : TFormat::X8R8G8B8) << Name;
+  std::vector<uint32_t> pixels;
+  const Bytes& b = image.Levels.at(0).Bytes;
+  for (size_t i = 0; i + 4 <= b.size(); i += 4)
+    pixels.push_back((Alpha ? uint32_t(b[i + 3]) << 24 : 0xFF000000) | uint32_t(b[i + 2]) << 16 | uint32_t(b[i + 1]) << 8 | b[i]);
+  EXPECT_EQ(pixels, Expected) << Name;
+}
+
+// The picture the BMP and TGA cases draw, 4 x 2: red, green, blue, white on its top row and the same
+// backwards below.
+constexpr uint32_t kR = 0xFFFF0000, kG = 0xFF00FF00, kB = 0xFF0000FF, kW = 0xFFFFFFFF, kK = 0xFF000000;
+const std::vector<uint32_t> kPicture = {kR, kG, kB, kW, kW, kB, kG, kR};
+// Its colours as a palette of 0xRRGGBB entries, in that order.
+const std::vector<uint32_t> kPalette = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+
+// The picture's pixels in the order a file stores them: rows from the bottom unless TopDown, each
+// from the right when RightToLeft; each through Code.
+std::vector<uint32_t> Stored(bool TopDown, bool RightToLeft, const std::function<uint32_t(uint32_t)>& Code) {
+  std::vector<uint32_t> out;
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 4; ++c) out.push_back(Code(kPicture[size_t((TopDown ? r : 1 - r) * 4 + (RightToLeft ? 3 - c : c))]));
+  return out;
+}
+
+uint32_t IndexOf(uint32_t Colour) { return uint32_t(std::find(kPicture.begin(), kPicture.begin() + 4, Colour) - kPicture.begin()); }
+uint32_t Rgb(uint32_t Colour) { return Colour & 0xFFFFFF; }
+// A colour of 8-bit channels with Bits bits each at the shifts Red, Green, Blue (and Alpha).
+uint32_t Packed(uint32_t Colour, int Bits, int Red, int Green, int Blue, int Alpha = -1, uint32_t A = 0) {
+  const auto channel = [&](int Shift) { return (Colour >> Shift & 255) >> (8 - Bits); };
+  return channel(16) << Red | channel(8) << Green | channel(0) << Blue | (Alpha >= 0 ? A << Alpha : 0);
+}
+
+// A BMP file: the file header, an information header of HeaderBytes (OS/2's of 12 has 16-bit sizes
+// and palette entries of 3 bytes), Masks after a 40-byte header or inside a larger one, Palette
+// (0xRRGGBB entries), then Pixels as stored, where the file header's offset points.
+struct TBmp {
+  uint32_t HeaderBytes = 40;
+  int32_t Width = 4, Height = 2;  // Height below 0: rows from the top
+  uint16_t Bits = 8;
+  uint32_t Compression = 0, Colours = 0;
+  std::vector<uint32_t> Masks = {}, Palette = {};
+  Bytes Pixels = {};
+
+  Bytes File() const {
+    Bytes b(14 + HeaderBytes, 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    Put32(b, 14, HeaderBytes);
+    if (HeaderBytes == 12) {
+      const Bytes sizes = Texels({uint32_t(Width), uint32_t(Height), 1, Bits}, 16);
+      std::copy(sizes.begin(), sizes.end(), b.begin() + 18);
+    } else {
+      Put32(b, 18, uint32_t(Width));
+      Put32(b, 22, uint32_t(Height));
+      b[26] = 1;
+      b[28] = uint8_t(Bits);
+      Put32(b, 30, Compression);
+      Put32(b, 46, Colours);
+    }
+    for (size_t i = 0; i < Masks.size(); ++i) {
+      if (HeaderBytes == 40) b.resize(b.size() + 4);
+      Put32(b, HeaderBytes == 40 ? b.size() - 4 : 54 + 4 * i, Masks[i]);
+    }
+    for (const uint32_t c : Palette) {
+      const Bytes entry = Texels({c}, HeaderBytes == 12 ? 24 : 32);
+      b.insert(b.end(), entry.begin(), entry.end());
+    }
+    Put32(b, 10, uint32_t(b.size()));
+    b.insert(b.end(), Pixels.begin(), Pixels.end());
+    Put32(b, 2, uint32_t(b.size()));
+    return b;
+  }
+};
+
+// Rows of four values of Bits bits each, the first in the high bits of a byte below 8 bits, each
+// row padded to 4 bytes as BMP rows are.
+Bytes BmpRows(const std::vector<uint32_t>& Values, uint32_t Bits) {
+  Bytes out;
+  for (size_t row = 0; row < Values.size(); row += 4) {
+    Bytes r;
+    if (Bits >= 8) r = Texels(std::vector<uint32_t>(Values.begin() + long(row), Values.begin() + long(row) + 4), Bits);
+    else {
+      r.assign((4 * Bits + 7) / 8, 0);
+      for (uint32_t x = 0; x < 4; ++x) r[x * Bits / 8] |= uint8_t(Values[row + x] << (8 - Bits - x * Bits % 8));
+    }
+    r.resize((r.size() + 3) / 4 * 4);
+    out.insert(out.end(), r.begin(), r.end());
+  }
+  return out;
+}
+
+TEST_F(ImageFile, EveryCommonBmpKindDrawsItsPicture) {
+  const auto up = [](const std::function<uint32_t(uint32_t)>& Code) { return Stored(false, false, Code); };
+  const std::vector<uint32_t> indices = up(IndexOf);
+  const auto rgb555 = [](uint32_t c) { return Packed(c, 5, 10, 5, 0); };
+  const std::vector<uint32_t> halfAlpha = {0x80FF0000, 0x8000FF00, 0x800000FF, 0x80FFFFFF,
+                                           0x80FFFFFF, 0x800000FF, 0x8000FF00, 0x80FF0000};
+  const struct {
+    const char* Name;
+    TBmp Bmp;
+    std::vector<uint32_t> Expected;
+    bool Alpha = false;
+  } cases[] = {
+      {"8-bit palette", {.Palette = kPalette, .Pixels = BmpRows(indices, 8)}, kPicture},
+      {"8-bit palette, rows from the top",
+       {.Height = -2, .Palette = kPalette, .Pixels = BmpRows(Stored(true, false, IndexOf), 8)}, kPicture},
+      {"4-bit palette", {.Bits = 4, .Palette = kPalette, .Pixels = BmpRows(indices, 4)}, kPicture},
+      {"2-bit palette", {.Bits = 2, .Palette = kPalette, .Pixels = BmpRows(indices, 2)}, kPicture},
+      {"1-bit palette", {.Bits = 1, .Palette = {0, 0xFFFFFF}, .Pixels = BmpRows({0, 1, 0, 0, 1, 0, 1, 1}, 1)},
+       {kW, kK, kW, kW, kK, kW, kK, kK}},
+      {"OS/2 header, palette entries of 3 bytes", {.HeaderBytes = 12, .Palette = kPalette, .Pixels = BmpRows(indices, 8)},
+       kPicture},
+      // Absolute mode (of an even and an odd count, padded), a run, end of line, end of bitmap.
+      {"RLE8", {.Compression = 1, .Palette = kPalette, .Pixels = {0, 4, 3, 2, 1, 0, 0, 0, 1, 0, 0, 3, 1, 2, 3, 0, 0, 1}},
+       kPicture},
+      // Two green, a delta of one right and one up, one white, then the end: skipped pixels take
+      // the first colour.
+      {"RLE8 with a delta and an early end", {.Compression = 1, .Palette = kPalette, .Pixels = {2, 1, 0, 2, 1, 1, 1, 3, 0, 1}},
+       {kR, kR, kR, kW, kG, kG, kR, kR}},
+      // Absolute mode of three nibbles, a run of one, end of line; absolute mode of six (padded),
+      // two of them past the row's end, and the end.
+      {"RLE4", {.Bits = 4, .Compression = 2, .Palette = kPalette, .Pixels = {0, 3, 0x32, 0x10, 1, 0, 0, 0, 0, 6, 0x01, 0x23, 0x33, 0, 0, 1}},
+       kPicture},
+      {"16-bit", {.Bits = 16, .Pixels = BmpRows(up(rgb555), 16)}, kPicture},
+      {"16-bit 565 by bit fields",
+       {.Bits = 16, .Compression = 3, .Masks = {0xF800, 0x7E0, 0x1F},
+        .Pixels = BmpRows(up([](uint32_t c) { return (c >> 19 & 31) << 11 | (c >> 10 & 63) << 5 | (c >> 3 & 31); }), 16)},
+       kPicture},
+      {"16-bit with a palette", {.Bits = 16, .Colours = 4, .Palette = kPalette, .Pixels = BmpRows(up(rgb555), 16)},
+       kPicture},
+      {"24-bit", {.Bits = 24, .Pixels = BmpRows(up(Rgb), 24)}, kPicture},
+      {"24-bit with a palette", {.Bits = 24, .Colours = 4, .Palette = kPalette, .Pixels = BmpRows(up(Rgb), 24)},
+       kPicture},
+      {"32-bit, its fourth byte unused", {.Bits = 32, .Pixels = BmpRows(up([](uint32_t c) { return Rgb(c) | 0x40000000; }), 32)},
+       kPicture},
+      {"56-byte header, bit fields with alpha",
+       {.HeaderBytes = 56, .Bits = 32, .Compression = 3, .Masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+        .Pixels = BmpRows(up([](uint32_t c) { return Rgb(c) | 0x80000000; }), 32)},
+       halfAlpha, true},
+      {"V4 header, bit fields of red in the low byte",
+       {.HeaderBytes = 108, .Bits = 32, .Compression = 3, .Masks = {0xFF, 0xFF00, 0xFF0000, 0},
+        .Pixels = BmpRows(up([](uint32_t c) { return Packed(c, 8, 0, 8, 16); }), 32)},
+       kPicture},
+      {"V5 header, 16 bits of 4 each with alpha",
+       {.HeaderBytes = 124, .Bits = 16, .Compression = 3, .Masks = {0xF00, 0xF0, 0xF, 0xF000},
+        .Pixels = BmpRows(up([](uint32_t c) { return Packed(c, 4, 8, 4, 0, 12, 8); }), 16)},
+       {0x88FF0000, 0x8800FF00, 0x880000FF, 0x88FFFFFF, 0x88FFFFFF, 0x880000FF, 0x8800FF00, 0x88FF0000}, true},
+      {"indices past the palette", {.Colours = 2, .Palette = {0xFF0000, 0x00FF00}, .Pixels = BmpRows(indices, 8)},
+       {kR, kG, kK, kK, kK, kK, kG, kR}},
+  };
+  for (const auto& c : cases) ExpectPicture(c.Name, c.Bmp.File(), c.Expected, c.Alpha);
+}
+
+TEST_F(ImageFile, BmpFilesTheReaderCannotDrawAreRefusedWithWhatTheyLack) {
+  const TBmp rle{.Compression = 1, .Palette = kPalette, .Pixels = {0, 4, 3, 2, 1, 0, 0, 0, 1, 0, 0, 3, 1, 2, 3, 0, 0, 1}};
+  const Bytes whole = rle.File();
+  Bytes cut = whole, offset = TBmp{.Bits = 24, .Pixels = Bytes(24, 0)}.File();
+  // Without its end and its last two pixels.
+  cut.resize(cut.size() - 4);
+  Put32(offset, 10, 50);
+  const TRefusal cases[] = {
+      {"RLE8 cut short", cut, "4 x 2 pixels, the run-length data ends after 5"},
+      {"RLE8 of 4-bit pixels", TBmp{.Bits = 4, .Compression = 1, .Pixels = {0, 1}}.File(),
+       "a BMP file of 4-bit pixels of compression method 1, which the reader does not take"},
+      {"JPEG inside", TBmp{.Bits = 0, .Compression = 4, .Pixels = Bytes(8, 0)}.File(),
+       "a BMP file of JPEG data, which the reader does not take"},
+      {"pixels inside its headers", offset, "its pixels start at byte 50, inside its headers"},
+      {"width of 0", TBmp{.Width = 0}.File(), "0 x 2 pixels"},
+      {"header cut short", Bytes(whole.begin(), whole.begin() + 30), "the file ends inside its BMP header"},
+  };
+  ExpectRefused(cases);
+}
+
+// A TGA file: the header, an identification field of 3 bytes, the colour map Map (entries of
+// EntryBits, the first numbered MapFirst; none when empty), then Pixels as stored.
+struct TTga {
+  uint8_t Type = 2, Bits = 24, Descriptor = 0, EntryBits = 24;
+  uint16_t MapFirst = 0;
+  std::vector<uint32_t> Map = {};
+  Bytes Pixels = {};
+
+  Bytes File() const {
+    Bytes b(18, 0);
+    b[0] = 3;
+    b[1] = Map.empty() ? 0 : 1;
+    b[2] = Type;
+    const Bytes fields = Texels({MapFirst, uint32_t(Map.size())}, 16);
+    std::copy(fields.begin(), fields.end(), b.begin() + 3);
+    b[7] = Map.empty() ? 0 : EntryBits;
+    b[12] = 4;
+    b[14] = 2;
+    b[16] = Bits;
+    b[17] = Descriptor;
+    b.insert(b.end(), {'i', 'd', '!'});
+    const Bytes map = Texels(Map, (EntryBits + 7u) / 8 * 8);
+    b.insert(b.end(), map.begin(), map.end());
+    b.insert(b.end(), Pixels.begin(), Pixels.end());
+    return b;
+  }
+};
+
+TEST_F(ImageFile, EveryCommonTgaKindDrawsItsPicture) {
+  const auto stored = [](bool TopDown, bool RightToLeft, uint32_t Bits, const std::function<uint32_t(uint32_t)>& Code) {
+    return Texels(Stored(TopDown, RightToLeft, Code), Bits);
+  };
+  const auto rgb555 = [](uint32_t c) { return Packed(c, 5, 10, 5, 0); };
+  // Red and white carry alpha, green and blue none.
+  const auto rgba5551 = [](uint32_t c) { return Packed(c, 5, 10, 5, 0, 15, c == kR || c == kW); };
+  const std::vector<uint32_t> halfClear = {kR, kG & 0xFFFFFF, kB & 0xFFFFFF, kW, kW, kB & 0xFFFFFF, kG & 0xFFFFFF, kR};
+  const std::vector<uint32_t> argb = Stored(false, false, [](uint32_t c) { return c == kG ? 0x4000FF00 : c; });
+  // Indices 2 to 5 name the map's entries; 1 and 6 lie outside it.
+  const auto mapped = [](uint32_t c) { return IndexOf(c) + 2; };
+  Bytes outside = Texels(Stored(false, false, mapped), 8);
+  outside[0] = 1;
+  outside[7] = 6;
+  // Run-length packets: raw (white, blue, green), a run of two red across the rows' end, raw again.
+  Bytes rle = {0x02};
+  const Bytes firstThree = Texels({kW, kB, kG}, 32), red = Texels({kR}, 32), lastThree = Texels({kG, kB, kW}, 32);
+  rle.insert(rle.end(), firstThree.begin(), firstThree.end());
+  rle.push_back(0x81);
+  rle.insert(rle.end(), red.begin(), red.end());
+  rle.push_back(0x02);
+  rle.insert(rle.end(), lastThree.begin(), lastThree.end());
+  const struct {
+    const char* Name;
+    TTga Tga;
+    std::vector<uint32_t> Expected;
+    bool Alpha = false;
+  } cases[] = {
+      {"24-bit from the bottom left", {.Pixels = stored(false, false, 24, Rgb)}, kPicture},
+      {"24-bit from the top left", {.Descriptor = 0x20, .Pixels = stored(true, false, 24, Rgb)}, kPicture},
+      {"24-bit from the bottom right", {.Descriptor = 0x10, .Pixels = stored(false, true, 24, Rgb)}, kPicture},
+      {"24-bit from the top right", {.Descriptor = 0x30, .Pixels = stored(true, true, 24, Rgb)}, kPicture},
+      {"32-bit", {.Bits = 32, .Descriptor = 8, .Pixels = Texels(argb, 32)},
+       {kR, 0x4000FF00, kB, kW, kW, kB, 0x4000FF00, kR}, true},
+      {"15-bit", {.Bits = 15, .Pixels = stored(false, false, 16, rgb555)}, kPicture},
+      {"16-bit without alpha", {.Bits = 16, .Pixels = stored(false, false, 16, rgba5551)}, kPicture},
+      {"16-bit with alpha", {.Bits = 16, .Descriptor = 1, .Pixels = stored(false, false, 16, rgba5551)}, halfClear, true},
+      {"grey", {.Type = 3, .Bits = 8, .Pixels = Bytes{255, 128, 0, 255, 0, 128, 255, 0}},
+       {kK, 0xFF808080, kW, kK, kW, 0xFF808080, kK, kW}},
+      {"colour map from entry 2", {.Type = 1, .Bits = 8, .MapFirst = 2, .Map = kPalette, .Pixels = Texels(Stored(false, false, mapped), 8)},
+       kPicture},
+      {"colour map of 32-bit entries, indices outside it",
+       {.Type = 1, .Bits = 8, .EntryBits = 32, .MapFirst = 2, .Map = {kR, 0x8000FF00, kB, kW}, .Pixels = outside},
+       {kR, 0x8000FF00, kB, kK, kK, kB, 0x8000FF00, kR}, true},
+      {"true colour with a colour map it does not use", {.MapFirst = 0, .Map = kPalette, .Pixels = stored(false, false, 24, Rgb)},
+       kPicture},
+      {"run-length 32-bit", {.Type = 10, .Bits = 32, .Descriptor = 8, .Pixels = rle}, kPicture, true},
+  };
+  for (const auto& c : cases) ExpectPicture(c.Name, c.Tga.File(), c.Expected, c.Alpha);
+}
+
+TEST_F(ImageFile, TgaFilesTheReaderCannotDrawAreRefusedWithWhatTheyLack) {
+  // Run-length packets of three raw pixels and a run of two: five of eight pixels.
+  Bytes fivePixels = {0x02};
+  const Bytes three = Texels({kW, kB, kG}, 32);
+  fivePixels.insert(fivePixels.end(), three.begin(), three.end());
+  fivePixels.insert(fivePixels.end(), {0x81, 0, 0, 255, 255});
+  const TRefusal cases[] = {
+      {"run-length packets of five pixels", TTga{.Type = 10, .Bits = 32, .Pixels = fivePixels}.File(),
+       "4 x 2 pixels, the run-length packets end after 5"},
+      {"a raw packet cut short", TTga{.Type = 10, .Bits = 32, .Pixels = Bytes(fivePixels.begin(), fivePixels.begin() + 9)}.File(),
+       "4 x 2 pixels, the run-length packets end after 2"},
+      {"raw pixels cut short", TTga{.Pixels = Bytes(23, 0)}.File(), "4 x 2 pixels need 45 bytes, the file holds 44"},
+      {"12-bit true colour", TTga{.Bits = 12, .Pixels = Bytes(16, 0)}.File(),
+       "a TGA file of 12-bit true-colour pixels, which the reader does not take"},
+      {"colour-mapped without a map", TTga{.Type = 1, .Bits = 8, .Pixels = Bytes(8, 0)}.File(),
+       "a colour-mapped TGA file without a colour map"},
+      {"a map of 8-bit entries", TTga{.Type = 1, .Bits = 8, .EntryBits = 8, .Map = {1, 2}, .Pixels = Bytes(8, 0)}.File(),
+       "a TGA file of 8-bit colour-map entries, which the reader does not take"},
+  };
+  ExpectRefused(cases);
 }
 
 }  // namespace
