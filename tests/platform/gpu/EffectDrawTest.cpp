@@ -290,7 +290,7 @@ TEST_F(Effects, AShaderTheDeviceCannotDrawLeavesItsTechniqueForTheNext) {
       {"VertexShader = compile vs_2_0 Weighted();", "e.fx(4): error: Weighted: no vertex format carries BLENDWEIGHT"},
       {"PixelShader = compile ps_2_0 Positioned();", "e.fx(4): error: Positioned: the pixel stage is handed no NORMAL"},
       {"VertexShader = compile vs_2_0 Counted();",
-       "e.fx(4): error: TEXCOORD0 is not handed on: only float scalars and vectors are"},
+       "e.fx(4): error: TEXCOORD0 is not handed on: only float scalars, vectors and matrices on a numbered semantic are"},
       {"SRGBWriteEnable = true;", "e.fx(4): error: unknown state 'SRGBWriteEnable'"},
   };
   for (const auto& C : Cases) {

@@ -58,7 +58,7 @@ TEST_F(EffectSource, MessagesNameTheLinesOfTheFileAsWritten) {
       {Head + "technique T\n{\n  pass P { NoSuchState = LONG(1); }\n}\n", "(8): error: unknown state"},
       {Head + "float4 PS() : COLOR\n{\n  return Missing;\n}\ntechnique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n",
        "(8): error: 'Missing'"},
-      {Head + "\n#include \"Other.fx\"\n", "(7): error: '#include'"},
+      {Head + "\n#include \"Other.fx\"\n", "(7): error: #include \"Other.fx\": "},
   };
   for (const auto& C : Cases) {
     EXPECT_FALSE(Load(C.Text)) << C.Text;
