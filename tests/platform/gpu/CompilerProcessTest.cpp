@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "platform/gpu/CompilerProcess.h"
 #include "platform/gpu/Effect.h"
@@ -80,6 +81,42 @@ TEST(CompilerProcess, ThePreprocessorKeepsLinesAndRefusesIncludes) {
   EXPECT_EQ(Messages.rfind("p.fx(2): error: ", 0), 0u) << Messages;
 }
 
+// The preprocessor asks the engine for the files a text includes, naming the including file; what
+// they add counts in the bound on the text; each line of the result is placed in its own file.
+TEST(CompilerProcess, IncludedFilesAreAskedForAndPlaced) {
+  TCompilerProcess Compiler;
+  std::vector<TIncludeQuestion> Asked;
+  const TIncludeReader Reader = [&](const TIncludeQuestion& Q) -> TIncludeAnswer {
+    Asked.push_back(Q);
+    if (Q.Name == "big.fxh") return {true, "big.fxh", "float Big;\n" + std::string(600000, ' ') + "\n"};
+    if (Q.Name == "x.fxh") return {true, "dir/x.fxh", "float X1;\n#include \"y.fxh\"\nfloat X2;\n"};
+    if (Q.Name == "y.fxh") return {true, "dir/y.fxh", "float Y;"};  // no line break at its end
+    return {false, {}, "not here"};
+  };
+  std::string Result, Messages;
+  std::vector<TSourceSpan> Lines;
+  ASSERT_TRUE(Compiler.Preprocess("float A;\n#include \"x.fxh\"\nfloat B;\n", "p.fx", Result, Messages, Reader, &Lines))
+      << Messages;
+  EXPECT_EQ(Result, "float A;\n\nfloat X1;\n\nfloat Y;\n\nfloat X2;\n\nfloat B;\n");
+  ASSERT_EQ(Asked.size(), 2u);
+  EXPECT_EQ(Asked[0].Name, "x.fxh");
+  EXPECT_EQ(Asked[0].From, "p.fx");
+  EXPECT_EQ(Asked[1].From, "dir/x.fxh");
+  const std::vector<std::tuple<uint32_t, std::string, uint32_t>> Expected = {
+      {1, "", 1}, {3, "dir/x.fxh", 1}, {5, "dir/y.fxh", 1}, {7, "dir/x.fxh", 3}, {9, "", 3}};
+  ASSERT_EQ(Lines.size(), Expected.size());
+  for (size_t I = 0; I < Lines.size(); ++I)
+    EXPECT_EQ(std::tie(Lines[I].First, Lines[I].File, Lines[I].Line), Expected[I]) << I;
+  // A second 600 KB would pass the bound; the refusal names the line and says why.
+  Messages.clear();
+  EXPECT_FALSE(Compiler.Preprocess("#include \"big.fxh\"\n\n#include \"big.fxh\"\n", "p.fx", Result, Messages, Reader));
+  EXPECT_EQ(Messages, "p.fx(3): error: #include \"big.fxh\": the effect's text and the files it includes make more than "
+                      "the 1048576 bytes an effect may have\n");
+  Messages.clear();
+  EXPECT_FALSE(Compiler.Preprocess("#include \"x.fxh\"\n#include <gone.fxh>\n", "p.fx", Result, Messages, Reader));
+  EXPECT_EQ(Messages, "p.fx(2): error: #include \"gone.fxh\": not here\n");
+}
+
 // Every line names the file and a line of it as the file has them: a #line directive changes no
 // number, whatever file or line it names; a line the front end places nowhere ("0:0:") takes the
 // nearest place named.
@@ -101,6 +138,9 @@ TEST(CompilerProcess, FrontEndMessagesNameTheirPlaceOnce) {
        "m.fx(3): error: at column 37, HLSL parsing failed."},
       {"a line past the front end's numbers, continued", "#line \\\n 4294967295\nfloat4 PS() : COLOR { return Missing; }\n",
        true, "m.fx(3): error: 'Missing' : unknown variable "},
+      // the SPIR-V step's note, which would otherwise make the swizzle a constant
+      {"a swizzle of a matrix's elements", "float4x4 V;\nfloat4 PS() : COLOR { return float4(V._m02_m12_m22, 1); }\n",
+       true, "m.fx(2): error: missing functionality: matrix swizzle"},
       {"a comment's start in a string", "string S = \"/*\";\n#line 50\nfloat4 PS() : COLOR { return Missing; }\n", true,
        "m.fx(3): error: 'Missing' : unknown variable "},
   };

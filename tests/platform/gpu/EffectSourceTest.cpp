@@ -66,6 +66,17 @@ TEST_F(EffectSource, MessagesNameTheLinesOfTheFileAsWritten) {
   }
 }
 
+// What the front end warns of in a shader that compiles reaches the effect's warnings, once however
+// many passes name the shader.
+TEST_F(EffectSource, TheCompilersWarningsAreKept) {
+  auto Effect = Load("static const float4 Tint : register(ps_3_0, c5) = 1;\n"
+                     "float4 PS() : COLOR { return Tint; }\n"
+                     "technique T { pass P { PixelShader = compile ps_2_0 PS(); } pass Q { PixelShader = compile ps_2_0 PS(); } }\n");
+  ASSERT_TRUE(Effect) << Messages;
+  EXPECT_TRUE(Effect->Description().Techniques.at(0).Valid);
+  EXPECT_EQ(Effect->Description().Warnings, Path + "(1): warning: 'register' : ignoring shader_profile \n");
+}
+
 TEST_F(EffectSource, BracketsNestedTooDeepAreRefusedBeforeTheyReachTheCompiler) {
   const auto Nested = [](char Open, char Close, int Depth) { return std::string(Depth, Open) + std::string(Depth, Close); };
   for (const std::string& Body : {"float4 PS() : COLOR0\n{ return " + Nested('(', ')', 10000) + "; }\n",
