@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace zelvo::gpu {
@@ -47,24 +48,23 @@ public:
     return true;
   }
   bool Variables(std::vector<TShaderVariable>& List) {
-    uint32_t Count = 0;
-    if (!Number(Count) || Count > (FBytes.size() - FPos) / 12) return false;
-    List.resize(Count);
-    for (TShaderVariable& V : List)
-      if (!Text(V.Semantic) || !Text(V.Name) || !Number(V.Components)) return false;
-    return true;
+    return Items(List, [this](TShaderVariable& V) { return Text(V.Semantic) && Text(V.Name) && Number(V.Components); });
   }
   bool Spans(std::vector<TSourceSpan>& List) {
-    uint32_t Count = 0;
-    if (!Number(Count) || Count > (FBytes.size() - FPos) / 12) return false;
-    List.resize(Count);
-    for (TSourceSpan& S : List)
-      if (!Number(S.First) || !Text(S.File) || !Number(S.Line)) return false;
-    return true;
+    return Items(List, [this](TSourceSpan& S) { return Number(S.First) && Text(S.File) && Number(S.Line); });
   }
   bool AtEnd() const { return FPos == FBytes.size(); }
 
 private:
+  // A count, then that many items of three fields (each 4 bytes at least) that Read reads.
+  template <class TItem, class TRead>
+  bool Items(std::vector<TItem>& List, TRead Read) {
+    uint32_t Count = 0;
+    if (!Number(Count) || Count > (FBytes.size() - FPos) / 12) return false;
+    List.resize(Count);
+    return std::all_of(List.begin(), List.end(), Read);
+  }
+
   const std::string& FBytes;
   size_t FPos;
 };

@@ -20,8 +20,9 @@ constexpr int kCompilerSocket = 3;
 // The most text preprocessing may make of an effect file, its included files counted: the engine
 // reads all of it.
 constexpr size_t kMaxPreprocessedSize = size_t(1) << 20;
-// How deep includes may nest.
+// How deep includes may nest, and how many files an effect may include in all.
 constexpr int kMaxIncludeDepth = 16;
+constexpr int kMaxIncludes = 256;
 
 enum class TCompilerJob : uint8_t { Preprocess = 'P', Vertex = 'V', Pixel = 'F' };
 

@@ -41,7 +41,8 @@ std::string Placed(const std::string& Messages, const std::string& File, const s
       const auto Span = std::upper_bound(Lines.begin(), Lines.end(), Number,
                                          [](uint32_t N, const TSourceSpan& S) { return N < S.First; });
       const TSourceSpan& S = Span == Lines.begin() ? Lines.front() : *(Span - 1);
-      Out += (S.File.empty() ? File : S.File) + "(" + std::to_string(S.Line + (Number - std::min(Number, S.First))) +
+      Out += (S.File.empty() ? File : S.File) + "(" +
+             std::to_string(uint64_t(S.Line) + (Number - std::min(Number, S.First))) +
              std::string(Stop, Line.data() + Line.size()) + "\n";
     } else {
       Out.append(Line).append("\n");

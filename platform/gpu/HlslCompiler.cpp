@@ -517,6 +517,8 @@ public:
     if (Depth > static_cast<size_t>(kMaxIncludeDepth))
       return Refuse("includes are nested deeper than " + std::to_string(kMaxIncludeDepth));
     if (!FReader) return Refuse("this effect's included files are not read");
+    if (FPaths.size() > static_cast<size_t>(kMaxIncludes))
+      return Refuse("the effect includes more than " + std::to_string(kMaxIncludes) + " files");
     TIncludeAnswer Answer = FReader({Name ? Name : "", FPaths[static_cast<size_t>(Index)]});
     if (!Answer.Ok) return Refuse(Answer.Text.empty() ? "it cannot be read" : Answer.Text);
     if (Answer.Text.size() > kMaxPreprocessedSize - std::min(FBytes, kMaxPreprocessedSize))

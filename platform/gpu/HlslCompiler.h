@@ -15,7 +15,7 @@ namespace zelvo::gpu {
 constexpr size_t kMaxGlslSize = size_t(256) << 10;
 // The most instructions the front end's code of a shader may have, its calls inlined, before it is
 // optimised and counted.
-constexpr size_t kMaxInlinedSize = size_t(1) << 16;
+constexpr size_t kMaxInlinedSize = size_t(1) << 15;
 
 // Text (named File in messages) after the HLSL preprocessor, with no macros of our own. #line
 // directives are passed over, so that messages name the file's own lines; "#include" asks Includes

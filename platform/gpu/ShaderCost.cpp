@@ -700,6 +700,9 @@ private:
       for (size_t B = 0; B < F.Blocks.size(); ++B)
         if (L.In[B] && L.Counted) A.Times[B] = Product(A.Times[B], L.Trip);
     }
+    // An iteration is work however little its body holds.
+    for (const TLoop& L : A.Loops)
+      if (L.Counted) Cost.Work = Sum(Cost.Work, A.Times[L.Header]);
     for (size_t B = 0; B < F.Blocks.size(); ++B) {
       const uint64_t Times = A.Times[B];
       for (size_t I = F.Blocks[B].First; I < F.Blocks[B].End; ++I) {

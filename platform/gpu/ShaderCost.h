@@ -17,7 +17,8 @@ struct TShaderCost {
   uint64_t Arithmetic = 0, Texture = 0;
   uint64_t ArithmeticOnce = 0, TextureOnce = 0;
   // Every operation by its weight, parameters' expressions too (they run in the shader here), each
-  // loop's body by its trip count: what the driver compiles and every pixel runs.
+  // loop's body by its trip count and each iteration one more (the loop's own counting aside, which
+  // unrolling removes): what the driver compiles and every pixel runs.
   uint64_t Work = 0;
   // Loops whose trip count is not a constant; of those, the ones whose count depends on more than
   // the parameters.
@@ -26,8 +27,9 @@ struct TShaderCost {
   uint64_t LongestLoop = 0;
 };
 
-// Trip counts are worked out up to this; a longer loop counts as this and one more.
-constexpr uint64_t kMostIterations = 65536;
+// Trip counts are worked out up to this; a longer loop counts as this and one more (far more work
+// than any profile allows, as each iteration is work of its own).
+constexpr uint64_t kMostIterations = 4096;
 
 // The cost of the module's entry point; false for a module this cannot read.
 bool CostOfShader(const std::vector<uint32_t>& Spirv, TShaderCost& Cost);

@@ -293,7 +293,7 @@ TEST(CompilerProcess, WhatComesBackIsBoundedByTheProfile) {
       {DoubledCalls(9), "ps_3_0", ""},
       {DoubledCalls(10), "ps_3_0", "c.fx(5): error: PS has 1024 arithmetic instructions, more than the 512 that ps_3_0 allows\n"},
       {DoubledCalls(10), "ps_1_1", "c.fx(5): error: PS has 1024 arithmetic instructions, more than the 8 that ps_1_1 allows\n"},
-      {DoubledCalls(20), "ps_3_0", "instructions with its calls inlined, more than the 65536 the compiler takes\n"},
+      {DoubledCalls(20), "ps_3_0", "instructions with its calls inlined, more than the 32768 the compiler takes\n"},
       {TextureReads(32), "ps_2_0", ""},
       {TextureReads(33), "ps_2_0", "c.fx(5): error: PS has 33 texture instructions, more than the 32 that ps_2_0 allows\n"},
       // a 4x4 product is 16 dot products; of parameters alone it is worked out beforehand
@@ -301,7 +301,7 @@ TEST(CompilerProcess, WhatComesBackIsBoundedByTheProfile) {
       {MatrixProducts(124, false), "ps_2_0", "c.fx(5): error: PS has 1988 arithmetic instructions, more than the 64 that ps_2_0 allows\n"},
       {MatrixProducts(8, true), "ps_2_0", ""},
       {MatrixProducts(1016, true), "ps_3_0",
-       "c.fx(5): error: PS has 16260 instructions with its loops unrolled and its parameters' expressions, more than the "
+       "c.fx(5): error: PS has 17276 instructions with its loops unrolled and its parameters' expressions, more than the "
        "1024 that ps_3_0 allows here\n"},
       // a sine is 8 instructions a component; saturate is free
       {SineOf + "saturate(saturate(saturate(saturate(sin(C) + float4(sin(C.xyz), 0) * 0.5) * 2) * 2) * 2); }\n",
@@ -319,8 +319,9 @@ TEST(CompilerProcess, WhatComesBackIsBoundedByTheProfile) {
        "c.fx(5): error: PS has a loop whose number of iterations depends on more than parameters, which vs_2_0 cannot "
        "run\n"},
       {Loop("C.x"), "ps_3_0", ""},
-      {Loop("500"), "ps_3_0", ""},
-      {Loop("600"), "ps_3_0", "c.fx(5): error: PS has 1200 instructions with its loops unrolled and its parameters' "
+      // each iteration one more
+      {Loop("300"), "ps_3_0", ""},
+      {Loop("400"), "ps_3_0", "c.fx(5): error: PS has 1200 instructions with its loops unrolled and its parameters' "
                               "expressions, more than the 1024 that ps_3_0 allows here\n"},
       {LongNames(245), "ps_3_0", ""},
       {LongNames(300), "ps_3_0", "bytes, more than the 262144 a shader may have\n"},
