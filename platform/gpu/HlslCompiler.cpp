@@ -43,11 +43,19 @@ int SourceIndex(std::string_view Name) {
   return Error == std::errc() && End == Name.data() + Name.size() - 1 ? Index : -1;
 }
 
-// Blanks the #line directives out (their text, not their line breaks): the front end then numbers
-// the text's own lines, which messages name. Comments and strings are passed over as the
-// preprocessor reads them.
-void PassOverLineDirectives(std::string& Text) {
-  bool LineStart = true;
+// The word of Text at At (letters, digits and _); empty for none.
+std::string_view WordAt(const std::string& Text, size_t At) {
+  size_t End = At;
+  while (End < Text.size() && (std::isalnum(static_cast<unsigned char>(Text[End])) || Text[End] == '_')) ++End;
+  return std::string_view(Text).substr(std::min(At, Text.size()), End - std::min(At, End));
+}
+
+// Blanks out (their text, not their line breaks) the #line directives, so that the front end numbers
+// the text's own lines, which messages name, and "#pragma once", which the front end does not do
+// (the includer does); true when there was a "#pragma once". Comments and strings are passed over
+// as the preprocessor reads them.
+bool PassOverDirectives(std::string& Text) {
+  bool LineStart = true, Once = false;
   for (size_t I = 0; I < Text.size();) {
     const char C = Text[I];
     const char Next = I + 1 < Text.size() ? Text[I + 1] : '\0';
@@ -68,15 +76,18 @@ void PassOverLineDirectives(std::string& Text) {
       if (I < Text.size() && Text[I] == '"') ++I;
       LineStart = false;
     } else if (C == '#' && LineStart) {
-      size_t Word = Text.find_first_not_of(" \t", I + 1);
-      const bool IsLine = Word != std::string::npos && Text.compare(Word, 4, "line") == 0 &&
-                          (Word + 4 >= Text.size() || !(std::isalnum(static_cast<unsigned char>(Text[Word + 4])) ||
-                                                         Text[Word + 4] == '_'));
+      const size_t Word = std::min(Text.find_first_not_of(" \t", I + 1), Text.size());
+      const std::string_view Directive = WordAt(Text, Word);
+      const size_t Argument = std::min(Text.find_first_not_of(" \t", Word + Directive.size()), Text.size());
+      const std::string_view First = WordAt(Text, Argument);
+      const bool IsOnce = Directive == "pragma" && First == "once" &&
+                          Text.find_first_not_of(" \t\r", Argument + 4) == std::min(Text.find('\n', Argument), Text.size());
       LineStart = false;
-      if (!IsLine) {
+      if (Directive != "line" && !IsOnce) {
         ++I;
         continue;
       }
+      Once = Once || IsOnce;
       // To the end of the line, and of the lines a backslash continues it on.
       for (; I < Text.size() && Text[I] != '\n'; ++I) {
         if (Text[I] == '\\' && I + 1 < Text.size() && Text[I + 1] == '\n') ++I;
@@ -87,6 +98,7 @@ void PassOverLineDirectives(std::string& Text) {
       ++I;
     }
   }
+  return Once;
 }
 
 // One line of glslang's log: its kind, the name and line of the place it names (line 0: none or no
@@ -345,6 +357,7 @@ bool ToSpirv(const std::string& Source, const std::string& File, EShLanguage Sta
       Out += Messages(Log, {File}, Line);
     return false;
   }
+  Out += Messages(Program.getInfoLog(), {File}, Line);
   glslang::TIntermediate& Tree = *Program.getIntermediate(Stage);
   spv::SpvBuildLogger Logger;
   glslang::GlslangToSpv(Tree, Spirv, &Logger);
@@ -521,13 +534,15 @@ public:
       return Refuse("the effect includes more than " + std::to_string(kMaxIncludes) + " files");
     TIncludeAnswer Answer = FReader({Name ? Name : "", FPaths[static_cast<size_t>(Index)]});
     if (!Answer.Ok) return Refuse(Answer.Text.empty() ? "it cannot be read" : Answer.Text);
+    // A file that says "#pragma once" is read once: later includes of it include nothing.
+    if (std::find(FOnce.begin(), FOnce.end(), Answer.Path) != FOnce.end()) Answer.Text.clear();
     if (Answer.Text.size() > kMaxPreprocessedSize - std::min(FBytes, kMaxPreprocessedSize))
       return Refuse("the effect's text and the files it includes make more than the " +
                     std::to_string(kMaxPreprocessedSize) + " bytes an effect may have");
     FBytes += Answer.Text.size();
     // The front end ends an included text at a line break of its own.
     if (Answer.Text.empty() || Answer.Text.back() != '\n') Answer.Text += '\n';
-    PassOverLineDirectives(Answer.Text);
+    if (PassOverDirectives(Answer.Text)) FOnce.push_back(Answer.Path);
     FPaths.push_back(Answer.Path);
     FTexts.push_back(std::move(Answer.Text));
     return new IncludeResult(SourceName(FPaths.size() - 1), FTexts.back().data(), FTexts.back().size(), nullptr);
@@ -545,7 +560,7 @@ private:
 
   const TIncludeReader& FReader;
   size_t FBytes;
-  std::vector<std::string> FPaths;
+  std::vector<std::string> FPaths, FOnce;
   std::deque<std::string> FTexts, FReasons;  // they outlive their results
 };
 
@@ -584,13 +599,13 @@ void PlaceLines(std::string& Text, const std::vector<std::string>& Paths, std::v
 bool PreprocessHlsl(const std::string& Given, const std::string& File, const TIncludeReader& Includes,
                     std::string& Result, std::vector<TSourceSpan>& Lines, std::string& Out) {
   std::string Text = Given;
-  PassOverLineDirectives(Text);
+  PassOverDirectives(Text);
   TFrontEnd Front(Text, EShLangFragment);
   glslang::TShader& Shader = Front.Shader;
   TIncluder Includer(Includes, File, Text.size());
   const bool Done = Shader.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, Rules, &Result, Includer);
+  Out += Messages(Shader.getInfoLog(), Includer.Paths(), 1);
   if (!Done) {
-    Out += Messages(Shader.getInfoLog(), Includer.Paths(), 1);
     Result.clear();
     return false;
   }
@@ -613,7 +628,7 @@ bool CompileHlsl(const std::string& Given, const std::string& File, const std::s
     return false;
   }
   std::string Source = Given;
-  PassOverLineDirectives(Source);
+  PassOverDirectives(Source);
   std::vector<unsigned> Spirv;
   if (!ToSpirv(Source, File, Profile->Pixel ? EShLangFragment : EShLangVertex, Entry, Line, Where, Spirv, Out) ||
       !Optimise(Spirv, Entry, Where, Out) || !WithinProfile(Spirv, *Profile, Entry, Where, Out))

@@ -91,6 +91,7 @@ TEST(CompilerProcess, IncludedFilesAreAskedForAndPlaced) {
     if (Q.Name == "big.fxh") return {true, "big.fxh", "float Big;\n" + std::string(600000, ' ') + "\n"};
     if (Q.Name == "x.fxh") return {true, "dir/x.fxh", "float X1;\n#include \"y.fxh\"\nfloat X2;\n"};
     if (Q.Name == "y.fxh") return {true, "dir/y.fxh", "float Y;"};  // no line break at its end
+    if (Q.Name == "once.fxh") return {true, "once.fxh", "  #  pragma once \nfloat Once;\n"};
     return {false, {}, "not here"};
   };
   std::string Result, Messages;
@@ -115,6 +116,12 @@ TEST(CompilerProcess, IncludedFilesAreAskedForAndPlaced) {
   Messages.clear();
   EXPECT_FALSE(Compiler.Preprocess("#include \"x.fxh\"\n#include <gone.fxh>\n", "p.fx", Result, Messages, Reader));
   EXPECT_EQ(Messages, "p.fx(2): error: #include \"gone.fxh\": not here\n");
+  // A file that says "#pragma once" is included once.
+  Messages.clear();
+  ASSERT_TRUE(Compiler.Preprocess("#include \"once.fxh\"\n#include \"once.fxh\"\n", "p.fx", Result, Messages, Reader));
+  EXPECT_EQ(Messages, "");
+  EXPECT_EQ(Result.find("float Once;"), Result.rfind("float Once;")) << Result;
+  EXPECT_NE(Result.find("float Once;"), std::string::npos) << Result;
 }
 
 // Every line names the file and a line of it as the file has them: a #line directive changes no
