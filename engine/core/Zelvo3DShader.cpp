@@ -74,7 +74,8 @@ bool TZelvo3D_Shader::LoadFromFile(const std::string& Path) {
   gpu::TDevice* Device = Screen ? Screen->Device() : nullptr;
   // The list loads Path as its data folder and the effect's name; a path given otherwise is its own
   // folder's.
-  const bool Named = !Name.empty() && Path.size() >= Name.size() && Path.compare(Path.size() - Name.size(), Name.size(), Name) == 0;
+  const bool Named = !Name.empty() && Path.size() >= Name.size() &&
+                     Path.compare(Path.size() - Name.size(), Name.size(), Name) == 0;
   const std::string Root = Named ? Path.substr(0, Path.size() - Name.size()) : FolderOf(Path);
   const std::string Resolved = ResolvePath(Path);
   if (Device)

@@ -166,9 +166,8 @@ bool TCompilerProcess::Call(const TCompilerRequest& Request, const TIncludeReade
   TTransfer Transfer = SendFrame(FSocket, Encode(Request), Deadline);
   TIncludeQuestion Question;
   while (Transfer == TTransfer::Done && (Transfer = ReceiveFrame(FSocket, Bytes, Deadline)) == TTransfer::Done &&
-         Request.Job == TCompilerJob::Preprocess && Decode(Bytes, Question)) {
-    const TIncludeAnswer Included = Includes ? Includes(Question) : TIncludeAnswer{false, {}, "no file is included here"};
-    Transfer = SendFrame(FSocket, Encode(Included), Deadline);
+         Request.Job == TCompilerJob::Preprocess && Includes && Decode(Bytes, Question)) {
+    Transfer = SendFrame(FSocket, Encode(Includes(Question)), Deadline);
   }
   if (Transfer == TTransfer::Done && Decode(Bytes, Answer)) return true;
   if (Transfer == TTransfer::TimedOut) {
@@ -194,7 +193,8 @@ bool TCompilerProcess::Preprocess(const std::string& Text, const std::string& Fi
   std::string Failure;
   std::vector<std::string> Included;
   const TIncludeReader Noted = [&](const TIncludeQuestion& Question) {
-    TIncludeAnswer Given = Includes ? Includes(Question) : TIncludeAnswer{false, {}, "this effect's included files are not read"};
+    TIncludeAnswer Given =
+        Includes ? Includes(Question) : TIncludeAnswer{false, {}, "this effect's included files are not read"};
     if (Given.Ok) Included.push_back(Given.Path);
     return Given;
   };

@@ -50,8 +50,9 @@ public:
   pid_t Pid() const { return FPid; }
 
 private:
-  // The answer to Request, the questions asked on the way answered by Includes; false with why
-  // there is none in Failure, and what the message adds after naming the request in Then.
+  // The answer to Request, the questions asked on the way (to a preprocessing, for which Includes
+  // must be set) answered by Includes; false with why there is none in Failure, and what the
+  // message adds after naming the request in Then.
   bool Call(const TCompilerRequest& Request, const TIncludeReader& Includes, TCompilerAnswer& Answer,
             std::string& Failure, std::string& Then);
   bool Start(std::string& Failure);

@@ -253,7 +253,7 @@ std::unique_ptr<TEffect> CreateEffectFromFile(TDevice& Device, TCompilerProcess&
     return nullptr;
   }
   // The reader and the compiler name lines of the preprocessed text; messages name the file's own.
-  const auto Place = [&](const std::string& Said_) { return Placed(Said_, Path, Lines); };
+  const auto Place = [&](const std::string& Given) { return Placed(Given, Path, Lines); };
   TEffectDescription Description;
   std::string Read;
   if (!ReadEffect(Preprocessed, Path, Description, Read)) {

@@ -222,8 +222,8 @@ bool InterfaceVariables(spvc_compiler Compiler, spvc_resources Resources, spvc_r
     size_t Digits = Semantic.size();
     while (Digits > 0 && std::isdigit(static_cast<unsigned char>(Semantic[Digits - 1]))) --Digits;
     unsigned First = 0;
-    const bool Numbered = Digits < Semantic.size() &&
-                          std::from_chars(Semantic.data() + Digits, Semantic.data() + Semantic.size(), First).ec == std::errc();
+    const char* End = Semantic.data() + Semantic.size();
+    const bool Numbered = Digits < Semantic.size() && std::from_chars(Semantic.data() + Digits, End, First).ec == std::errc();
     if (spvc_type_get_basetype(Kind) != SPVC_BASETYPE_FP32 || spvc_type_get_num_array_dimensions(Kind) != 0 ||
         (Rows > 1 && (!Numbered || First > 64))) {
       Out += Where + Semantic + " is not handed on: only float scalars, vectors and matrices on a numbered semantic are\n";
@@ -488,7 +488,8 @@ bool WithinProfile(const std::vector<unsigned>& Spirv, const TShaderProfile& Pro
                                                : std::to_string(Cost.LongestLoop)) +
            " iterations, more than the " + std::to_string(kMostUnrolled) + " that can be unrolled\n";
   const bool Once = Profile.Loops != TProfileLoops::Unrolled;
-  const uint64_t Arithmetic = Once ? Cost.ArithmeticOnce : Cost.Arithmetic, Texture = Once ? Cost.TextureOnce : Cost.Texture;
+  const uint64_t Arithmetic = Once ? Cost.ArithmeticOnce : Cost.Arithmetic;
+  const uint64_t Texture = Once ? Cost.TextureOnce : Cost.Texture;
   for (const auto& [Kind, Has, May] : {std::tuple{"arithmetic ", Arithmetic, Profile.Arithmetic},
                                        std::tuple{"texture ", Texture, Profile.Texture},
                                        std::tuple{"", Arithmetic + Texture, Profile.Slots}})
