@@ -34,7 +34,7 @@ struct TType {
 struct TBlock {
   uint32_t Label = 0;
   size_t First = 0, End = 0;  // its ops in the function's list, the terminator last
-  uint32_t LoopMerge = 0, LoopContinue = 0, SelectionMerge = 0;
+  uint32_t LoopMerge = 0, SelectionMerge = 0;
   std::vector<uint32_t> Next;
 };
 
@@ -44,12 +44,21 @@ struct TFunction {
   std::vector<TBlock> Blocks;
 };
 
+// A loop with a constant trip count leaves at its exit test (at the end of block Test) when it has
+// passed it Passed times: the blocks up to the test run Passed + 1 times, as the header does, those
+// after it Passed times.
 struct TLoop {
   size_t Header = 0;
   std::vector<bool> In;  // by block
   bool Counted = false;
-  uint64_t Trip = 0;
+  uint64_t Passed = 0;
+  size_t Test = 0;
+  std::vector<bool> AfterTest;  // by block
   std::vector<uint32_t> ExitConditions;
+  bool TestFirst = false;  // the test opens the iteration: it is in the header, which is no latch
+  // The times its body runs: after a test that opens the iteration, or up to one further on.
+  uint64_t Iterations() const { return TestFirst ? Passed : Passed + 1; }
+  uint64_t Times(size_t Block) const { return AfterTest[Block] ? Passed : Passed + 1; }
 };
 
 // Multiplies of an add that it takes in, as a multiply-add.
@@ -101,7 +110,7 @@ public:
         continue;
       }
       if (Code == spv::OpLabel) {
-        Current->Blocks.push_back({Op.Result, Current->Ops.size(), Current->Ops.size(), 0, 0, 0, {}});
+        Current->Blocks.push_back({Op.Result, Current->Ops.size(), Current->Ops.size(), 0, 0, {}});
         Block = &Current->Blocks.back();
         continue;
       }
@@ -112,7 +121,6 @@ public:
       Block->End = Current->Ops.size();
       if (Code == spv::OpLoopMerge && Op.Count >= 2) {
         Block->LoopMerge = Word(Op, 0);
-        Block->LoopContinue = Word(Op, 1);
       } else if (Code == spv::OpSelectionMerge && Op.Count >= 1) {
         Block->SelectionMerge = Word(Op, 0);
       } else if (Code == spv::OpBranch && Op.Count >= 1) {
@@ -326,6 +334,7 @@ private:
     const TFunction& F;
     std::vector<size_t> BlockOf;              // by label id: index + 1, 0 for none
     std::vector<std::vector<size_t>> Before;  // predecessors, by block
+    std::vector<size_t> Idom;                 // immediate dominators, by block
     std::vector<TLoop> Loops;
     std::vector<uint64_t> Times;      // by block: its loops' trip counts multiplied
     std::vector<uint8_t> Static;      // by id
@@ -341,6 +350,61 @@ private:
     return Label < A.BlockOf.size() && A.BlockOf[Label] ? A.BlockOf[Label] - 1 : ~size_t(0);
   }
 
+  // Each block's immediate dominator (the entry's is itself; ~0 for a block the entry does not
+  // reach), by Cooper, Harvey and Kennedy's iteration over the reverse postorder.
+  void FindDominators(TAnalysis& A) const {
+    const size_t N = A.F.Blocks.size(), None = ~size_t(0);
+    A.Idom.assign(N, None);
+    if (N == 0) return;
+    std::vector<size_t> Order, Rank(N, None);
+    std::vector<std::pair<size_t, size_t>> Stack{{0, 0}};  // block, next successor
+    std::vector<bool> Seen(N, false);
+    Seen[0] = true;
+    while (!Stack.empty()) {
+      auto& [B, Next] = Stack.back();
+      if (Next < A.F.Blocks[B].Next.size()) {
+        const size_t S = BlockIndex(A, A.F.Blocks[B].Next[Next++]);
+        if (S < N && !Seen[S]) {
+          Seen[S] = true;
+          Stack.push_back({S, 0});
+        }
+      } else {
+        Order.push_back(B);
+        Stack.pop_back();
+      }
+    }
+    std::reverse(Order.begin(), Order.end());
+    for (size_t I = 0; I < Order.size(); ++I) Rank[Order[I]] = I;
+    A.Idom[0] = 0;
+    const auto Meet = [&](size_t X, size_t Y) {
+      while (X != Y) {
+        while (Rank[X] > Rank[Y]) X = A.Idom[X];
+        while (Rank[Y] > Rank[X]) Y = A.Idom[Y];
+      }
+      return X;
+    };
+    for (bool Changed = true; Changed;) {
+      Changed = false;
+      for (size_t I = 1; I < Order.size(); ++I) {
+        const size_t B = Order[I];
+        size_t Idom = None;
+        for (size_t P : A.Before[B])
+          if (A.Idom[P] != None) Idom = Idom == None ? P : Meet(P, Idom);
+        if (Idom != A.Idom[B]) {
+          A.Idom[B] = Idom;
+          Changed = true;
+        }
+      }
+    }
+  }
+  bool Dominates(const TAnalysis& A, size_t Over, size_t B) const {
+    for (size_t At = B; At < A.Idom.size() && A.Idom[At] != ~size_t(0); At = A.Idom[At]) {
+      if (At == Over) return true;
+      if (A.Idom[At] == At) return false;
+    }
+    return false;
+  }
+
   void FindLoops(TAnalysis& A) const {
     const auto& Blocks = A.F.Blocks;
     for (size_t H = 0; H < Blocks.size(); ++H) {
@@ -348,22 +412,10 @@ private:
       TLoop L;
       L.Header = H;
       L.In.assign(Blocks.size(), false);
-      const size_t Merge = BlockIndex(A, Blocks[H].LoopMerge), Continue = BlockIndex(A, Blocks[H].LoopContinue);
-      // The back edges leave the continue construct, which reaches only the header and the merge.
+      // The back edges: from blocks the header dominates.
       std::vector<size_t> Latches, Stack;
-      std::vector<bool> Seen(Blocks.size(), false);
-      if (Continue < Blocks.size()) Stack.push_back(Continue);
-      while (!Stack.empty()) {
-        const size_t B = Stack.back();
-        Stack.pop_back();
-        if (B == Merge || Seen[B]) continue;
-        Seen[B] = true;
-        for (uint32_t Next : Blocks[B].Next) {
-          const size_t N = BlockIndex(A, Next);
-          if (N == H) Latches.push_back(B);
-          else if (N < Blocks.size() && B != H) Stack.push_back(N);
-        }
-      }
+      for (size_t P : A.Before[H])
+        if (Dominates(A, H, P)) Latches.push_back(P);
       // The loop: what reaches a back edge without passing the header.
       L.In[H] = true;
       Stack = Latches;
@@ -375,17 +427,33 @@ private:
         for (size_t P : A.Before[B]) Stack.push_back(P);
       }
       for (size_t B = 0; B < Blocks.size(); ++B) {
-        if (!L.In[B]) continue;
+        if (!L.In[B] || Blocks[B].End == Blocks[B].First) continue;
         const TOp& End = A.F.Ops[Blocks[B].End - 1];
         if (End.Code != spv::OpBranchConditional || Blocks[B].Next.size() != 2) continue;
         const size_t T = BlockIndex(A, Blocks[B].Next[0]), E = BlockIndex(A, Blocks[B].Next[1]);
         const bool StaysTrue = T < Blocks.size() && L.In[T], StaysFalse = E < Blocks.size() && L.In[E];
         if (StaysTrue == StaysFalse) continue;
         L.ExitConditions.push_back(Word(End, 0));
-        if (const auto Trip = TripCount(A, L, B, Word(End, 0), StaysTrue)) {
-          L.Trip = L.Counted ? std::min(L.Trip, *Trip) : *Trip;
+        if (const auto Passed = TripCount(A, L, Word(End, 0), StaysTrue); Passed && (!L.Counted || *Passed < L.Passed)) {
+          L.Passed = *Passed;
+          L.Test = B;
           L.Counted = true;
         }
+      }
+      // What runs after the test in an iteration: what it leads to without passing the header.
+      L.AfterTest.assign(Blocks.size(), false);
+      Stack.clear();
+      if (L.Counted && L.Test != H)
+        for (uint32_t Next : Blocks[L.Test].Next) Stack.push_back(BlockIndex(A, Next));
+      L.TestFirst = L.Counted && L.Test == H && std::find(A.Before[H].begin(), A.Before[H].end(), H) == A.Before[H].end();
+      if (L.TestFirst)
+        for (size_t B = 0; B < Blocks.size(); ++B) L.AfterTest[B] = L.In[B] && B != H;
+      while (!Stack.empty()) {
+        const size_t B = Stack.back();
+        Stack.pop_back();
+        if (B >= Blocks.size() || B == H || !L.In[B] || L.AfterTest[B]) continue;
+        L.AfterTest[B] = true;
+        for (uint32_t Next : Blocks[B].Next) Stack.push_back(BlockIndex(A, Next));
       }
       A.Loops.push_back(std::move(L));
     }
@@ -399,11 +467,10 @@ private:
     return Constant[Id]->front();
   }
 
-  // The times the body of loop L runs, when the branch at the end of block Exit on Condition (which
-  // stays in the loop when StaysTrue) compares a counter of the header, stepped by a constant from a
-  // constant start, with a constant.
-  std::optional<uint64_t> TripCount(const TAnalysis& A, const TLoop& L, size_t Exit, uint32_t Condition,
-                                    bool StaysTrue) const {
+  // The times loop L passes its exit test before it leaves, when the test, a branch on Condition
+  // (which stays in the loop when StaysTrue), compares a counter of the header, stepped by a constant
+  // from a constant start, with a constant.
+  std::optional<uint64_t> TripCount(const TAnalysis& A, const TLoop& L, uint32_t Condition, bool StaysTrue) const {
     const TOp* Compare = Def(A, Condition);
     if (Compare && Compare->Code == spv::OpLogicalNot) {
       StaysTrue = !StaysTrue;
@@ -432,11 +499,8 @@ private:
         if (!By) continue;
         const bool Next = Counter == Step->Result;
         if (!Next && Counter != Phi.Result) continue;
-        // The test before the body (in the header, or a block only the header leads to) or after it.
-        const bool Before = Exit == L.Header ||
-                            (A.Before[Exit].size() == 1 && A.Before[Exit][0] == L.Header && Header.Next.size() == 1);
         return Simulate(*Start, *By, Subtracts, Step->Code == spv::OpFAdd || Step->Code == spv::OpFSub, Compare->Code,
-                        Side == 1, *Limit, Next, StaysTrue, Before);
+                        Side == 1, *Limit, Next, StaysTrue);
       }
     }
     return std::nullopt;
@@ -448,7 +512,7 @@ private:
   }
 
   static std::optional<uint64_t> Simulate(uint32_t Start, uint32_t By, bool Subtracts, bool Float, spv::Op Compare,
-                                          bool Swapped, uint32_t Limit, bool Next, bool StaysTrue, bool Before) {
+                                          bool Swapped, uint32_t Limit, bool Next, bool StaysTrue) {
     const auto AsFloat = [](uint32_t Bits) {
       float F;
       std::memcpy(&F, &Bits, 4);
@@ -499,7 +563,7 @@ private:
     for (uint64_t K = 0; K <= kMostIterations; ++K) {
       const auto Stays = Holds(Next ? Step(V) : V);
       if (!Stays) return std::nullopt;
-      if (*Stays != StaysTrue) return Before ? K : K + 1;
+      if (*Stays != StaysTrue) return K;
       V = Step(V);
     }
     return kMostIterations + 1;
@@ -541,7 +605,7 @@ private:
     for (size_t B = 0; B < A.F.Blocks.size(); ++B) {
       const TBlock& Block = A.F.Blocks[B];
       const size_t Merge = BlockIndex(A, Block.SelectionMerge);
-      if (Merge < Chosen.size()) {
+      if (Merge < Chosen.size() && Block.End > Block.First) {
         const TOp& End = Ops[Block.End - 1];
         if (End.Code == spv::OpBranchConditional || End.Code == spv::OpSwitch) Chosen[Merge].push_back(Word(End, 0));
       }
@@ -677,12 +741,13 @@ private:
     for (size_t B = 0; B < F.Blocks.size(); ++B)
       for (uint32_t Next : F.Blocks[B].Next)
         if (const size_t N = BlockIndex(A, Next); N < F.Blocks.size()) A.Before[N].push_back(B);
+    FindDominators(A);
     FindLoops(A);
     FindStatic(A);
     FindMultiplyAdds(A);
     A.Times.assign(F.Blocks.size(), 1);
     for (const TLoop& L : A.Loops) {
-      if (L.Counted) Cost.LongestLoop = std::max(Cost.LongestLoop, L.Trip);
+      if (L.Counted) Cost.LongestLoop = std::max(Cost.LongestLoop, L.Iterations());
       else {
         ++Cost.UncountedLoops;
         bool Varying = false;
@@ -698,11 +763,12 @@ private:
         if (Varying || L.ExitConditions.empty()) ++Cost.VaryingLoops;
       }
       for (size_t B = 0; B < F.Blocks.size(); ++B)
-        if (L.In[B] && L.Counted) A.Times[B] = Product(A.Times[B], L.Trip);
+        if (L.In[B] && L.Counted) A.Times[B] = Product(A.Times[B], L.Times(B));
     }
-    // An iteration is work however little its body holds.
+    // An iteration is work however little its body holds: once more for each time the loops round
+    // it run.
     for (const TLoop& L : A.Loops)
-      if (L.Counted) Cost.Work = Sum(Cost.Work, A.Times[L.Header]);
+      if (L.Counted) Cost.Work = Sum(Cost.Work, Product(A.Times[L.Header] / std::max<uint64_t>(L.Times(L.Header), 1), L.Iterations()));
     for (size_t B = 0; B < F.Blocks.size(); ++B) {
       const uint64_t Times = A.Times[B];
       for (size_t I = F.Blocks[B].First; I < F.Blocks[B].End; ++I) {

@@ -279,6 +279,15 @@ std::string Loop(const std::string& Count, const char* Result = "float4 PS(float
          "; i++) S += C * i + C.wzyx;\n  return S;\n}\n";
 }
 
+// A loop that tests after its body, N times, or in the middle of it, of a multiply-add each.
+std::string TestedLater(int N, bool Middle) {
+  const std::string Count = std::to_string(N);
+  return "float4 PS(float4 C : COLOR0) : COLOR0\n{\n  float4 V = C;\n  int K = 0;\n" +
+         (Middle ? "  while (true) { V = V * C + C.wzyx; K++; if (K >= " + Count + ") break; }\n"
+                 : "  do { V = V * C + C.wzyx; K++; } while (K < " + Count + ");\n") +
+         "  return V;\n}\n";
+}
+
 // Each profile's limits, counted as the era's compiler counted the work: an operation by what it
 // expands to, a loop's body by its trip count, a multiply-add and saturate as one, the parameters'
 // expressions free (though their work is bounded), inlined calls; and a bound on the GLSL's size.
@@ -316,6 +325,10 @@ TEST(CompilerProcess, WhatComesBackIsBoundedByTheProfile) {
       {SineOf + "sin(C) + sin(C.wzyx) + sin(C.yxwz); }\n", "ps_2_0",
        "c.fx(5): error: PS has 98 arithmetic instructions, more than the 64 that ps_2_0 allows\n"},
       // loops: ps_2_0 unrolls them, vs_2_0 takes a parameter's count, ps_3_0 any
+      {TestedLater(64, false), "ps_2_0", ""},
+      {TestedLater(65, false), "ps_2_0", "c.fx(5): error: PS has 65 arithmetic instructions, more than the 64 that ps_2_0 allows\n"},
+      {TestedLater(64, true), "ps_2_0", ""},
+      {TestedLater(65, true), "ps_2_0", "c.fx(5): error: PS has 65 arithmetic instructions, more than the 64 that ps_2_0 allows\n"},
       {Loop("N"), "ps_2_0",
        "c.fx(5): error: PS has a loop whose number of iterations is not a constant: ps_2_0 runs no loops, and such a "
        "loop cannot be unrolled\n"},
