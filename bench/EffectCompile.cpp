@@ -7,7 +7,10 @@
 // and its shaders compiled in this process; and for files made to hold the engine (a shader the GL
 // driver would compile for minutes, macros that swell, techniques that compile slowly) and the
 // largest shaders let through, the load's time, the first frame's (when the driver compiles what
-// came back) and the peak memory of this process and of the compiler's.
+// came back) and the peak memory of this process and of the compiler's. Then a large plain file of
+// many techniques, and for each profile the worst shader it accepts, of several shapes made as large
+// as the profile lets them be: its load (the compile, and the driver's first compile of it) and the
+// first frame, which links it, with Mesa's shader cache off unless MESA_SHADER_CACHE_DISABLE says.
 //   effect_compile [ROUNDS [EFFECTS]]   (SDL_VIDEODRIVER=offscreen runs it without a display)
 #include <SDL.h>
 
@@ -200,6 +203,127 @@ private:
   PVertexBuffer Buffer;
 };
 
+
+// ---- the worst shader each profile accepts
+
+// A shader of Profile's stage whose body runs Statement (on float4 v, from the colour C, the
+// coordinates uv, the parameters M, K (4x4) and W, the sampler S) Count times, in a loop of Count
+// iterations when Loop is set, between Setup and Finish.
+std::string Shaped(const std::string& Profile, const std::string& Setup, const std::string& Statement,
+                   const std::string& Finish, int Count, bool Loop) {
+  const bool Pixel = Profile[0] == 'p';
+  std::string Text = "float4x4 M;\nfloat4x4 K;\nfloat4 W;\nsampler2D S : register(s0);\n";
+  Text += Pixel ? "float4 Worst(float4 C : COLOR0, float2 uv : TEXCOORD0) : COLOR0\n{\n"
+                : "struct VsOut { float4 P : POSITION; float4 C : COLOR0; float2 uv : TEXCOORD0; };\n"
+                  "VsOut Worst(float4 P : POSITION, float4 C : COLOR0, float2 uv : TEXCOORD0)\n{\n";
+  Text += "  float4 v = C;\n  " + Setup + "\n";
+  if (Loop) Text += "  for (int i = 0; i < " + std::to_string(Count) + "; i++) { " + Statement + " }\n";
+  for (int I = 0; !Loop && I < Count; ++I) Text += "  " + Statement + "\n";
+  Text += "  " + Finish + "\n";
+  Text += Pixel ? "  return v;\n}\n" : "  VsOut o; o.P = P; o.C = v; o.uv = uv; return o;\n}\n";
+  return Text + "technique T { pass P { " + std::string(Pixel ? "PixelShader" : "VertexShader") + " = compile " +
+         Profile + " Worst(); } }\n";
+}
+
+struct TShape {
+  const char* What;
+  const char* Setup;
+  const char* Statement;
+  const char* Finish;
+  bool Loop;
+  bool Pixel = true, Vertex = true;
+};
+
+const TShape Shapes[] = {
+    {"multiply-adds", "", "v = v * C.wzyx + W;", "", false},
+    {"sines of vectors", "", "v = sin(v) + W;", "", false},
+    {"powers of vectors", "", "v = pow(abs(v), C) + W;", "", false},
+    {"4x4 products of the colour", "float4x4 R = float4x4(C, C.yzwx, C.zwxy, C.wxyz);", "R = mul(R, K);",
+     "v += R[0] + R[1] + R[2] + R[3];", false},
+    {"4x4 products of parameters", "float4x4 R = M;", "R = mul(R, K);", "v = mul(v, R);", false},
+    {"dependent texture reads", "", "v += tex2D(S, uv + v.xy);", "", false, true, false},
+    {"a counted loop of multiply-adds", "", "v = v * C.wzyx + W;", "", true},
+    {"a counted loop of 4x4 products", "float4x4 R = float4x4(C, C.yzwx, C.zwxy, C.wxyz);", "R = mul(R, K);",
+     "v += R[0] + R[1] + R[2] + R[3];", true},
+    {"a counted loop of texture reads", "", "v += tex2D(S, uv + v.xy * i);", "", true, true, false},
+};
+
+// The effect file of Shape as large as Profile accepts (Count its size); empty when none is.
+std::string Largest(const std::string& Profile, const TShape& Shape, int& Count) {
+  const auto Accepted = [&](int N) {
+    std::string Text = Shaped(Profile, Shape.Setup, Shape.Statement, Shape.Finish, N, Shape.Loop);
+    const std::string Source = Text.substr(0, Text.find("technique"));
+    // The setup's parameters after the reader: none has a value, all are plain declarations.
+    TShaderCode Code;
+    std::string Messages;
+    return CompileHlsl(Source, "worst.fx", Profile, "Worst", 1, Code, Messages);
+  };
+  if (!Accepted(1)) return {};
+  int Low = 1, High = 2;
+  while (High < (1 << 14) && Accepted(High)) Low = High, High *= 2;
+  while (High - Low > 1) {
+    const int Middle = (Low + High) / 2;
+    (Accepted(Middle) ? Low : High) = Middle;
+  }
+  Count = Low;
+  return Shaped(Profile, Shape.Setup, Shape.Statement, Shape.Finish, Low, Shape.Loop);
+}
+
+// Every profile's worst shader: the shape whose load and first frame take longest.
+void WorstOfEachProfile(TScreen& Screen) {
+  static const char* const Profiles[] = {"vs_1_1", "vs_2_0", "vs_2_a", "vs_3_0", "ps_1_1", "ps_1_4",
+                                         "ps_2_0", "ps_2_a", "ps_2_b", "ps_3_0"};
+  std::printf("\nthe worst shader each profile accepts (the slowest of %zu shapes, each as large as the profile lets it be),\n"
+              "loaded and drawn over 256 x 256 pixels:\n", std::size(Shapes));
+  std::printf("%-7s %-34s %6s %9s %9s\n", "profile", "shape", "size", "load ms", "frame ms");
+  for (const char* Profile : Profiles) {
+    const bool Pixel = Profile[0] == 'p';
+    double Slowest = -1, Load = 0, Frame = 0;
+    const TShape* Worst = nullptr;
+    int WorstCount = 0;
+    for (const TShape& Shape : Shapes) {
+      if (Pixel ? !Shape.Pixel : !Shape.Vertex) continue;
+      int Count = 0;
+      const std::string Text = Largest(Profile, Shape, Count);
+      if (Text.empty()) continue;
+      std::string Messages;
+      const auto Start = Clock::now();
+      auto Effect = Screen.Load(EffectCompiler(), "worst.fx", Text, Messages);
+      const double Loaded = MsSince(Start);
+      Check(Effect != nullptr, Messages);
+      const auto Drawn = Clock::now();
+      Screen.Frame(Effect.get());
+      const double Framed = MsSince(Drawn);
+      if (std::getenv("EFFECT_SHAPES"))
+        std::printf("        %-7s %-34s %6d %9.1f %9.1f\n", Profile, Shape.What, Count, Loaded, Framed);
+      if (Loaded + Framed > Slowest) {
+        Slowest = Loaded + Framed;
+        Load = Loaded;
+        Frame = Framed;
+        Worst = &Shape;
+        WorstCount = Count;
+      }
+    }
+    if (Worst) std::printf("%-7s %-34s %6d %9.1f %9.1f\n", Profile, Worst->What, WorstCount, Load, Frame);
+  }
+}
+
+// A plain file of Count ps_2_0 techniques, each its own function of about 40 lines.
+std::string PlainTechniques(int Count) {
+  std::string Text = "sampler2D Base : register(s0);\nfloat4 Tint = {1, 0.5, 0.25, 1};\n";
+  for (int I = 0; I < Count; ++I) {
+    Text += "// technique " + std::to_string(I) + ": a colour worked out over some lines\n"
+            "float4 PS" + std::to_string(I) + "(float4 Col : COLOR0, float2 Uv : TEXCOORD0) : COLOR0\n{\n"
+            "  float4 C = tex2D(Base, Uv) * Col;\n";
+    for (int L = 0; L < 36; ++L)
+      Text += "  C = C * float4(0." + std::to_string(100 + L) + ", 0." + std::to_string(200 + L) + ", 0." +
+              std::to_string(300 + I % 100) + ", 1) + Tint * 0.01;\n";
+    Text += "  return C;\n}\n";
+  }
+  for (int I = 0; I < Count; ++I) Text += Technique("PS" + std::to_string(I));
+  return Text;
+}
+
 // Milliseconds per effect of loading Count game effects, each file through the process Compiler()
 // gives for it.
 double PerEffect(TScreen& Screen, int Count, const std::function<TCompilerProcess&()>& Compiler) {
@@ -261,8 +385,13 @@ int OnTheDevice(int Count) {
       {"macros that swell to 20 MB", Swelling(20) + ReadsBig + Technique("PS")},
       {"macros that swell to 160 MB", Swelling(23) + ReadsBig + Technique("PS")},
       {"a 40,000-number array read by 8 techniques", SlowArray(40000, 8)},
-      {"9 doublings in ps_3_0 (1024 arithmetic, the most allowed)",
-       Doublings(9) + DoubledShader(9) + Technique("PS", "ps_3_0")},
+      {"8 doublings in ps_3_0 (256 multiply-adds)", Doublings(8) + DoubledShader(8) + Technique("PS", "ps_3_0")},
+      {"1016 products of 4x4 parameters in ps_3_0",
+       "float4x4 M;\nfloat4x4 K;\nfloat4 PS(float4 C : COLOR0) : COLOR0\n{\n  float4x4 R = M;\n  for (int i = 0; i < 1016; i++) R = "
+       "mul(R, K);\n  return mul(C, R);\n}\n" + Technique("PS", "ps_3_0")},
+      {"124 products of 4x4 matrices of the colour in ps_2_0",
+       "float4x4 K;\nfloat4 PS(float4 C : COLOR0) : COLOR0\n{\n  float4x4 R = float4x4(C, C, C, C);\n  for (int i = 0; i < "
+       "124; i++) R = mul(R, K);\n  return R[0];\n}\n" + Technique("PS")},
       {"GLSL of 250 KB (about the most allowed)", LongNames(245) + Technique("PS", "ps_3_0")},
   };
   std::printf("\n%-60s %7s %9s %9s %8s %9s\n", "effect file", "bytes", "load ms", "frame ms", "peak MB", "compiler");
@@ -294,12 +423,26 @@ int OnTheDevice(int Count) {
       From = End == std::string::npos ? End : End + 1;
     }
   }
+  // A large plain file: every technique compiles, each sent its own function.
+  const std::string Large = PlainTechniques(150);
+  Messages.clear();
+  Start = Clock::now();
+  auto Effect = Screen.Load(EffectCompiler(), "large.fx", Large, Messages);
+  const double LargeLoad = MsSince(Start);
+  int Valid = 0;
+  if (Effect)
+    for (const TEffectTechnique& T : Effect->Description().Techniques) Valid += T.Valid;
+  std::printf("\na plain file of %zu KB and 150 ps_2_0 techniques: %d valid, loaded in %.0f ms\n", Large.size() / 1024,
+              Valid, LargeLoad);
+  WorstOfEachProfile(Screen);
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A player's first run compiles every shader: Mesa's disk cache would hide it.
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
   const int Rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
   const int Effects = argc > 2 ? std::max(1, std::atoi(argv[2])) : 40;
   const std::string Source = GameShaders();

@@ -14,6 +14,7 @@
 #include "engine/ostrel/OstrelScreen.h"
 #include "engine/services/Zelvo3DGUI.h"
 #include "engine/services/Zelvo3DInput.h"
+#include "platform/gpu/Effect.h"
 #include "platform/net/Net.h"
 #include "platform/os/Clock.h"
 
@@ -34,16 +35,17 @@ void CloseEngineWindow() {
   if (EngineInitialised && GameEngineForm) GameEngineForm->Close();
 }
 
-// Frees what Zelvo3DInit made but the engine object: the scene is cleared, then the engine window
-// goes with every component it owns (the device included), then the log window. Inside the
-// handling of the window's events or of a console command both go from the next pump instead,
-// once that handling has returned.
+// Frees what Zelvo3DInit made but the engine object: the scene is cleared and the effect compiler's
+// process ended, then the engine window goes with every component it owns (the device included),
+// then the log window. Inside the handling of the window's events or of a console command both go
+// from the next pump instead, once that handling has returned.
 void FreeLibrary(bool Later) {
   if (Zelvo3D_Engine) {
     Zelvo3D_Engine->SetState(esScreenTexture, 0);
     Zelvo3D_Engine->SetState(esGlow, 0);
     Zelvo3D_Engine->Clear();
   }
+  gpu::EndEffectCompiler();
   SetSystemQuitHandler({});
   TGameEngineForm* Form = std::exchange(GameEngineForm, nullptr);
   TZelvo3DLogForm* Log = std::exchange(Zelvo3DLogForm, nullptr);

@@ -1,6 +1,11 @@
 #include "engine/core/Zelvo3DShader.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
 
 #include "engine/core/Zelvo3DLog.h"
 #include "engine/core/Zelvo3DUtils.h"
@@ -30,13 +35,52 @@ std::string SkippedTechniqueMessages(const gpu::TEffect& Effect) {
   return Messages;
 }
 
+// The folder part of a name, with its separator; empty for none.
+std::string FolderOf(const std::string& Name) {
+  const size_t Separator = Name.find_last_of("\\/");
+  return Separator == std::string::npos ? std::string() : Name.substr(0, Separator + 1);
+}
+
+// The files that the #include directives of the effect Name (at Path, in the data folder Root) name,
+// as the era's loader read them: relative to the folder of the file that includes them. As every
+// name a data file gives, they stay inside the data folder.
+gpu::TIncludeReader IncludesOf(const std::string& Root, const std::string& Name, const std::string& Path) {
+  auto Relative = std::make_shared<std::map<std::string, std::string>>();  // by path: the name in Root
+  (*Relative)[Path] = Name;
+  return [Root, Relative](const gpu::TIncludeQuestion& Question) -> gpu::TIncludeAnswer {
+    const auto From = Relative->find(Question.From);
+    const std::string Wanted = (From == Relative->end() ? std::string() : FolderOf(From->second)) + Question.Name;
+    const std::string Found = DataFilePath(Root, Wanted);
+    if (Question.Name.empty() || Found.empty()) return {false, {}, "the name leaves the data folder"};
+    const std::string Resolved = ResolvePath(Found);
+    if (!FileExists(Resolved)) return {false, {}, "there is no such file"};
+    std::error_code Error;
+    if (std::filesystem::file_size(Resolved, Error) > gpu::kMaxPreprocessedSize || Error)
+      return {false, {}, "the file is larger than the " + std::to_string(gpu::kMaxPreprocessedSize) +
+                             " bytes an effect may have"};
+    std::ifstream In(Resolved, std::ios::binary);
+    if (!In) return {false, {}, "the file cannot be read"};
+    std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    (*Relative)[Resolved] = Wanted;
+    return {true, Resolved, std::move(Text)};
+  };
+}
+
 }  // namespace
 
 bool TZelvo3D_Shader::LoadFromFile(const std::string& Path) {
   Effect.reset();
   std::string Messages;
   gpu::TDevice* Device = Screen ? Screen->Device() : nullptr;
-  if (Device) Effect = gpu::CreateEffectFromFile(*Device, ResolvePath(Path), Messages);
+  // The list loads Path as its data folder and the effect's name; a path given otherwise is its own
+  // folder's.
+  const bool Named = !Name.empty() && Path.size() >= Name.size() &&
+                     Path.compare(Path.size() - Name.size(), Name.size(), Name) == 0;
+  const std::string Root = Named ? Path.substr(0, Path.size() - Name.size()) : FolderOf(Path);
+  const std::string Resolved = ResolvePath(Path);
+  if (Device)
+    Effect = gpu::CreateEffectFromFile(*Device, Resolved, Messages,
+                                       IncludesOf(Root, Named ? Name : Path.substr(Root.size()), Resolved));
   else Messages = Path + ": error: no device";
   if (!Effect) {
     Ready = false;

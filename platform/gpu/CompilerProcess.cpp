@@ -38,14 +38,16 @@ std::string ModuleFolder() {
   return Slash == std::string::npos ? std::string("./") : Module.substr(0, Slash + 1);
 }
 
-// The compiler's message lines, each naming File: one that does not (a form of the front end's log
-// not known here) is put at Line.
-std::string Named(const std::string& Messages, const std::string& File, int Line) {
-  const std::string Start = File + "(";
+// The compiler's message lines, each naming File or one of Others (files it included): one that
+// does not (a form of the front end's log not known here) is put at Line of File.
+std::string Named(const std::string& Messages, const std::string& File, int Line,
+                  const std::vector<std::string>& Others = {}) {
   std::string Out;
   for (size_t From = 0; From < Messages.size();) {
     const size_t End = std::min(Messages.find('\n', From), Messages.size());
-    if (Messages.compare(From, Start.size(), Start) != 0) Out += Start + std::to_string(Line) + "): error: ";
+    const auto Names = [&](const std::string& Name) { return Messages.compare(From, Name.size() + 1, Name + "(") == 0; };
+    if (!Names(File) && std::none_of(Others.begin(), Others.end(), Names))
+      Out += File + "(" + std::to_string(Line) + "): error: ";
     Out.append(Messages, From, End - From).append("\n");
     From = End + 1;
   }
@@ -75,6 +77,11 @@ bool TCompilerProcess::FileTimeSpent() const { return std::chrono::steady_clock:
 
 TCompilerProcess::~TCompilerProcess() {
   if (FPid > 0) Stop(std::chrono::steady_clock::now());
+}
+
+void TCompilerProcess::End() {
+  // It ends by itself once its socket closes, unless it is stuck.
+  if (FPid > 0) Stop(std::chrono::steady_clock::now() + std::chrono::seconds(1));
 }
 
 bool TCompilerProcess::Start(std::string& Failure) {
@@ -137,9 +144,11 @@ std::string TCompilerProcess::Stop(TDeadline Deadline) {
   return "exit status " + std::to_string(WEXITSTATUS(Status));
 }
 
-bool TCompilerProcess::Call(const TCompilerRequest& Request, TCompilerAnswer& Answer, std::string& Failure) {
+bool TCompilerProcess::Call(const TCompilerRequest& Request, const TIncludeReader& Includes, TCompilerAnswer& Answer,
+                            std::string& Failure, std::string& Then) {
+  const std::string Spent = "the effect file's " + Seconds(FFileBudgetMs) + " s for the shader compiler were spent";
   if (FileTimeSpent()) {
-    Failure = "the effect file's " + Seconds(FFileBudgetMs) + " s for the shader compiler are spent";
+    Failure = Spent;
     return false;
   }
   // A process that ended while it waited (killed from outside) is started again unnoticed.
@@ -155,13 +164,20 @@ bool TCompilerProcess::Call(const TCompilerRequest& Request, TCompilerAnswer& An
   const TDeadline Deadline = std::min(Own, FFileDeadline);
   std::string Bytes;
   TTransfer Transfer = SendFrame(FSocket, Encode(Request), Deadline);
-  if (Transfer == TTransfer::Done) Transfer = ReceiveFrame(FSocket, Bytes, Deadline);
+  TIncludeQuestion Question;
+  while (Transfer == TTransfer::Done && (Transfer = ReceiveFrame(FSocket, Bytes, Deadline)) == TTransfer::Done &&
+         Request.Job == TCompilerJob::Preprocess && Includes && Decode(Bytes, Question)) {
+    Transfer = SendFrame(FSocket, Encode(Includes(Question)), Deadline);
+  }
   if (Transfer == TTransfer::Done && Decode(Bytes, Answer)) return true;
   if (Transfer == TTransfer::TimedOut) {
     Stop(std::chrono::steady_clock::now());
-    Failure = "the shader compiler gave no answer within " +
-              (Deadline < Own ? "the effect file's " + Seconds(FFileBudgetMs) : Seconds(FTimeLimitMs)) +
-              " s and was stopped";
+    if (Deadline < Own) {
+      Failure = Spent;
+      Then = ", and the compiler was stopped";
+    } else {
+      Failure = "the shader compiler gave no answer within " + Seconds(FTimeLimitMs) + " s and was stopped";
+    }
   } else if (Transfer == TTransfer::Closed) {
     Failure = "the shader compiler ended without an answer (" + Stop(Deadline) + ")";
   } else {
@@ -172,15 +188,24 @@ bool TCompilerProcess::Call(const TCompilerRequest& Request, TCompilerAnswer& An
 }
 
 bool TCompilerProcess::Preprocess(const std::string& Text, const std::string& File, std::string& Result,
-                                  std::string& Messages) {
+                                  std::string& Messages, const TIncludeReader& Includes, std::vector<TSourceSpan>* Lines) {
   TCompilerAnswer Answer;
   std::string Failure;
-  if (!Call({TCompilerJob::Preprocess, Text, File, {}, {}, 0}, Answer, Failure)) {
-    Messages += File + ": error: " + Failure + " while preprocessing\n";
+  std::vector<std::string> Included;
+  const TIncludeReader Noted = [&](const TIncludeQuestion& Question) {
+    TIncludeAnswer Given =
+        Includes ? Includes(Question) : TIncludeAnswer{false, {}, "this effect's included files are not read"};
+    if (Given.Ok) Included.push_back(Given.Path);
+    return Given;
+  };
+  std::string Then;
+  if (!Call({TCompilerJob::Preprocess, Text, File, {}, {}, 0}, Noted, Answer, Failure, Then)) {
+    Messages += File + ": error: " + Failure + " while preprocessing" + Then + "\n";
     return false;
   }
-  Messages += Named(Answer.Messages, File, 1);
+  Messages += Named(Answer.Messages, File, 1, Included);
   Result = std::move(Answer.Text);
+  if (Lines) *Lines = std::move(Answer.Lines);
   return Answer.Ok;
 }
 
@@ -189,8 +214,9 @@ bool TCompilerProcess::Compile(const std::string& Source, const std::string& Fil
   TCompilerAnswer Answer;
   std::string Failure;
   const TCompilerJob Job = Profile.rfind("ps_", 0) == 0 ? TCompilerJob::Pixel : TCompilerJob::Vertex;
-  if (!Call({Job, Source, File, Entry, Profile, Line}, Answer, Failure)) {
-    Messages += File + "(" + std::to_string(Line) + "): error: " + Failure + " compiling " + Entry + "\n";
+  std::string Then;
+  if (!Call({Job, Source, File, Entry, Profile, Line}, {}, Answer, Failure, Then)) {
+    Messages += File + "(" + std::to_string(Line) + "): error: " + Failure + " compiling " + Entry + Then + "\n";
     return false;
   }
   Messages += Named(Answer.Messages, File, Line);

@@ -35,19 +35,26 @@ public:
   bool FileTimeSpent() const;
   int FileBudgetMs() const { return FFileBudgetMs; }
 
-  // As PreprocessHlsl and CompileHlsl (HlslCompiler.h); a process that fails gives a message naming
-  // File and Line.
-  bool Preprocess(const std::string& Text, const std::string& File, std::string& Result, std::string& Messages);
+  // As PreprocessHlsl and CompileHlsl (HlslCompiler.h), the preprocessor's questions answered by
+  // Includes; a process that fails gives a message naming File and Line.
+  bool Preprocess(const std::string& Text, const std::string& File, std::string& Result, std::string& Messages,
+                  const TIncludeReader& Includes = {}, std::vector<TSourceSpan>* Lines = nullptr);
   bool Compile(const std::string& Source, const std::string& File, const std::string& Profile,
                const std::string& Entry, int Line, TShaderCode& Code, std::string& Messages);
+
+  // Ends the process, if one runs (the engine's end: it is started again for a later request).
+  void End();
 
   const std::string& Program() const { return FProgram; }
   // The process's id; -1 while none runs.
   pid_t Pid() const { return FPid; }
 
 private:
-  // The answer to Request; false with why there is none in Failure.
-  bool Call(const TCompilerRequest& Request, TCompilerAnswer& Answer, std::string& Failure);
+  // The answer to Request, the questions asked on the way (to a preprocessing, for which Includes
+  // must be set) answered by Includes; false with why there is none in Failure, and what the
+  // message adds after naming the request in Then.
+  bool Call(const TCompilerRequest& Request, const TIncludeReader& Includes, TCompilerAnswer& Answer,
+            std::string& Failure, std::string& Then);
   bool Start(std::string& Failure);
   // Ends the process (at once unless it ends by itself before Deadline) and says how it ended.
   std::string Stop(TDeadline Deadline);

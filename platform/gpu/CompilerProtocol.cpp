@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace zelvo::gpu {
@@ -47,16 +48,23 @@ public:
     return true;
   }
   bool Variables(std::vector<TShaderVariable>& List) {
-    uint32_t Count = 0;
-    if (!Number(Count) || Count > (FBytes.size() - FPos) / 12) return false;
-    List.resize(Count);
-    for (TShaderVariable& V : List)
-      if (!Text(V.Semantic) || !Text(V.Name) || !Number(V.Components)) return false;
-    return true;
+    return Items(List, [this](TShaderVariable& V) { return Text(V.Semantic) && Text(V.Name) && Number(V.Components); });
+  }
+  bool Spans(std::vector<TSourceSpan>& List) {
+    return Items(List, [this](TSourceSpan& S) { return Number(S.First) && Text(S.File) && Number(S.Line); });
   }
   bool AtEnd() const { return FPos == FBytes.size(); }
 
 private:
+  // A count, then that many items of three fields (each 4 bytes at least) that Read reads.
+  template <class TItem, class TRead>
+  bool Items(std::vector<TItem>& List, TRead Read) {
+    uint32_t Count = 0;
+    if (!Number(Count) || Count > (FBytes.size() - FPos) / 12) return false;
+    List.resize(Count);
+    return std::all_of(List.begin(), List.end(), Read);
+  }
+
   const std::string& FBytes;
   size_t FPos;
 };
@@ -105,15 +113,17 @@ TTransfer Receive(int Socket, char* Data, size_t Size, TDeadline Deadline) {
 }  // namespace
 
 const TShaderProfile* FindProfile(const std::string& Name) {
-  // Twice the era's own limits (ps_2_0: 64 arithmetic and 32 texture instructions; vs_2_0: 256; the
-  // 3_0 profiles and ps_2_a and ps_2_b: 512 slots): our count sees a multiply-add or a saturated
-  // result as two, where their compiler saw one. What is beyond them is no shader of that profile,
-  // and it would hold the GL driver's compile inside the engine.
+  // The era's own limits; vertex shaders before 3_0 read no textures. The work may be twice the
+  // slots: the parameters' expressions (which the era's compiler took out of the shader) and the
+  // loops that a profile with loops ran without unrolling them both run in the shader here.
+  using L = TProfileLoops;
   static const TShaderProfile Profiles[] = {
-      {"vs_1_1", false, 256, 256},  {"vs_2_0", false, 512, 512},  {"vs_2_a", false, 512, 512},
-      {"vs_3_0", false, 1024, 1024}, {"ps_1_1", true, 16, 8},     {"ps_1_2", true, 16, 8},
-      {"ps_1_3", true, 16, 8},      {"ps_1_4", true, 32, 24},     {"ps_2_0", true, 128, 64},
-      {"ps_2_a", true, 1024, 1024}, {"ps_2_b", true, 1024, 1024}, {"ps_3_0", true, 1024, 1024},
+      {"vs_1_1", false, 128, 0, 128, L::Unrolled, 256},     {"vs_2_0", false, 256, 0, 256, L::ParameterCounts, 512},
+      {"vs_2_a", false, 256, 0, 256, L::Any, 512},          {"vs_3_0", false, 512, 512, 512, L::Any, 1024},
+      {"ps_1_1", true, 8, 4, 12, L::Unrolled, 24},          {"ps_1_2", true, 8, 4, 12, L::Unrolled, 24},
+      {"ps_1_3", true, 8, 4, 12, L::Unrolled, 24},          {"ps_1_4", true, 16, 12, 28, L::Unrolled, 56},
+      {"ps_2_0", true, 64, 32, 96, L::Unrolled, 192},       {"ps_2_a", true, 512, 512, 512, L::Any, 1024},
+      {"ps_2_b", true, 512, 512, 512, L::Unrolled, 1024},   {"ps_3_0", true, 512, 512, 512, L::Any, 1024},
   };
   for (const TShaderProfile& Profile : Profiles)
     if (Name == Profile.Name) return &Profile;
@@ -136,6 +146,26 @@ std::string Encode(const TCompilerAnswer& Answer) {
   PutText(Out, Answer.Text);
   PutVariables(Out, Answer.Inputs);
   PutVariables(Out, Answer.Outputs);
+  PutNumber(Out, static_cast<uint32_t>(Answer.Lines.size()));
+  for (const TSourceSpan& S : Answer.Lines) {
+    PutNumber(Out, S.First);
+    PutText(Out, S.File);
+    PutNumber(Out, S.Line);
+  }
+  return Out;
+}
+
+std::string Encode(const TIncludeQuestion& Question) {
+  std::string Out(1, 'I');
+  PutText(Out, Question.Name);
+  PutText(Out, Question.From);
+  return Out;
+}
+
+std::string Encode(const TIncludeAnswer& Answer) {
+  std::string Out(1, Answer.Ok ? 'i' : 'n');
+  PutText(Out, Answer.Path);
+  PutText(Out, Answer.Text);
   return Out;
 }
 
@@ -159,7 +189,20 @@ bool Decode(const std::string& Bytes, TCompilerAnswer& Answer) {
   Answer.Ok = Bytes[0] == '1';
   TFields Fields(Bytes, 1);
   return Fields.Text(Answer.Messages) && Fields.Text(Answer.Text) && Fields.Variables(Answer.Inputs) &&
-         Fields.Variables(Answer.Outputs) && Fields.AtEnd();
+         Fields.Variables(Answer.Outputs) && Fields.Spans(Answer.Lines) && Fields.AtEnd();
+}
+
+bool Decode(const std::string& Bytes, TIncludeQuestion& Question) {
+  if (Bytes.empty() || Bytes[0] != 'I') return false;
+  TFields Fields(Bytes, 1);
+  return Fields.Text(Question.Name) && Fields.Text(Question.From) && Fields.AtEnd();
+}
+
+bool Decode(const std::string& Bytes, TIncludeAnswer& Answer) {
+  if (Bytes.empty() || (Bytes[0] != 'i' && Bytes[0] != 'n')) return false;
+  Answer.Ok = Bytes[0] == 'i';
+  TFields Fields(Bytes, 1);
+  return Fields.Text(Answer.Path) && Fields.Text(Answer.Text) && Fields.AtEnd();
 }
 
 TTransfer SendFrame(int Socket, const std::string& Bytes, TDeadline Deadline) {

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <type_traits>
 
 #include "platform/gpu/CompilerProcess.h"
+#include "platform/gpu/EffectFunctions.h"
 
 namespace zelvo::gpu {
 
@@ -22,13 +24,43 @@ THResult Make(TDevice& Device, const TShaderCode& Code, const TEffectDescription
   return Device.CreateVertexShader(Code, Effect.Parameters, Program, Error);
 }
 
-// The shaders of one effect file as its techniques compile: a function that passes name again with
-// the same profile is compiled once and its device program shared; once the file's time for the
-// compiler is spent, what is left fails with one line.
+// Message lines that name File at a line of its preprocessed text, named instead by the file and
+// line that text came from (Lines).
+std::string Placed(const std::string& Messages, const std::string& File, const std::vector<TSourceSpan>& Lines) {
+  if (Lines.empty() || (Lines.size() == 1 && Lines[0].First == 1 && Lines[0].Line == 1 && Lines[0].File.empty()))
+    return Messages;
+  std::string Out;
+  const std::string Start = File + "(";
+  for (size_t From = 0; From < Messages.size();) {
+    const size_t End = std::min(Messages.find('\n', From), Messages.size());
+    const std::string_view Line(Messages.data() + From, End - From);
+    uint32_t Number = 0;
+    const char* Digits = Line.data() + Start.size();
+    const auto [Stop, Error] = Line.rfind(Start, 0) == 0 ? std::from_chars(Digits, Line.data() + Line.size(), Number)
+                                                         : std::from_chars_result{Digits, std::errc::invalid_argument};
+    if (Error == std::errc() && Stop < Line.data() + Line.size() && *Stop == ')' && Number > 0) {
+      const auto Span = std::upper_bound(Lines.begin(), Lines.end(), Number,
+                                         [](uint32_t N, const TSourceSpan& S) { return N < S.First; });
+      const TSourceSpan& S = Span == Lines.begin() ? Lines.front() : *(Span - 1);
+      Out += (S.File.empty() ? File : S.File) + "(" +
+             std::to_string(uint64_t(S.Line) + (Number - std::min(Number, S.First))) +
+             std::string(Stop, Line.data() + Line.size()) + "\n";
+    } else {
+      Out.append(Line).append("\n");
+    }
+    From = End + 1;
+  }
+  return Out;
+}
+
+// The shaders of one effect file as its techniques compile, each sent the functions its entry
+// point reaches: a function that passes name again with the same profile is compiled once and its
+// device program shared; once the file's time for the compiler is spent, what is left fails with
+// one line.
 class TFileShaders {
 public:
   TFileShaders(TDevice& Device, TCompilerProcess& Compiler, const TEffectDescription& Effect, const std::string& File)
-      : FDevice(Device), FCompiler(Compiler), FEffect(Effect), FFile(File) {}
+      : FDevice(Device), FCompiler(Compiler), FEffect(Effect), FFile(File), FFunctions(Effect.Source) {}
 
   // Compiles the shaders of one technique's passes; false with the messages when one does not
   // compile or cannot be drawn by this device.
@@ -39,6 +71,8 @@ public:
     }
     return true;
   }
+  // What the compiler said of the shaders that compiled.
+  const std::string& Warnings() const { return FWarnings; }
 
 private:
   struct TCompiled {
@@ -71,7 +105,7 @@ private:
       Found = FCompiled.emplace(Key, Compile(Shader)).first;
     }
     const TCompiled& Done = Found->second;
-    Messages += Done.Messages;
+    if (!Done.Ok) Messages += Done.Messages;
     Shader.Code = Done.Code;
     if constexpr (Pixel) Program = Done.Pixel;
     else Program = Done.Vertex;
@@ -80,10 +114,13 @@ private:
 
   TCompiled Compile(const TEffectShader& Shader) {
     TCompiled Done;
-    Done.Ok = FCompiler.Compile(FEffect.Source, FFile, Shader.Profile, Shader.Entry, Shader.Line, Done.Code,
-                                Done.Messages);
+    Done.Ok = FCompiler.Compile(FFunctions.For(Shader.Entry), FFile, Shader.Profile, Shader.Entry, Shader.Line,
+                                Done.Code, Done.Messages);
     if (!Shader.Written.empty()) Done.Messages = Renamed(Done.Messages, Shader.Entry, Shader.Written);
     if (!Done.Ok) return Done;
+    // What the compiler said of a shader it compiled is logged once, however many passes name it.
+    FWarnings += Done.Messages;
+    Done.Messages.clear();
     Done.Code.Model = static_cast<uint32_t>(Shader.Profile[3] - '0');
     std::string Error;
     const bool Pixel = Shader.Profile[0] == 'p';
@@ -123,8 +160,10 @@ private:
   TCompilerProcess& FCompiler;
   const TEffectDescription& FEffect;
   const std::string& FFile;
+  const TEffectFunctions FFunctions;
   std::map<std::pair<std::string, std::string>, TCompiled> FCompiled;  // by entry and profile
   bool FSpentTold = false;
+  std::string FWarnings;
 };
 
 }  // namespace
@@ -224,7 +263,7 @@ THResult TEffect::End() {
 }
 
 std::unique_ptr<TEffect> CreateEffectFromFile(TDevice& Device, TCompilerProcess& Compiler, const std::string& Path,
-                                              std::string& Messages) {
+                                              std::string& Messages, const TIncludeReader& Includes) {
   std::ifstream In(Path, std::ios::binary);
   if (!In) {
     Messages += Path + ": error: the file cannot be opened\n";
@@ -233,10 +272,20 @@ std::unique_ptr<TEffect> CreateEffectFromFile(TDevice& Device, TCompilerProcess&
   const std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
   Compiler.StartFile();
   // The file's own directives first, in the compiler's process too: its preprocessor can crash.
-  std::string Preprocessed;
-  TEffectDescription Description;
-  if (!Compiler.Preprocess(Text, Path, Preprocessed, Messages) || !ReadEffect(Preprocessed, Path, Description, Messages))
+  std::string Preprocessed, Said;
+  std::vector<TSourceSpan> Lines;
+  if (!Compiler.Preprocess(Text, Path, Preprocessed, Said, Includes, &Lines)) {
+    Messages += Said;
     return nullptr;
+  }
+  // The reader and the compiler name lines of the preprocessed text; messages name the file's own.
+  const auto Place = [&](const std::string& Given) { return Placed(Given, Path, Lines); };
+  TEffectDescription Description;
+  std::string Read;
+  if (!ReadEffect(Preprocessed, Path, Description, Read)) {
+    Messages += Place(Read);
+    return nullptr;
+  }
   // A technique that does not compile is kept as not valid; an effect of which none compiles is not
   // made at all, as its source is at fault.
   bool AnyCompiled = Description.Techniques.empty();
@@ -245,7 +294,9 @@ std::unique_ptr<TEffect> CreateEffectFromFile(TDevice& Device, TCompilerProcess&
     // A technique the reader found fault with is not compiled.
     Technique.Valid = Technique.Messages.empty() && Shaders.Technique(Technique, Technique.Messages);
     AnyCompiled = AnyCompiled || Technique.Valid;
+    Technique.Messages = Place(Technique.Messages);
   }
+  Description.Warnings = Said + Place(Description.Warnings + Shaders.Warnings());
   if (!AnyCompiled) {
     for (const TEffectTechnique& Technique : Description.Techniques) Messages += Technique.Messages;
     return nullptr;
@@ -258,8 +309,11 @@ TCompilerProcess& EffectCompiler() {
   return Kept;
 }
 
-std::unique_ptr<TEffect> CreateEffectFromFile(TDevice& Device, const std::string& Path, std::string& Messages) {
-  return CreateEffectFromFile(Device, EffectCompiler(), Path, Messages);
+void EndEffectCompiler() { EffectCompiler().End(); }
+
+std::unique_ptr<TEffect> CreateEffectFromFile(TDevice& Device, const std::string& Path, std::string& Messages,
+                                              const TIncludeReader& Includes) {
+  return CreateEffectFromFile(Device, EffectCompiler(), Path, Messages, Includes);
 }
 
 }  // namespace zelvo::gpu

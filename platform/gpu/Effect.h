@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gpu/CompilerProtocol.h"
 #include "platform/gpu/Gpu.h"
 
 namespace zelvo::gpu {
@@ -114,16 +115,21 @@ private:
 // Reads and compiles the effect file at Path: an effect whenever the file reads (techniques that do
 // not compile are kept as not valid, each with its messages), or nullptr when it cannot be read or
 // none of its techniques compiles; then the reader's or compiler's messages ("file(line): text"
-// lines) go to Messages. The preprocessing and every compile of the file share one budget of the
-// compiler's time (TCompilerProcess::kFileBudgetMs); the shaders left when it is spent fail. The
-// compiler is EffectCompiler().
-std::unique_ptr<TEffect> CreateEffectFromFile(TDevice& Device, const std::string& Path, std::string& Messages);
+// lines, naming the lines as the file and the files it includes have them) go to Messages. What
+// was said of what loads goes to the description's Warnings. Includes reads the files its #include
+// directives name (none: they are refused). The preprocessing and every compile of the file share
+// one budget of the compiler's time (TCompilerProcess::kFileBudgetMs); the shaders left when it is
+// spent fail. The compiler is EffectCompiler().
+std::unique_ptr<TEffect> CreateEffectFromFile(TDevice& Device, const std::string& Path, std::string& Messages,
+                                              const TIncludeReader& Includes = {});
 // The same through Compiler, with its budget per file.
 std::unique_ptr<TEffect> CreateEffectFromFile(TDevice& Device, TCompilerProcess& Compiler, const std::string& Path,
-                                              std::string& Messages);
-// The compiler process every effect file the engine loads goes through, kept from the first to the
-// process's end (and started again after it ended or was stopped): starting one costs more than
-// most effects' compiles.
+                                              std::string& Messages, const TIncludeReader& Includes = {});
+// The compiler process every effect file the engine loads goes through, kept from the first until
+// EndEffectCompiler or the process's end (and started again after it ended or was stopped):
+// starting one costs more than most effects' compiles.
 TCompilerProcess& EffectCompiler();
+// Ends that process (the engine's end).
+void EndEffectCompiler();
 
 }  // namespace zelvo::gpu

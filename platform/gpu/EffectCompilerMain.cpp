@@ -1,9 +1,11 @@
 // The shader compiler process: answers the engine's requests on its socket (kCompilerSocket) one by
-// one with glslang's preprocessor and HLSL front end and SPIRV-Cross, until the engine closes it. A
-// crash here ends only this process; the engine reports it as the effect's compile failure.
+// one with glslang's preprocessor and HLSL front end, SPIRV-Tools and SPIRV-Cross, until the engine
+// closes it. A crash here ends only this process; the engine reports it as the effect's compile
+// failure. The files an effect includes are the engine's to read: the preprocessor asks for them.
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <exception>
 
 #include "platform/gpu/CompilerProtocol.h"
@@ -16,11 +18,21 @@ namespace {
 // The free heap the process keeps between requests.
 constexpr size_t kKeptFree = size_t(32) << 20;
 
+// The engine's answer to a question on an included file; one that is no answer ends the process.
+TIncludeAnswer Ask(const TIncludeQuestion& Question) {
+  std::string Bytes;
+  TIncludeAnswer Answer;
+  if (SendFrame(kCompilerSocket, Encode(Question), TDeadline::max()) != TTransfer::Done ||
+      ReceiveFrame(kCompilerSocket, Bytes, TDeadline::max()) != TTransfer::Done || !Decode(Bytes, Answer))
+    _exit(2);
+  return Answer;
+}
+
 TCompilerAnswer Answer(const TCompilerRequest& Request) {
   TCompilerAnswer Out;
   try {
     if (Request.Job == TCompilerJob::Preprocess) {
-      Out.Ok = PreprocessHlsl(Request.Text, Request.File, Out.Text, Out.Messages);
+      Out.Ok = PreprocessHlsl(Request.Text, Request.File, Ask, Out.Text, Out.Lines, Out.Messages);
       return Out;
     }
     TShaderCode Code;

@@ -2,8 +2,10 @@
 // library shows it for the first four seconds. The library's own units are built into this test,
 // so that it can read the texts and the scene directly.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <map>
 #include <string>
@@ -26,6 +28,8 @@
 #include "engine/services/Zelvo3DFont.h"
 #include "engine/services/Zelvo3DGUI.h"
 #include "engine/services/Zelvo3DScripts.h"
+#include "platform/gpu/CompilerProcess.h"
+#include "platform/gpu/Effect.h"
 #include "platform/os/Dialogs.h"
 
 namespace zelvo {
@@ -338,7 +342,14 @@ TEST(StartUpScene, TurnsShowsItsTextAndGoesAtTheEndOfTheStartUpTime) {
   EXPECT_EQ(Mesh.LODs[0].Object->Triangles.size(), 12u);
   EXPECT_GT(Mesh.LODs[0].Radius, 11.41f);
 
+  // The effect compiler's process, kept for every effect file, ends with the library.
+  std::string Preprocessed, Said;
+  ASSERT_TRUE(gpu::EffectCompiler().Preprocess("", "e.fx", Preprocessed, Said)) << Said;
+  const pid_t Compiler = gpu::EffectCompiler().Pid();
+  ASSERT_GT(Compiler, 0);
   host::UnInit();
+  EXPECT_EQ(gpu::EffectCompiler().Pid(), -1);
+  EXPECT_TRUE(kill(Compiler, 0) != 0 && errno == ESRCH) << "the process is gone, not left as a zombie";
   SetMessageBoxSeam({});
 }
 

@@ -158,6 +158,53 @@ TEST_F(Shaders, AnEffectNameOutsideTheDataFolderIsRefused) {
   EXPECT_EQ(Count("DEBUG> Multi texture loaded A2.ztx"), 1);
 }
 
+// #include "name" reads a file of the including file's folder, in any letter case, inside the data
+// folder only; messages name the included file's own lines, and the effect's lines after an include.
+TEST_F(Shaders, IncludedFilesAreReadFromTheIncludingFilesFolder) {
+  TZelvo3D_Engine& E = Running("Data/");
+  Folder.Write("Data/Colour.png", Plain(200, 100, 50));
+  Folder.Write("Data/Effects/Common.fxh", "#include \"Parts/Gain.fxh\"\nsampler2D Base : register(s0);\n");
+  Folder.Write("Data/Effects/Parts/Gain.fxh", "static const float Gain = 0.5;\n");
+  Folder.Write("Data/Shared/Red.fxh",
+               "float4 Red(float2 uv)\n{\n  return float4(tex2D(Base, uv).r * Gain, 0, 0, 1);\n}\n");
+  Folder.Write("Data/Effects/Red.fx", "#include \"common.FXH\"\n#include \"..\\Shared\\Red.fxh\"\n"
+                                      "float4 PS(float2 uv : TEXCOORD0) : COLOR { return Red(uv); }\n"
+                                      "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n");
+  Folder.Write("Data/Red.ztx", Ztx("Effects\\Red.fx", "Colour.png"));
+  const TPicture P = Drawn(E, "Red.ztx");
+  EXPECT_TRUE(E.Shaders->Shaders.at(0)->Ready);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.at(0).Text;
+  EXPECT_TRUE(Near(P.At(80, 60), {100, 0, 0}));
+
+  Folder.Write("Outside.fxh", "float Outside;\n");  // beside the data folder
+  Folder.Write("Data/Effects/Broken.fxh", "\nfloat4 Broken()\n{\n  return Missing;\n}\n");
+  Folder.Write("Data/Effects/Self.fx", "#include \"Self.fx\"\n");
+  const std::string Effects = Folder.Path + "/Data/Effects/";
+  const struct {
+    const char* Text;
+    std::string Message;  // the start of the box's text
+  } Cases[] = {
+      {"float A;\n#include \"..\\..\\Outside.fxh\"\n", Effects + "E0.fx(2): error: #include \"..\\..\\Outside.fxh\": the name leaves the data folder"},
+      {"#include \"Missing.fxh\"\n", Effects + "E1.fx(1): error: #include \"Missing.fxh\": there is no such file"},
+      {"#include \"Self.fx\"\n", Effects + "Self.fx(1): error: #include \"Self.fx\": includes are nested deeper than 16"},
+      {"#include \"Broken.fxh\"\nfloat4 PS() : COLOR { return Broken(); }\n"
+       "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n",
+       Effects + "Broken.fxh(4): error: 'Missing' : unknown variable"},
+      {"#include \"Common.fxh\"\n\ntechnique T\n{\n  pass P { NoSuchState = 1; }\n}\n",
+       Effects + "E4.fx(5): error: unknown state 'NoSuchState'"},
+  };
+  int N = 0;
+  for (const auto& C : Cases) {
+    Boxes.clear();
+    const std::string Name = std::string(C.Text).find("Self") != std::string::npos ? "Self.fx" : "E" + std::to_string(N) + ".fx";
+    if (Name != "Self.fx") Folder.Write("Data/Effects/" + Name, C.Text);
+    ++N;
+    E.Shaders->LoadShader("Effects\\" + Name);
+    ASSERT_EQ(Boxes.size(), 1u) << C.Text;
+    EXPECT_EQ(Boxes[0].Text.rfind(C.Message, 0), 0u) << Boxes[0].Text;
+  }
+}
+
 TEST_F(Shaders, TwoPassesDrawTwiceAndLeaveTheStatesAsTheyWere) {
   TZelvo3D_Engine& E = Running();
   Folder.Write("TwoPass.fx", TwoPasses);

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "platform/gpu/CompilerProcess.h"
 #include "platform/gpu/Effect.h"
@@ -80,8 +81,52 @@ TEST(CompilerProcess, ThePreprocessorKeepsLinesAndRefusesIncludes) {
   EXPECT_EQ(Messages.rfind("p.fx(2): error: ", 0), 0u) << Messages;
 }
 
-// Every line names the file and a line of it, also where the front end names another file (a #line
-// directive), none (an empty name in #line) or no place ("0:0:", which takes the nearest place named).
+// The preprocessor asks the engine for the files a text includes, naming the including file; what
+// they add counts in the bound on the text; each line of the result is placed in its own file.
+TEST(CompilerProcess, IncludedFilesAreAskedForAndPlaced) {
+  TCompilerProcess Compiler;
+  std::vector<TIncludeQuestion> Asked;
+  const TIncludeReader Reader = [&](const TIncludeQuestion& Q) -> TIncludeAnswer {
+    Asked.push_back(Q);
+    if (Q.Name == "big.fxh") return {true, "big.fxh", "float Big;\n" + std::string(600000, ' ') + "\n"};
+    if (Q.Name == "x.fxh") return {true, "dir/x.fxh", "float X1;\n#include \"y.fxh\"\nfloat X2;\n"};
+    if (Q.Name == "y.fxh") return {true, "dir/y.fxh", "float Y;"};  // no line break at its end
+    if (Q.Name == "once.fxh") return {true, "once.fxh", "  #  pragma once \nfloat Once;\n"};
+    return {false, {}, "not here"};
+  };
+  std::string Result, Messages;
+  std::vector<TSourceSpan> Lines;
+  ASSERT_TRUE(Compiler.Preprocess("float A;\n#include \"x.fxh\"\nfloat B;\n", "p.fx", Result, Messages, Reader, &Lines))
+      << Messages;
+  EXPECT_EQ(Result, "float A;\n\nfloat X1;\n\nfloat Y;\n\nfloat X2;\n\nfloat B;\n");
+  ASSERT_EQ(Asked.size(), 2u);
+  EXPECT_EQ(Asked[0].Name, "x.fxh");
+  EXPECT_EQ(Asked[0].From, "p.fx");
+  EXPECT_EQ(Asked[1].From, "dir/x.fxh");
+  const std::vector<std::tuple<uint32_t, std::string, uint32_t>> Expected = {
+      {1, "", 1}, {3, "dir/x.fxh", 1}, {5, "dir/y.fxh", 1}, {7, "dir/x.fxh", 3}, {9, "", 3}};
+  ASSERT_EQ(Lines.size(), Expected.size());
+  for (size_t I = 0; I < Lines.size(); ++I)
+    EXPECT_EQ(std::tie(Lines[I].First, Lines[I].File, Lines[I].Line), Expected[I]) << I;
+  // A second 600 KB would pass the bound; the refusal names the line and says why.
+  Messages.clear();
+  EXPECT_FALSE(Compiler.Preprocess("#include \"big.fxh\"\n\n#include \"big.fxh\"\n", "p.fx", Result, Messages, Reader));
+  EXPECT_EQ(Messages, "p.fx(3): error: #include \"big.fxh\": the effect's text and the files it includes make more than "
+                      "the 1048576 bytes an effect may have\n");
+  Messages.clear();
+  EXPECT_FALSE(Compiler.Preprocess("#include \"x.fxh\"\n#include <gone.fxh>\n", "p.fx", Result, Messages, Reader));
+  EXPECT_EQ(Messages, "p.fx(2): error: #include \"gone.fxh\": not here\n");
+  // A file that says "#pragma once" is included once.
+  Messages.clear();
+  ASSERT_TRUE(Compiler.Preprocess("#include \"once.fxh\"\n#include \"once.fxh\"\n", "p.fx", Result, Messages, Reader));
+  EXPECT_EQ(Messages, "");
+  EXPECT_EQ(Result.find("float Once;"), Result.rfind("float Once;")) << Result;
+  EXPECT_NE(Result.find("float Once;"), std::string::npos) << Result;
+}
+
+// Every line names the file and a line of it as the file has them: a #line directive changes no
+// number, whatever file or line it names; a line the front end places nowhere ("0:0:") takes the
+// nearest place named.
 TEST(CompilerProcess, FrontEndMessagesNameTheirPlaceOnce) {
   const struct {
     const char* What;
@@ -95,11 +140,16 @@ TEST(CompilerProcess, FrontEndMessagesNameTheirPlaceOnce) {
        "float4x4 Shift;\nfloat4 VS(float3 P : POSITION) : POSITION\n{\n  return mul(float4(P, LLLLLLL1), Shift);\n}\n",
        false, "m.fx(4): error: 'constructor' : can't convert "},
       {"another file's name", "#line 7 \"other.fx\"\nfloat4 PS() : COLOR { return Missing; }\n", true,
-       "m.fx(7): error: at column 37, HLSL parsing failed."},
-      {"an empty name", "#line 3 \"\"\nfloat4 PS() : COLOR { return Missing; }\n", true,
+       "m.fx(2): error: at column 37, HLSL parsing failed."},
+      {"an empty name", "\n#line 3 \"\"\nfloat4 PS() : COLOR { return Missing; }\n", true,
        "m.fx(3): error: at column 37, HLSL parsing failed."},
-      {"a line past the front end's numbers", "#line 4294967295\nfloat4 PS() : COLOR { return Missing; }\n", true,
-       "m.fx(9): error: 'Missing' : unknown variable "},
+      {"a line past the front end's numbers, continued", "#line \\\n 4294967295\nfloat4 PS() : COLOR { return Missing; }\n",
+       true, "m.fx(3): error: 'Missing' : unknown variable "},
+      // the SPIR-V step's note, which would otherwise make the swizzle a constant
+      {"a swizzle of a matrix's elements", "float4x4 V;\nfloat4 PS() : COLOR { return float4(V._m02_m12_m22, 1); }\n",
+       true, "m.fx(2): error: missing functionality: matrix swizzle"},
+      {"a comment's start in a string", "string S = \"/*\";\n#line 50\nfloat4 PS() : COLOR { return Missing; }\n", true,
+       "m.fx(3): error: 'Missing' : unknown variable "},
   };
   TCompilerProcess Compiler;
   for (const auto& C : Cases) {
@@ -118,7 +168,7 @@ TEST(CompilerProcess, FrontEndMessagesNameTheirPlaceOnce) {
   // The preprocessor's messages too.
   std::string Result, Messages;
   EXPECT_FALSE(Compiler.Preprocess("float A;\n#line 7 \"other.fx\"\n#error stop\n", "m.fx", Result, Messages));
-  EXPECT_EQ(Messages, "m.fx(7): error: '#error' : stop  \n");
+  EXPECT_EQ(Messages, "m.fx(3): error: '#error' : stop  \n");
 }
 
 // The time-out line's seconds: whole ones keep their zeros, a fraction loses its trailing ones.
@@ -202,23 +252,97 @@ TEST(CompilerProcess, AnAnswersLinesAllNameTheFile) {
 
 std::string DoubledStatements(int Times) { return Doublings(Times) + DoubledShader(Times); }
 
-// Each profile's limits on the compiled code (counting every call of a function as its instructions
-// again, as the driver inlines it), and one on the GLSL's size: past them the GL driver's compile
-// would hold the engine.
+// A blur of Taps texture reads at parameter offsets with parameter weights, in a loop or written out.
+std::string Blur(int Taps, bool Loop) {
+  const std::string N = std::to_string(Taps);
+  std::string Text = "sampler2D S : register(s0);\nfloat2 Offsets[" + N + "];\nfloat Weights[" + N + "];\n"
+                     "struct VSOut { float4 Pos : POSITION; float2 UV : TEXCOORD0; };\n"
+                     "float4 PS(VSOut In) : COLOR0\n{\n  float4 Sum = 0;\n";
+  if (Loop) Text += "  for (int i = 0; i < " + N + "; i++) Sum += tex2D(S, In.UV + Offsets[i]) * Weights[i];\n";
+  for (int I = 0; !Loop && I < Taps; ++I) {
+    const std::string At = "[" + std::to_string(I) + "]";
+    Text += "  Sum += tex2D(S, In.UV + Offsets" + At + ") * Weights" + At + ";\n";
+  }
+  return Text + "  return Sum;\n}\n";
+}
+
+// Count products of 4x4 matrices: of parameters alone, or of one made of the colour.
+std::string MatrixProducts(int Count, bool Parameters) {
+  return "float4x4 M, K;\nfloat4 PS(float4 C : COLOR0) : COLOR0\n{\n  float4x4 R = " +
+         std::string(Parameters ? "M" : "float4x4(C, C.yzwx, C.zwxy, C.wxyz)") + ";\n  for (int i = 0; i < " +
+         std::to_string(Count) + "; i++) R = mul(R, K);\n  return mul(C, R);\n}\n";
+}
+
+// A loop of Count iterations (a constant, a parameter or a colour's) of two instructions.
+std::string Loop(const std::string& Count, const char* Result = "float4 PS(float4 C : COLOR0) : COLOR0") {
+  return "int N;\n" + std::string(Result) + "\n{\n  float4 S = 0;\n  for (int i = 0; i < " + Count +
+         "; i++) S += C * i + C.wzyx;\n  return S;\n}\n";
+}
+
+// A loop that tests after its body, N times, or in the middle of it, of a multiply-add each.
+std::string TestedLater(int N, bool Middle) {
+  const std::string Count = std::to_string(N);
+  return "float4 PS(float4 C : COLOR0) : COLOR0\n{\n  float4 V = C;\n  int K = 0;\n" +
+         (Middle ? "  while (true) { V = V * C + C.wzyx; K++; if (K >= " + Count + ") break; }\n"
+                 : "  do { V = V * C + C.wzyx; K++; } while (K < " + Count + ");\n") +
+         "  return V;\n}\n";
+}
+
+// Each profile's limits, counted as the era's compiler counted the work: an operation by what it
+// expands to, a loop's body by its trip count, a multiply-add and saturate as one, the parameters'
+// expressions free (though their work is bounded), inlined calls; and a bound on the GLSL's size.
+// Past them the GL driver's compile or a frame would hold the engine.
 TEST(CompilerProcess, WhatComesBackIsBoundedByTheProfile) {
+  const std::string SineOf = "float4 PS(float4 C : COLOR0) : COLOR0 { return ";
   const struct {
     std::string Source;
     const char* Profile;
     std::string Refusal;  // empty: it compiles
   } Cases[] = {
+      // the era's 28-tap blur: 56 arithmetic and 28 texture instructions
+      {Blur(28, true), "ps_2_0", ""},
+      {Blur(28, false), "ps_2_0", ""},
+      {Blur(40, true), "ps_2_0", "c.fx(5): error: PS has 40 texture instructions, more than the 32 that ps_2_0 allows\n"},
+      {Blur(40, true), "ps_3_0", ""},
       {DoubledStatements(6), "ps_2_0", ""},
-      {DoubledStatements(8), "ps_2_0", "c.fx(5): error: PS has 512 arithmetic instructions, more than the 128 that ps_2_0 allows\n"},
-      {DoubledStatements(8), "ps_3_0", ""},
+      {DoubledStatements(7), "ps_2_0", "c.fx(5): error: PS has 128 arithmetic instructions, more than the 64 that ps_2_0 allows\n"},
       {DoubledCalls(9), "ps_3_0", ""},
-      {DoubledCalls(10), "ps_3_0", "c.fx(5): error: PS has 2048 arithmetic instructions, more than the 1024 that ps_3_0 allows\n"},
-      {DoubledCalls(10), "ps_1_1", "c.fx(5): error: PS has 2048 arithmetic instructions, more than the 16 that ps_1_1 allows\n"},
-      {TextureReads(64), "ps_2_0", ""},
-      {TextureReads(70), "ps_2_0", "c.fx(5): error: PS has 70 texture instructions, more than the 64 that ps_2_0 allows\n"},
+      {DoubledCalls(10), "ps_3_0", "c.fx(5): error: PS has 1024 arithmetic instructions, more than the 512 that ps_3_0 allows\n"},
+      {DoubledCalls(10), "ps_1_1", "c.fx(5): error: PS has 1024 arithmetic instructions, more than the 8 that ps_1_1 allows\n"},
+      {DoubledCalls(20), "ps_3_0", "instructions with its calls inlined, more than the 32768 the compiler takes\n"},
+      {TextureReads(32), "ps_2_0", ""},
+      {TextureReads(33), "ps_2_0", "c.fx(5): error: PS has 33 texture instructions, more than the 32 that ps_2_0 allows\n"},
+      // a 4x4 product is 16 dot products; of parameters alone it is worked out beforehand
+      {MatrixProducts(3, false), "ps_2_0", ""},
+      {MatrixProducts(124, false), "ps_2_0", "c.fx(5): error: PS has 1988 arithmetic instructions, more than the 64 that ps_2_0 allows\n"},
+      {MatrixProducts(8, true), "ps_2_0", ""},
+      {MatrixProducts(1016, true), "ps_3_0",
+       "c.fx(5): error: PS has 17276 instructions with its loops unrolled and its parameters' expressions, more than the "
+       "1024 that ps_3_0 allows here\n"},
+      // a sine is 8 instructions a component; saturate is free
+      {SineOf + "saturate(saturate(saturate(saturate(sin(C) + float4(sin(C.xyz), 0) * 0.5) * 2) * 2) * 2); }\n",
+       "ps_2_0", ""},
+      {SineOf + "sin(C) + sin(C.wzyx) + sin(C.yxwz); }\n", "ps_2_0",
+       "c.fx(5): error: PS has 98 arithmetic instructions, more than the 64 that ps_2_0 allows\n"},
+      // loops: ps_2_0 unrolls them, vs_2_0 takes a parameter's count, ps_3_0 any
+      {TestedLater(64, false), "ps_2_0", ""},
+      {TestedLater(65, false), "ps_2_0", "c.fx(5): error: PS has 65 arithmetic instructions, more than the 64 that ps_2_0 allows\n"},
+      {TestedLater(64, true), "ps_2_0", ""},
+      {TestedLater(65, true), "ps_2_0", "c.fx(5): error: PS has 65 arithmetic instructions, more than the 64 that ps_2_0 allows\n"},
+      {Loop("N"), "ps_2_0",
+       "c.fx(5): error: PS has a loop whose number of iterations is not a constant: ps_2_0 runs no loops, and such a "
+       "loop cannot be unrolled\n"},
+      {Loop("2000"), "ps_2_0", "c.fx(5): error: PS has a loop of 2000 iterations, more than the 1024 that can be unrolled\n"
+                               "c.fx(5): error: PS has 4000 arithmetic instructions, more than the 64 that ps_2_0 allows\n"},
+      {Loop("N", "float4 PS(float4 C : POSITION) : POSITION"), "vs_2_0", ""},
+      {Loop("C.x", "float4 PS(float4 C : POSITION) : POSITION"), "vs_2_0",
+       "c.fx(5): error: PS has a loop whose number of iterations depends on more than parameters, which vs_2_0 cannot "
+       "run\n"},
+      {Loop("C.x"), "ps_3_0", ""},
+      // each iteration one more
+      {Loop("300"), "ps_3_0", ""},
+      {Loop("400"), "ps_3_0", "c.fx(5): error: PS has 1200 instructions with its loops unrolled and its parameters' "
+                              "expressions, more than the 1024 that ps_3_0 allows here\n"},
       {LongNames(245), "ps_3_0", ""},
       {LongNames(300), "ps_3_0", "bytes, more than the 262144 a shader may have\n"},
   };
@@ -246,7 +370,7 @@ TEST(CompilerProcess, MacrosThatSwellFailThePreprocessing) {
   EXPECT_GT(Result.size(), kMaxPreprocessedSize / 2);
   Messages.clear();
   EXPECT_FALSE(Compiler.Preprocess(Swelling(16), "p.fx", Result, Messages));
-  EXPECT_EQ(Messages.rfind("p.fx(1): error: its macros make ", 0), 0u) << Messages;
+  EXPECT_EQ(Messages.rfind("p.fx(1): error: its macros and included files make ", 0), 0u) << Messages;
   EXPECT_NE(Messages.find(" bytes of text, more than the 1048576 an effect may have\n"), std::string::npos) << Messages;
   EXPECT_TRUE(Result.empty());
 }
@@ -278,11 +402,13 @@ TEST_F(EffectCompiles, AFilesPreprocessingAndShadersShareOneBudget) {
     std::string Messages;  // after the file's path
   } Cases[] = {
       {AnswersOnce(Folder, Preprocessed),
-       "(9): error: the shader compiler gave no answer within the effect file's 0.5 s and was stopped compiling PS0\n" +
+       "(9): error: the effect file's 0.5 s for the shader compiler were spent compiling PS0, and the compiler was "
+       "stopped\n" +
            Folder.Path + "/e.fx(10): error: the effect file's 0.5 s for the shader compiler are spent: its remaining "
            "shaders are not compiled\n"},
       {Script(Folder, "Hangs", "exec sleep 60"),
-       ": error: the shader compiler gave no answer within the effect file's 0.5 s and was stopped while preprocessing\n"},
+       ": error: the effect file's 0.5 s for the shader compiler were spent while preprocessing, and the compiler was "
+       "stopped\n"},
   };
   for (const auto& C : Cases) {
     TCompilerProcess Compiler(C.Program, 500, 500);

@@ -377,6 +377,40 @@ TEST_F(Effects, ParametersKeepTheValuesTheFileGivesThem) {
   }
 }
 
+// The era's template: the pixel shader takes the vertex shader's output structure, POSITION and all,
+// which it does not read; a matrix passed on TEXCOORDn takes n, n + 1, ..., a row each.
+const char* const Handed =
+    "struct VsOut { float4 Pos : POSITION; float2 Uv : TEXCOORD0; float3x3 Basis : TEXCOORD1; };\n"
+    "VsOut VS(float3 P : POSITION)\n"
+    "{ VsOut o; o.Pos = float4(P, 1); o.Uv = 0; o.Basis = float3x3(0.25, 0, 0,  0, 0.5, 0,  0, 0, 0.75); return o; }\n"
+    "float4 Diagonal(VsOut In) : COLOR { return float4(In.Basis[0].x, In.Basis[1].y, In.Basis[2].z, 1); }\n"
+    "float4 Row(float3 R : TEXCOORD2) : COLOR { return float4(R, 1); }\n"
+    "float4 Placed(VsOut In) : COLOR { return In.Pos; }\n";
+
+TEST_F(Effects, APixelShaderTakesTheVertexShadersStructureAndItsMatrices) {
+  const struct {
+    const char* Pixel;
+    uint32_t Expected;
+  } Cases[] = {{"Diagonal", 0xFF4080BF}, {"Row", 0xFF008000}};
+  for (const auto& C : Cases) {
+    auto Effect = Load(std::string(Handed) + "technique T { pass P { VertexShader = compile vs_2_0 VS(); "
+                       "PixelShader = compile ps_2_0 " + C.Pixel + "(); } }\n");
+    ASSERT_TRUE(Effect) << Messages;
+    ASSERT_EQ(Effect->GetTechnique(), 0) << Effect->Description().Techniques[0].Messages;
+    DrawQuad(*Effect);
+    EXPECT_TRUE(ColorNear(Pixel(32, 32), C.Expected)) << C.Pixel << ": " << std::hex << Pixel(32, 32);
+  }
+  // One that reads POSITION is refused, as the era's compiler refused it.
+  auto Effect = Load(std::string(Handed) +
+                     "technique Bad { pass P { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 Placed(); } }\n"
+                     "technique Good { pass P { } }\n");
+  ASSERT_TRUE(Effect) << Messages;
+  EXPECT_EQ(Effect->GetTechnique(), 1);
+  EXPECT_NE(Effect->Description().Techniques[0].Messages.find("e.fx(7): error: Placed: the pixel stage is handed no POSITION"),
+            std::string::npos)
+      << Effect->Description().Techniques[0].Messages;
+}
+
 TEST_F(Effects, AShaderTheDeviceCannotDrawLeavesItsTechniqueForTheNext) {
   const struct {
     const char* Pass;
@@ -386,7 +420,7 @@ TEST_F(Effects, AShaderTheDeviceCannotDrawLeavesItsTechniqueForTheNext) {
       {"VertexShader = compile vs_2_0 Weighted();", "e.fx(4): error: Weighted: no vertex format carries BLENDWEIGHT"},
       {"PixelShader = compile ps_2_0 Positioned();", "e.fx(4): error: Positioned: the pixel stage is handed no NORMAL"},
       {"VertexShader = compile vs_2_0 Counted();",
-       "e.fx(4): error: TEXCOORD0 is not handed on: only float scalars and vectors are"},
+       "e.fx(4): error: TEXCOORD0 is not handed on: only float scalars, vectors and matrices on a numbered semantic are"},
       {"SRGBWriteEnable = true;", "e.fx(4): error: unknown state 'SRGBWriteEnable'"},
       // messages on a function compiled with arguments name the call as written
       {"PixelShader = compile ps_2_0 Scaled(2);", "e.fx(4): error: Scaled(2): the pixel stage is handed no NORMAL"},

@@ -58,12 +58,23 @@ TEST_F(EffectSource, MessagesNameTheLinesOfTheFileAsWritten) {
       {Head + "technique T\n{\n  pass P { NoSuchState = LONG(1); }\n}\n", "(8): error: unknown state"},
       {Head + "float4 PS() : COLOR\n{\n  return Missing;\n}\ntechnique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n",
        "(8): error: 'Missing'"},
-      {Head + "\n#include \"Other.fx\"\n", "(7): error: '#include'"},
+      {Head + "\n#include \"Other.fx\"\n", "(7): error: #include \"Other.fx\": "},
   };
   for (const auto& C : Cases) {
     EXPECT_FALSE(Load(C.Text)) << C.Text;
     EXPECT_EQ(Messages.rfind(Path + C.Where, 0), 0u) << Messages;
   }
+}
+
+// What the front end warns of in a shader that compiles reaches the effect's warnings, once however
+// many passes name the shader.
+TEST_F(EffectSource, TheCompilersWarningsAreKept) {
+  auto Effect = Load("static const float4 Tint : register(ps_3_0, c5) = 1;\n"
+                     "float4 PS() : COLOR { return Tint; }\n"
+                     "technique T { pass P { PixelShader = compile ps_2_0 PS(); } pass Q { PixelShader = compile ps_2_0 PS(); } }\n");
+  ASSERT_TRUE(Effect) << Messages;
+  EXPECT_TRUE(Effect->Description().Techniques.at(0).Valid);
+  EXPECT_EQ(Effect->Description().Warnings, Path + "(1): warning: 'register' : ignoring shader_profile \n");
 }
 
 TEST_F(EffectSource, BracketsNestedTooDeepAreRefusedBeforeTheyReachTheCompiler) {

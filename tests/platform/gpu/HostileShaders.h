@@ -38,14 +38,13 @@ inline std::string TextureReads(int Count) {
   return Text + "; }\n";
 }
 
-// A pixel shader PS with a structure of Count members named by 1000 characters each: GLSL of about
-// Count KB.
+// A pixel shader PS reading a parameter whose structure has Count members named by 1000 characters
+// each: GLSL of about Count KB.
 inline std::string LongNames(int Count) {
   const auto Name = [](int I) { return "M" + std::to_string(I) + "_" + std::string(1000, 'x'); };
   std::string Text = "struct S {";
   for (int I = 0; I < Count; ++I) Text += " float " + Name(I) + ";";
-  return Text + " };\nfloat4 PS(float4 c : COLOR0) : COLOR { S s; s." + Name(0) + " = c.x; return float4(s." +
-         Name(0) + ", 0, 0, 1); }\n";
+  return Text + " };\nS Long;\nfloat4 PS(float4 c : COLOR0) : COLOR { return float4(Long." + Name(0) + " * c.x, 0, 0, 1); }\n";
 }
 
 // Macros whose expansion, 19 bytes doubled Times times, fills a constant array.
