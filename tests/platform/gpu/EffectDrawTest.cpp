@@ -223,12 +223,12 @@ TEST_F(Effects, SamplerAddressModesReachTheDraw) {
        "{ Uv = T * 3 - 1; return P; }\n"
        "technique T { pass P { VertexShader = compile vs_2_0 VS(); AddressU[0] = Mirror; } }\n",
        0xFF00FF00, 0xFFFF0000},
-      // a sampler's block on the stage by the pass's Sampler[0]
-      {"sampler S = sampler_state { AddressU = Clamp; };\n"
+      // a sampler's block on the stage by the pass's Sampler[0] (wrapping would read red, then green)
+      {"sampler S = sampler_state { AddressU = Border; BorderColor = 0xFF0000FF; };\n"
        "float4 VS(float4 P : POSITION, float2 T : TEXCOORD0, out float2 Uv : TEXCOORD0) : POSITION\n"
        "{ Uv = T * 3 - 1; return P; }\n"
        "technique T { pass P { VertexShader = compile vs_2_0 VS(); Sampler[0] = (S); } }\n",
-       0xFFFF0000, 0xFF00FF00},
+       0xFF0000FF, 0xFF0000FF},
       // the border colour of a block without "= sampler_state", as a constant of its channels
       {"SamplerState S { AddressU = Border; BorderColor = float4(0, 0, 1, 1); };\n"
        "float4 PS(float2 Uv : TEXCOORD0) : COLOR { return tex2D(S, Uv * 3 - 1); }\n"
