@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "engine/core/Zelvo3DLog.h"
 #include "engine/core/Zelvo3DUtils.h"
@@ -42,27 +43,39 @@ std::string FolderOf(const std::string& Name) {
 }
 
 // The files that the #include directives of the effect Name (at Path, in the data folder Root) name,
-// as the era's loader read them: relative to the folder of the file that includes them. As every
-// name a data file gives, they stay inside the data folder.
+// as the era's loader read them: relative to the folder of the file that includes them, else to
+// those of the files that include that one, the effect's last. As every name a data file gives,
+// they stay inside the data folder.
 gpu::TIncludeReader IncludesOf(const std::string& Root, const std::string& Name, const std::string& Path) {
-  auto Relative = std::make_shared<std::map<std::string, std::string>>();  // by path: the name in Root
-  (*Relative)[Path] = Name;
-  return [Root, Relative](const gpu::TIncludeQuestion& Question) -> gpu::TIncludeAnswer {
-    const auto From = Relative->find(Question.From);
-    const std::string Wanted = (From == Relative->end() ? std::string() : FolderOf(From->second)) + Question.Name;
-    const std::string Found = DataFilePath(Root, Wanted);
-    if (Question.Name.empty() || Found.empty()) return {false, {}, "the name leaves the data folder"};
-    const std::string Resolved = ResolvePath(Found);
-    if (!FileExists(Resolved)) return {false, {}, "there is no such file"};
-    std::error_code Error;
-    if (std::filesystem::file_size(Resolved, Error) > gpu::kMaxPreprocessedSize || Error)
-      return {false, {}, "the file is larger than the " + std::to_string(gpu::kMaxPreprocessedSize) +
-                             " bytes an effect may have"};
-    std::ifstream In(Resolved, std::ios::binary);
-    if (!In) return {false, {}, "the file cannot be read"};
-    std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-    (*Relative)[Resolved] = Wanted;
-    return {true, Resolved, std::move(Text)};
+  // by path: the folders in Root its includes are looked for in, in order
+  auto Folders = std::make_shared<std::map<std::string, std::vector<std::string>>>();
+  (*Folders)[Path] = {FolderOf(Name)};
+  return [Root, Folders](const gpu::TIncludeQuestion& Question) -> gpu::TIncludeAnswer {
+    const auto From = Folders->find(Question.From);
+    const std::vector<std::string> Where = From == Folders->end() ? std::vector<std::string>{""} : From->second;
+    std::string Why;  // the first folder's, when none has the file
+    for (const std::string& Folder : Where) {
+      const std::string Wanted = Folder + Question.Name;
+      const std::string Found = Question.Name.empty() ? std::string() : DataFilePath(Root, Wanted);
+      const std::string Resolved = Found.empty() ? std::string() : ResolvePath(Found);
+      if (Resolved.empty() || !FileExists(Resolved)) {
+        if (Why.empty()) Why = Found.empty() ? "the name leaves the data folder" : "there is no such file";
+        continue;
+      }
+      std::error_code Error;
+      if (std::filesystem::file_size(Resolved, Error) > gpu::kMaxPreprocessedSize || Error)
+        return {false, {}, "the file is larger than the " + std::to_string(gpu::kMaxPreprocessedSize) +
+                               " bytes an effect may have"};
+      std::ifstream In(Resolved, std::ios::binary);
+      if (!In) return {false, {}, "the file cannot be read"};
+      std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+      std::vector<std::string> Own{FolderOf(Wanted)};
+      for (const std::string& F : Where)
+        if (F != Own.front()) Own.push_back(F);
+      (*Folders)[Resolved] = std::move(Own);
+      return {true, Resolved, std::move(Text)};
+    }
+    return {false, {}, Why};
   };
 }
 

@@ -1092,6 +1092,20 @@ private:
     return CopyFunction(F, Values, Shader);
   }
 
+  // Whether the function of this name defined before has uniform parameters, each with a default:
+  // a call without arguments takes those.
+  bool OnlyDefaulted(const std::string& Name) const {
+    const auto Found = FFunctions.find(Name);
+    if (Found == FFunctions.end()) return false;
+    bool Any = false;
+    for (const TRange& P : List(Found->second.Open + 1, Found->second.Close))
+      if (Uniform(P)) {
+        if (Default(P) == kNone) return false;
+        Any = true;
+      }
+    return Any;
+  }
+
   // "uniform" among a parameter's words.
   bool Uniform(const TRange& P) const {
     for (size_t I = P.Begin; I < P.End && IsIdent(FTokens[I].Text); ++I)
@@ -1168,7 +1182,8 @@ private:
     if (Close == kNone) return ErrorHere("')' expected");
     const std::vector<TRange> Arguments = List(FPos + 1, Close);
     FPos = Close + 1;
-    if (!Arguments.empty() && !BindArguments(Shader, EntryTok, Arguments, Tech)) return false;
+    if ((!Arguments.empty() || OnlyDefaulted(Shader.Entry)) && !BindArguments(Shader, EntryTok, Arguments, Tech))
+      return false;
     return Expect(";");
   }
 

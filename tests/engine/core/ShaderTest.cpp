@@ -158,13 +158,18 @@ TEST_F(Shaders, AnEffectNameOutsideTheDataFolderIsRefused) {
   EXPECT_EQ(Count("DEBUG> Multi texture loaded A2.ztx"), 1);
 }
 
-// #include "name" reads a file of the including file's folder, in any letter case, inside the data
-// folder only; messages name the included file's own lines, and the effect's lines after an include.
+// #include "name" reads a file of the including file's folder, else of the folders of the files that
+// include that one (the effect's last), in any letter case, inside the data folder only; messages
+// name the included file's own lines, and the effect's lines after an include.
 TEST_F(Shaders, IncludedFilesAreReadFromTheIncludingFilesFolder) {
   TZelvo3D_Engine& E = Running("Data/");
   Folder.Write("Data/Colour.png", Plain(200, 100, 50));
   Folder.Write("Data/Effects/Common.fxh", "#include \"Parts/Gain.fxh\"\nsampler2D Base : register(s0);\n");
-  Folder.Write("Data/Effects/Parts/Gain.fxh", "static const float Gain = 0.5;\n");
+  Folder.Write("Data/Effects/Parts/Gain.fxh",
+               "#include \"Half.fxh\"\n#include \"Unit.fxh\"\nstatic const float Gain = Half * Unit;\n");
+  Folder.Write("Data/Effects/Parts/Half.fxh", "static const float Half = 0.5;\n");
+  Folder.Write("Data/Effects/Half.fxh", "static const float Half = 0.25;\n");  // passed over for the one beside Gain
+  Folder.Write("Data/Effects/Unit.fxh", "static const float Unit = 1;\n");    // only in the effect's folder
   Folder.Write("Data/Shared/Red.fxh",
                "float4 Red(float2 uv)\n{\n  return float4(tex2D(Base, uv).r * Gain, 0, 0, 1);\n}\n");
   Folder.Write("Data/Effects/Red.fx", "#include \"common.FXH\"\n#include \"..\\Shared\\Red.fxh\"\n"

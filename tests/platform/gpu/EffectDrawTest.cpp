@@ -223,12 +223,12 @@ TEST_F(Effects, SamplerAddressModesReachTheDraw) {
        "{ Uv = T * 3 - 1; return P; }\n"
        "technique T { pass P { VertexShader = compile vs_2_0 VS(); AddressU[0] = Mirror; } }\n",
        0xFF00FF00, 0xFFFF0000},
-      // a sampler's block on the stage by the pass's Sampler[0]
-      {"sampler S = sampler_state { AddressU = Clamp; };\n"
+      // a sampler's block on the stage by the pass's Sampler[0] (wrapping would read red, then green)
+      {"sampler S = sampler_state { AddressU = Border; BorderColor = 0xFF0000FF; };\n"
        "float4 VS(float4 P : POSITION, float2 T : TEXCOORD0, out float2 Uv : TEXCOORD0) : POSITION\n"
        "{ Uv = T * 3 - 1; return P; }\n"
        "technique T { pass P { VertexShader = compile vs_2_0 VS(); Sampler[0] = (S); } }\n",
-       0xFFFF0000, 0xFF00FF00},
+       0xFF0000FF, 0xFF0000FF},
       // the border colour of a block without "= sampler_state", as a constant of its channels
       {"SamplerState S { AddressU = Border; BorderColor = float4(0, 0, 1, 1); };\n"
        "float4 PS(float2 Uv : TEXCOORD0) : COLOR { return tex2D(S, Uv * 3 - 1); }\n"
@@ -298,17 +298,20 @@ TEST_F(Effects, MatrixSwizzlesReadTheElementsTheyName) {
 }
 
 // A compile statement's arguments bind to the function's uniform parameters: literal values and
-// the file's own parameters, in a vertex and a pixel shader.
+// the file's own parameters, in a vertex and a pixel shader, and defaults where no argument is given.
 TEST_F(Effects, ArgumentsOfACompiledFunctionBindToItsUniformParameters) {
   const std::string Functions =
       "float4 Tint = {0, 0.5, 1, 1};\n"
       "float4 VS(float4 P : POSITION, uniform float Scale) : POSITION { return float4(P.xy * Scale, P.zw); }\n"
       "float4 PS(uniform float4 Colour, uniform int N, uniform bool Half) : COLOR\n"
-      "{ float4 c = 0; for (int i = 0; i < N; i++) c += Colour; return Half ? c * 0.5 : c; }\n";
+      "{ float4 c = 0; for (int i = 0; i < N; i++) c += Colour; return Half ? c * 0.5 : c; }\n"
+      "float4 Grey(uniform float K = 0.5) : COLOR { return float4(K, K, K, 1); }\n";
   const struct {
     const char* Pass;
     uint32_t Middle, Corner;
   } Cases[] = {
+      // no arguments: the defaults
+      {"PixelShader = compile ps_2_0 Grey();", 0xFF808080, 0xFF808080},
       {"VertexShader = compile vs_2_0 VS(0.5); PixelShader = compile ps_2_0 PS(float4(0.25, 0, 0.125, 1), 2, false);",
        0xFF800040, kClear},
       {"PixelShader = compile ps_2_0 PS(Tint, 1, true);", 0xFF004080, 0xFF004080},
