@@ -450,12 +450,12 @@ TEST_F(ImageFile, AJpegThatLacksOnlyItsEndMarkerLoadsWhole) {
   const struct {
     const char* Name;
     Bytes File;
-    bool Progressive;
+    bool Progressive, Arithmetic;
   } cases[] = {
-      {"one scan", NoiseJpeg(), false},
-      {"progressive", LibJpeg(40, 64, 3, rgb, false, true), true},
-      {"arithmetic", LibJpeg(40, 64, 3, rgb, true, false), false},
-      {"arithmetic progressive", LibJpeg(40, 64, 3, rgb, true, true), true},
+      {"one scan", NoiseJpeg(), false, false},
+      {"progressive", LibJpeg(40, 64, 3, rgb, false, true), true, false},
+      {"arithmetic", LibJpeg(40, 64, 3, rgb, true, false), false, true},
+      {"arithmetic progressive", LibJpeg(40, 64, 3, rgb, true, true), true, true},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(Bytes(c.File.end() - 2, c.File.end()), kEndOfImage) << c.Name;
@@ -472,12 +472,15 @@ TEST_F(ImageFile, AJpegThatLacksOnlyItsEndMarkerLoadsWhole) {
       while (!(c.File[end] == 0xFF && c.File[end + 1] != 0 && (c.File[end + 1] & 0xF8) != 0xD0)) ++end;
       EXPECT_FALSE(Decoded(Bytes(c.File.begin(), c.File.begin() + long(end)), warning).empty()) << c.Name;
       EXPECT_EQ(warning, "Premature end of JPEG file") << c.Name;
-    } else {
-      const size_t data = FirstScanData(c.File);
-      const TRefusal cut[] = {{c.Name, Bytes(c.File.begin(), c.File.begin() + long(data + (c.File.size() - data) / 2)),
-                               "the file ends before its image"}};
-      ExpectRefused(cut);
     }
+    // Cut inside a scan: half way through its coded data, and (Huffman coding tells where its data
+    // runs out) just before its end.
+    const size_t data = FirstScanData(c.File), half = data + (c.File.size() - data) / 2;
+    const TRefusal cut[] = {
+        {c.Name, Bytes(c.File.begin(), c.File.begin() + long(half)), "the file ends before its image"},
+        {c.Name, Bytes(c.File.begin(), c.File.end() - 40), "the file ends before its image"},
+    };
+    ExpectRefused(std::span(cut, c.Arithmetic ? 1 : 2));
   }
 }
 
