@@ -3,8 +3,9 @@
 // help, back to the main menu, the graphics screen with the glow, the credits and "Quit". The
 // first click comes on a pointer that rests where "Game" came up under it. The debug overlay stays
 // across the screens and goes with every scene clear; the log window that D opens takes the
-// keyboard and gives it back when it is closed. "Start" and the in-game "Quit" clicked twice
-// within one frame act once; "Esc" pressed again over the in-game menu adds none.
+// keyboard and gives it back when it is closed. "Start", the in-game "Quit" and the graphics
+// screen's "Back" clicked twice within one frame act once (the second click of "Back" would land on
+// the main menu's "Quit"); "Esc" pressed again over the in-game menu adds none.
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -131,7 +132,7 @@ TEST(MenuFlow, FromTheMainMenuToAGameAndBackThroughEveryScreen) {
       .Click(Buttons::Glow)
       .Await("the glow's box cleared", [] { return !Checked("OptionsMenu", "CBGlow"); })
       .Do("the glow stays until the screen is left", [] { EXPECT_EQ(Zelvo3DGetEngineState(19), 1); })
-      .Click(Buttons::GraphicsBack)
+      .DoubleClick(Buttons::GraphicsBack)
       .Await("the main menu from the graphics screen", MenuShown)
       .Do("the glow off", [] { EXPECT_EQ(Zelvo3DGetEngineState(19), 0); })
       .Click(Buttons::Credits)
