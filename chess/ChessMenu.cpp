@@ -242,6 +242,9 @@ void TChessMenu::ShowGameOver(bool WhiteWins) {
 void TChessMenu::ShowDraw() { ShowGameOverText("The game is drawn"); }
 
 void TChessMenu::ShowGameOverText(const std::string& Text) {
+  // The computer may end the game while the in-game menu stands: a game that is over has nothing
+  // to continue, and a "Continue" would take the game-over window of the same name instead.
+  if (InGameMenuShown) CloseInGameMenu();
   Build({Window("IngameWindow", 30, 40, 40, 20),
          Label("Label", "IngameWindow", 20, 6, 4, Text),
          Button("Quit", "IngameWindow", 15, 10, 10, 5)},

@@ -357,6 +357,18 @@ void ExpectTheCallbacks() {
   }
   Press(&HandleHelpButton, "Close");
   EXPECT_FALSE(WindowShown("HelpWindow"));
+
+  // A game that ends under the in-game menu shows the game-over window alone, and Esc brings a
+  // menu over it again.
+  Zelvo3DGUIClear();
+  Menu().ShowInGameMenu();
+  Menu().ShowGameOver(true);
+  EXPECT_NE(GuiText("IngameWindow", "Continue"), "Continue");
+  EXPECT_EQ(Text("IngameWindow", "Label"), "White is the winner");
+  Menu().ShowInGameMenu();
+  Press(&HandleInGameMenuButton, "Continue");
+  EXPECT_EQ(Text("IngameWindow", "Label"), "White is the winner");
+  EXPECT_NE(GuiText("IngameWindow", "Continue"), "Continue");
 }
 
 void ExpectTheMapList(const fs::path& Root) {
