@@ -668,8 +668,10 @@ bool CompileHlsl(const std::string& Given, const std::string& File, const std::s
     RenameResources(Compiler, Resources, SPVC_RESOURCE_TYPE_SAMPLED_IMAGE, [&](spvc_variable_id Id, const std::string&) {
       return "uTex" + std::to_string(spvc_compiler_get_decoration(Compiler, Id, SpvDecorationBinding));
     });
+    // A stage's parameters are those its functions reach, so the two stages' blocks differ: each
+    // has a name of its own.
     RenameResources(Compiler, Resources, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER, [&](spvc_variable_id, const std::string&) {
-      return std::string("uParameters");
+      return std::string(Profile->Pixel ? "uPixelParameters" : "uParameters");
     });
     Ok = spvc_compiler_compile(Compiler, &Result) == SPVC_SUCCESS;
   }

@@ -84,6 +84,29 @@ TEST_F(Effects, AVertexShaderPlacesTheQuadAndHandsItsOutputsOnBySemantic) {
   EXPECT_EQ(Device->GetPixelShader(), nullptr);
 }
 
+// Each stage is compiled with the parameters its functions reach, one of them both, beside those of
+// another technique: the two are drawn together with their values.
+TEST_F(Effects, EachStageReadsTheParametersItReaches) {
+  auto Effect = Load(
+      "float4x4 Shift = {0.5, 0, 0, 0,  0, 0.5, 0, 0,  0, 0, 1, 0,  0.5, 0, 0, 1};\n"
+      "float Both = 0.5;\n"
+      "float4 Tint = {0.25, 1, 0.5, 1};\n"
+      "float4 Elsewhere = {1, 1, 1, 1};\n"
+      "struct VsOut { float4 Pos : POSITION; float4 Col : COLOR0; };\n"
+      "VsOut VS(float3 P : POSITION)\n"
+      "{ VsOut o; o.Pos = mul(float4(P, 1), Shift); o.Col = float4(Both, 0, 0, 1); return o; }\n"
+      "float4 PS(float4 Col : COLOR0) : COLOR { return float4(Col.r, Tint.g * Both, Tint.b, 1); }\n"
+      "float4 Other() : COLOR { return Elsewhere; }\n"
+      "technique T { pass P { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }\n"
+      "technique U { pass P { PixelShader = compile ps_2_0 Other(); } }\n");
+  ASSERT_TRUE(Effect) << Messages;
+  ASSERT_EQ(Effect->GetTechnique(), 0) << Effect->Description().Techniques[0].Messages;
+  DrawQuad(*Effect);
+  EXPECT_TRUE(ColorNear(Pixel(48, 32), 0xFF808080)) << Logged.size();
+  EXPECT_TRUE(ColorNear(Pixel(16, 32), kClear));
+  EXPECT_TRUE(Logged.empty()) << Logged.front();
+}
+
 const char* const VertexOnly =
     "struct VsOut { float4 C : COLOR; float4 Pos : POSITION; float2 T : TEXCOORD0; };\n"
     "VsOut VS(float4 P : POSITION, float4 C : COLOR0)\n"
