@@ -242,7 +242,18 @@ private:
   // Arithmetic and texture instructions an operation expanded to (Function: its ops).
   std::pair<uint64_t, uint64_t> Weight(const TFunction& F, const TOp& Op) const {
     const uint64_t N = Components(Op.Type);
-    const auto Divisor = [&] { return Components(TypeOf[std::min(Word(Op, 1), Bound - 1)]); };
+    // The reciprocals a division takes: one a component, one for a scalar spread over a vector.
+    const auto Divisor = [&]() -> uint64_t {
+      const uint32_t Id = std::min(Word(Op, 1), Bound - 1);
+      if (DefOp[Id] < F.Ops.size() && F.Ops[DefOp[Id]].Result == Id) {
+        const TOp& Made = F.Ops[DefOp[Id]];
+        bool Spread = Made.Code == spv::OpCompositeConstruct && Made.Count > 0 &&
+                      Components(TypeOf[std::min(Word(Made, 0), Bound - 1)]) == 1;
+        for (uint32_t I = 1; Spread && I < Made.Count; ++I) Spread = Word(Made, I) == Word(Made, 0);
+        if (Spread) return 1;
+      }
+      return Components(TypeOf[Id]);
+    };
     if (IsTexture(Op.Code)) return {0, 1};
     switch (Op.Code) {
       case spv::OpKill:
@@ -709,6 +720,12 @@ private:
     }
   }
 
+  // A division by what is worked out from parameters and constants alone: its reciprocal the era's
+  // compiler worked out beforehand.
+  bool ByStatic(const TAnalysis& A, const TOp& Op) const {
+    return Op.Code == spv::OpFDiv && Op.Count >= 2 && Word(Op, 1) < Bound && A.Static[Word(Op, 1)];
+  }
+
   // The multiplies that an add takes in: used by that add alone, one for each add.
   void FindMultiplyAdds(TAnalysis& A) const {
     A.Uses.assign(Bound, 0);
@@ -721,7 +738,8 @@ private:
       if (!IsAdd(Op.Code)) continue;
       for (uint32_t K = 0; K < 2; ++K) {
         const TOp* Operand = Def(A, Word(Op, K));
-        if (Operand && IsMultiply(Operand->Code) && A.Uses[Operand->Result] == 1 && !A.Absorbed[Operand->Result]) {
+        if (Operand && (IsMultiply(Operand->Code) || Operand->Code == spv::OpFDiv) && A.Uses[Operand->Result] == 1 &&
+            !A.Absorbed[Operand->Result]) {
           A.Absorbed[Operand->Result] = 1;
           break;
         }
@@ -789,7 +807,13 @@ private:
           continue;
         }
         auto [Arithmetic, Texture] = Weight(F, Op);
-        if (Op.Result && A.Absorbed[Op.Result]) Arithmetic = 0;
+        // The era's count: a division is its reciprocals (none of a parameter's expression) and a
+        // multiply, which an add may take in. The driver divides whole.
+        const bool Absorbed = Op.Result && A.Absorbed[Op.Result];
+        const bool Division = Op.Code == spv::OpFDiv && Arithmetic > 0;
+        uint64_t Era = Absorbed ? 0 : Arithmetic;
+        if (Division) Era = (ByStatic(A, Op) ? 0 : Arithmetic - 1) + (Absorbed ? 0 : 1);
+        if (Absorbed && !Division) Arithmetic = 0;
         if (!Arithmetic && !Texture) continue;
         const bool Branch = Op.Code == spv::OpBranchConditional || Op.Code == spv::OpSwitch;
         const uint32_t Of = Op.Result ? Op.Result : Branch ? std::min(Word(Op, 0), Bound - 1) : 0;
@@ -797,9 +821,9 @@ private:
         // A loop's counting is gone once the driver unrolls it.
         if (!(Of && A.Counter[Of])) Cost.Work = Sum(Cost.Work, Product(Arithmetic + Texture, Times));
         if (Static) continue;
-        Cost.Arithmetic = Sum(Cost.Arithmetic, Product(Arithmetic, Times));
+        Cost.Arithmetic = Sum(Cost.Arithmetic, Product(Era, Times));
         Cost.Texture = Sum(Cost.Texture, Product(Texture, Times));
-        Cost.ArithmeticOnce = Sum(Cost.ArithmeticOnce, Arithmetic);
+        Cost.ArithmeticOnce = Sum(Cost.ArithmeticOnce, Era);
         Cost.TextureOnce = Sum(Cost.TextureOnce, Texture);
       }
     }

@@ -288,6 +288,13 @@ std::string TestedLater(int N, bool Middle) {
          "  return V;\n}\n";
 }
 
+// Count statements that divide the value by Divisor and add the colour.
+std::string Divisions(int Count, const std::string& Divisor) {
+  std::string Text = "float P = 2;\nfloat4 PS(float4 C : COLOR0) : COLOR0\n{\n  float4 v = C;\n";
+  for (int I = 0; I < Count; ++I) Text += "  v = v / " + Divisor + " + C;\n";
+  return Text + "  return v;\n}\n";
+}
+
 // Each profile's limits, counted as the era's compiler counted the work: an operation by what it
 // expands to, a loop's body by its trip count, a multiply-add and saturate as one, the parameters'
 // expressions free (though their work is bounded), inlined calls; and a bound on the GLSL's size.
@@ -319,6 +326,12 @@ TEST(CompilerProcess, WhatComesBackIsBoundedByTheProfile) {
       {MatrixProducts(1016, true), "ps_3_0",
        "c.fx(5): error: PS has 17276 instructions with its loops unrolled and its parameters' expressions, more than the "
        "1024 that ps_3_0 allows here\n"},
+      // a division is a multiply, which the add takes in, after its reciprocal: one for a scalar,
+      // none for a parameter's expression (worked out beforehand)
+      {Divisions(60, "(P * 2)"), "ps_2_0", ""},
+      {Divisions(65, "P"), "ps_2_0", "c.fx(5): error: PS has 65 arithmetic instructions, more than the 64 that ps_2_0 allows\n"},
+      {Divisions(32, "C.x"), "ps_2_0", ""},
+      {Divisions(33, "C.x"), "ps_2_0", "c.fx(5): error: PS has 66 arithmetic instructions, more than the 64 that ps_2_0 allows\n"},
       // a sine is 8 instructions a component; saturate is free
       {SineOf + "saturate(saturate(saturate(saturate(sin(C) + float4(sin(C.xyz), 0) * 0.5) * 2) * 2) * 2); }\n",
        "ps_2_0", ""},
