@@ -634,6 +634,10 @@ bool CompileHlsl(const std::string& Given, const std::string& File, const std::s
   if (!ToSpirv(Source, File, Profile->Pixel ? EShLangFragment : EShLangVertex, Entry, Line, Where, Spirv, Out) ||
       !Optimise(Spirv, Entry, Where, Out) || !WithinProfile(Spirv, *Profile, Entry, Where, Out))
     return false;
+  if (!BoundLoops(Spirv)) {
+    Out += Where + "the compiled code of " + Entry + " cannot be counted\n";
+    return false;
+  }
   Code.Inputs.clear();
   Code.Outputs.clear();
   spvc_context Context = nullptr;

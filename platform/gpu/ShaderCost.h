@@ -34,4 +34,12 @@ constexpr uint64_t kMostIterations = 4096;
 // The cost of the module's entry point; false for a module this cannot read.
 bool CostOfShader(const std::vector<uint32_t>& Spirv, TShaderCost& Cost);
 
+// The most instructions a shader of the era's devices ran (vs_3_0 and ps_3_0 at least this many).
+constexpr uint32_t kMostExecuted = 65535;
+
+// Bounds what the entry point's loops without a constant trip count run, which no count made
+// beforehand bounds: each iteration adds its work to a count, and a loop is left once the count
+// passes Most. False for a module this cannot read.
+bool BoundLoops(std::vector<uint32_t>& Spirv, uint32_t Most = kMostExecuted);
+
 }  // namespace zelvo::gpu

@@ -107,6 +107,31 @@ TEST_F(Effects, EachStageReadsTheParametersItReaches) {
   EXPECT_TRUE(Logged.empty()) << Logged.front();
 }
 
+// A loop without a constant trip count runs as the era's devices ran it: to its end, or until the
+// shader has run their most instructions; the frame is drawn either way.
+TEST_F(Effects, ALoopWithoutAConstantCountEndsWithinTheErasInstructions) {
+  const struct {
+    const char* Loop;
+    int Least, Most;  // of the red channel
+  } Cases[] = {
+      {"for (int i = 0; i < N; i++) v += 0.05;", 0x7E, 0x82},  // ten iterations, all of them
+      // one that never ends by itself: each iteration at least two instructions
+      {"while (C.r > 0) v += 1.0 / 65536;", 0x01, 0x80},
+      {"while (C.r > 0) { v += 1.0 / 65536; for (int j = 0; j < N; j++) { if (C.g < 0) break; } }", 0x01, 0x80},
+  };
+  for (const auto& C : Cases) {
+    auto Effect = Load(std::string("int N = 10;\nfloat4 PS(float4 C : COLOR0) : COLOR { float v = 0; ") + C.Loop +
+                       " return float4(v, 0, 0, 1); }\n"
+                       "technique T { pass P { PixelShader = compile ps_3_0 PS(); } }\n");
+    ASSERT_TRUE(Effect) << Messages;
+    ASSERT_EQ(Effect->GetTechnique(), 0) << Effect->Description().Techniques[0].Messages;
+    DrawQuad(*Effect);
+    const int Red = ChannelOf(Pixel(32, 32), 16);
+    EXPECT_GE(Red, C.Least) << C.Loop;
+    EXPECT_LE(Red, C.Most) << C.Loop;
+  }
+}
+
 const char* const VertexOnly =
     "struct VsOut { float4 C : COLOR; float4 Pos : POSITION; float2 T : TEXCOORD0; };\n"
     "VsOut VS(float4 P : POSITION, float4 C : COLOR0)\n"
