@@ -247,8 +247,23 @@ bool InterfaceVariables(spvc_compiler Compiler, spvc_resources Resources, spvc_r
   return Ok;
 }
 
+// "X op= rest;" as "X = X op rest;". The translator writes "X = X op rest" so when its text begins
+// with "X op ", whatever rest holds: "v = v * a + b" came out as "v *= a + b", which multiplies by
+// the sum.
+void WholeAssignment(std::string& Line) {
+  static const std::string_view Ops = "+-*/%&|^";
+  if (Line.empty() || Line.back() != ';') return;
+  for (size_t At = Line.find("= "); At != std::string::npos; At = Line.find("= ", At + 1)) {
+    if (At < 2 || Line[At - 2] != ' ' || Ops.find(Line[At - 1]) == std::string_view::npos) continue;
+    const size_t Indent = Line.find_first_not_of(' ');
+    const std::string Target = Line.substr(Indent, At - 2 - Indent);
+    Line = Line.substr(0, Indent) + Target + " = " + Target + " " + Line[At - 1] + " " + Line.substr(At + 2);
+    return;
+  }
+}
+
 // The GLSL as the device takes it: the interface's in and out declarations as plain globals, main
-// as ShaderMain.
+// as ShaderMain, compound assignments whole.
 bool DeviceForm(std::string& Glsl, const std::vector<std::string>& Declared, const std::string& Where, std::string& Out) {
   std::istringstream In(Glsl);
   std::string Line, Text;
@@ -267,6 +282,7 @@ bool DeviceForm(std::string& Glsl, const std::vector<std::string>& Declared, con
       Line = "void ShaderMain()";
       Main = true;
     }
+    WholeAssignment(Line);
     Text += Line + "\n";
   }
   if (!Main || Found != Declared.size()) {

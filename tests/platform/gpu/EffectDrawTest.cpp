@@ -132,6 +132,20 @@ TEST_F(Effects, ALoopWithoutAConstantCountEndsWithinTheErasInstructions) {
   }
 }
 
+// A value worked out again in each iteration from itself keeps the order of its operations: the
+// translation's "v *= h + 0.25" for "v = v * h + 0.25" multiplied by the sum.
+TEST_F(Effects, AValueWorkedOutFromItselfInALoopKeepsItsOrder) {
+  for (const char* Step : {"v = v * h + 0.25;", "v = v / 2 + 0.25;"}) {
+    auto Effect = Load(std::string("float4 PS(float4 C : COLOR0) : COLOR\n"
+                                   "{ float4 h = C * 0.5; float4 v = h; for (int i = 0; i < 3; i++) ") +
+                       Step + " return float4(v.rgb, 1); }\n"
+                              "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n");
+    ASSERT_TRUE(Effect) << Messages;
+    DrawQuad(*Effect);
+    EXPECT_TRUE(ColorNear(Pixel(32, 32), 0xFF808080)) << Step;
+  }
+}
+
 const char* const VertexOnly =
     "struct VsOut { float4 C : COLOR; float4 Pos : POSITION; float2 T : TEXCOORD0; };\n"
     "VsOut VS(float4 P : POSITION, float4 C : COLOR0)\n"
