@@ -513,6 +513,12 @@ bool WithinProfile(const std::vector<unsigned>& Spirv, const TShaderProfile& Pro
       Out += Where + Entry + " has " + std::to_string(Has) + " " + Kind + "instructions, more than the " +
              std::to_string(May) + " that " + Name + " allows\n";
     }
+  // The GL driver's compile grows steeply with each loop it cannot unroll after the first few.
+  constexpr uint32_t kMostUncounted = 8;
+  if (Profile.Loops != TProfileLoops::Unrolled && Cost.UncountedLoops > kMostUncounted)
+    Out += Where + Entry + " has " + std::to_string(Cost.UncountedLoops) +
+           " loops whose number of iterations is not a constant, more than the " + std::to_string(kMostUncounted) +
+           " a shader may have here\n";
   if (Out.size() == Before && Cost.Work > Profile.Work)
     Out += Where + Entry + " has " + std::to_string(Cost.Work) +
            " instructions with its loops unrolled and its parameters' expressions, more than the " +

@@ -279,6 +279,13 @@ std::string Loop(const std::string& Count, const char* Result = "float4 PS(float
          "; i++) S += C * i + C.wzyx;\n  return S;\n}\n";
 }
 
+// Count loops one after the other, each of a parameter's count.
+std::string Loops(int Count) {
+  std::string Text = "int N;\nfloat4 PS(float4 C : COLOR0) : COLOR0\n{\n  float4 S = C;\n";
+  for (int I = 0; I < Count; ++I) Text += "  for (int i = 0; i < N; i++) S = S * C.wzyx + C;\n";
+  return Text + "  return S;\n}\n";
+}
+
 // A loop that tests after its body, N times, or in the middle of it, of a multiply-add each.
 std::string TestedLater(int N, bool Middle) {
   const std::string Count = std::to_string(N);
@@ -352,6 +359,10 @@ TEST(CompilerProcess, WhatComesBackIsBoundedByTheProfile) {
        "c.fx(5): error: PS has a loop whose number of iterations depends on more than parameters, which vs_2_0 cannot "
        "run\n"},
       {Loop("C.x"), "ps_3_0", ""},
+      // the GL driver's compile grows steeply with each loop it cannot unroll
+      {Loops(8), "ps_3_0", ""},
+      {Loops(9), "ps_3_0", "c.fx(5): error: PS has 9 loops whose number of iterations is not a constant, more than the 8 "
+                           "a shader may have here\n"},
       // each iteration one more
       {Loop("300"), "ps_3_0", ""},
       {Loop("400"), "ps_3_0", "c.fx(5): error: PS has 1200 instructions with its loops unrolled and its parameters' "
