@@ -146,6 +146,28 @@ TEST_F(Effects, AValueWorkedOutFromItselfInALoopKeepsItsOrder) {
   }
 }
 
+// The era's 28-tap ps_2_0 blur, its weights constants, in a loop over a constant array and written
+// out: within the profile's limits, it draws the texture's colour, which its weights keep.
+TEST_F(Effects, ATwentyEightTapBlurDraws) {
+  Device->SetTexture(0, MakeTexture(1, 1, {0xFF4080C0}));
+  std::string Weights, Taps;
+  for (int I = 0; I < 28; ++I) {
+    const std::string Weight = "(" + std::to_string(I + 1) + ".0 / 406)";  // 1 + 2 + ... + 28 = 406
+    Weights += (I ? ", " : "") + Weight;
+    Taps += " Sum += tex2D(S, Uv + float2(" + std::to_string(I - 14) + " * Texel, 0)) * " + Weight + ";";
+  }
+  const std::string Head = "sampler2D S : register(s0);\nfloat Texel = 1.0 / 64;\nstatic const float Weights[28] = {" +
+                           Weights + "};\nfloat4 PS(float2 Uv : TEXCOORD0) : COLOR0 { float4 Sum = 0;";
+  for (const std::string& Body :
+       {std::string(" for (int i = 0; i < 28; i++) Sum += tex2D(S, Uv + float2((i - 14) * Texel, 0)) * Weights[i];"), Taps}) {
+    auto Effect = Load(Head + Body + " return Sum; }\ntechnique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n");
+    ASSERT_TRUE(Effect) << Messages;
+    ASSERT_EQ(Effect->GetTechnique(), 0) << Effect->Description().Techniques[0].Messages;
+    DrawQuad(*Effect);
+    EXPECT_TRUE(ColorNear(Pixel(32, 32), 0xFF4080C0)) << Body;
+  }
+}
+
 const char* const VertexOnly =
     "struct VsOut { float4 C : COLOR; float4 Pos : POSITION; float2 T : TEXCOORD0; };\n"
     "VsOut VS(float4 P : POSITION, float4 C : COLOR0)\n"
