@@ -17,8 +17,9 @@ struct TToken {
   bool Ident;
 };
 
-// Identifiers and single characters, without comments, strings, numbers and directive lines.
-std::vector<TToken> Tokens(const std::string& S) {
+// Identifiers and single characters, without comments, strings, numbers and directive lines, whose
+// places go to Directives.
+std::vector<TToken> Tokens(const std::string& S, std::vector<std::pair<size_t, size_t>>& Directives) {
   std::vector<TToken> Out;
   bool LineStart = true;
   for (size_t I = 0; I < S.size();) {
@@ -29,7 +30,9 @@ std::vector<TToken> Tokens(const std::string& S) {
     } else if (std::isspace(static_cast<unsigned char>(C))) {
       ++I;
     } else if (C == '#' && LineStart) {
+      const size_t From = I;
       I = std::min(S.find('\n', I), S.size());
+      Directives.emplace_back(From, I);
     } else if (C == '/' && I + 1 < S.size() && S[I + 1] == '/') {
       I = std::min(S.find('\n', I), S.size());
     } else if (C == '/' && I + 1 < S.size() && S[I + 1] == '*') {
@@ -55,7 +58,7 @@ std::vector<TToken> Tokens(const std::string& S) {
 }  // namespace
 
 TEffectFunctions::TEffectFunctions(const std::string& Source) : FSource(Source) {
-  const std::vector<TToken> T = Tokens(Source);
+  const std::vector<TToken> T = Tokens(Source, FDirectives);
   const auto Text = [&](const TToken& Tok) { return std::string(Source, Tok.Begin, Tok.End - Tok.Begin); };
   const auto Is = [&](size_t I, char C) { return I < T.size() && !T[I].Ident && Source[T[I].Begin] == C; };
   const auto Add = [&](size_t First, size_t End, std::vector<std::string> Names,
@@ -182,19 +185,27 @@ std::string TEffectFunctions::For(const std::string& Entry) const {
       Wanted.insert(Wanted.end(), FItems[I].Names.begin(), FItems[I].Names.end());
     }
   }
+  // What is sent: the items reached and the directive lines; of the rest (the other items, comments
+  // and blanks between the items) only the line breaks.
+  std::vector<std::pair<size_t, size_t>> Sent(FDirectives);
+  for (size_t I = 0; I < FItems.size(); ++I)
+    if (Reached[I]) Sent.emplace_back(FItems[I].Begin, FItems[I].End);
+  std::sort(Sent.begin(), Sent.end());
   std::string Out;
-  Out.reserve(FSource.size());
-  size_t Copied = 0;
-  for (size_t I = 0; I < FItems.size(); ++I) {
-    if (Reached[I]) continue;
-    const TItem& Gone = FItems[I];
-    Out.append(FSource, Copied, Gone.Begin - Copied);
-    Out.append(static_cast<size_t>(std::count(FSource.begin() + static_cast<std::ptrdiff_t>(Gone.Begin),
-                                              FSource.begin() + static_cast<std::ptrdiff_t>(Gone.End), '\n')),
+  const auto Breaks = [&](size_t From, size_t To) {
+    Out.append(static_cast<size_t>(std::count(FSource.begin() + static_cast<std::ptrdiff_t>(From),
+                                              FSource.begin() + static_cast<std::ptrdiff_t>(To), '\n')),
                '\n');
-    Copied = Gone.End;
+  };
+  size_t Copied = 0;
+  for (auto [Begin, End] : Sent) {
+    if (End <= Copied) continue;
+    Begin = std::max(Begin, Copied);
+    Breaks(Copied, Begin);
+    Out.append(FSource, Begin, End - Begin);
+    Copied = End;
   }
-  Out.append(FSource, Copied);
+  Breaks(Copied, FSource.size());
   return Out;
 }
 

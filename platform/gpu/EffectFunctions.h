@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace zelvo::gpu {
@@ -13,8 +14,8 @@ class TEffectFunctions {
 public:
   // Source must outlive this.
   explicit TEffectFunctions(const std::string& Source);
-  // Source with every function and declaration that Entry does not reach blanked out, its line
-  // breaks kept. Reached are the functions named Entry and what a reached one names: functions,
+  // Source with every function and declaration that Entry does not reach, and the comments between
+  // them, blanked out, its line breaks and directives kept. Reached are the functions named Entry and what a reached one names: functions,
   // parameters, samplers, structures, constants. A declaration whose names this cannot tell (a
   // prototype, a block of another kind) is always kept. All of Source when no function is named Entry.
   std::string For(const std::string& Entry) const;
@@ -31,6 +32,7 @@ private:
   const std::string& FSource;
   std::vector<TItem> FItems;
   std::unordered_map<std::string, std::vector<size_t>> FByName;  // the items that declare a name
+  std::vector<std::pair<size_t, size_t>> FDirectives;             // the directive lines
 };
 
 }  // namespace zelvo::gpu

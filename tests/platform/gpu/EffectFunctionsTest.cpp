@@ -31,6 +31,7 @@ const std::string Source =
     "sampler2D Other2 : register(s1);\n"
     "float Prototype(float x);\n"
     "cbuffer Block { float InBlock; }\n"
+    "// the blur, with a comment of its own\n"
     "float4 Blur(float2 uv : TEXCOORD0) : COLOR { float4 c = 0; for (int i = 0; i < Taps; i++) c += tex2D(Base, uv + Kernel[i]); return c * Sun.Dir.x; }\n"
     "float4 VS(float4 p : POSITION) : POSITION { return mul(p, World); }\n";
 
@@ -46,7 +47,8 @@ TEST(EffectFunctions, AnEntryPointIsSentWhatItReaches) {
       {"PS",
        {"float Helper(float x)", "float Helper(float2 x)", "float Other()", "K = Other();", "#pragma", "float4 PS(",
         "float Size : register(c4) = 2;", "float Prototype(float x);", "cbuffer Block"},
-       {"float4 Unused(", "PS2", "struct S", "Taps", "World", "Kernel", "Light", "Base", "Other2", "float4 Blur("}},
+       {"float4 Unused(", "PS2", "struct S", "Taps", "World", "Kernel", "Light", "Base", "Other2", "float4 Blur(",
+        "// the blur"}},
       {"PS2", {"float4 Unused(", "float4 PS2(", "cbuffer Block"}, {"Helper", "float4 PS(", "Other", "K =", "Size"}},
       {"Blur",
        {"static const int Taps = 3;", "float2 Kernel[Taps]", "struct Light { float3 Dir; };", "Light Sun;",
