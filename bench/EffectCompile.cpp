@@ -174,7 +174,8 @@ public:
     return CreateEffectFromFile(*Device, Compiler, Folder.Write(Name, Text), Messages);
   }
 
-  // A frame that draws the quad through the effect's first valid technique, or without one.
+  // A frame that draws the quad through the effect's first valid technique, or without one, to its
+  // last pixel.
   void Frame(TEffect* Effect) {
     Device->Clear(clearTarget | clearZBuffer, 0xFF000000, 1, 0);
     Device->BeginScene();
@@ -193,6 +194,9 @@ public:
     }
     Device->EndScene();
     Device->Present();
+    // The frame is drawn when its pixels can be read.
+    PSurface Back;
+    if (!Failed(Device->GetBackBuffer(Back))) Back->ReadPixels();
   }
 
 private:
@@ -207,12 +211,12 @@ private:
 // ---- the worst shader each profile accepts
 
 // A shader of Profile's stage whose body runs Statement (on float4 v, from the colour C, the
-// coordinates uv, the parameters M, K (4x4) and W, the sampler S) Count times, in a loop of Count
-// iterations when Loop is set, between Setup and Finish.
+// coordinates uv, the parameters M, K (4x4), W and Forever (the largest int), the sampler S) Count
+// times, in a loop of Count iterations when Loop is set, between Setup and Finish.
 std::string Shaped(const std::string& Profile, const std::string& Setup, const std::string& Statement,
                    const std::string& Finish, int Count, bool Loop) {
   const bool Pixel = Profile[0] == 'p';
-  std::string Text = "float4x4 M;\nfloat4x4 K;\nfloat4 W;\nsampler2D S : register(s0);\n";
+  std::string Text = "float4x4 M;\nfloat4x4 K;\nfloat4 W;\nint Forever = 2147483647;\nsampler2D S : register(s0);\n";
   Text += Pixel ? "float4 Worst(float4 C : COLOR0, float2 uv : TEXCOORD0) : COLOR0\n{\n"
                 : "struct VsOut { float4 P : POSITION; float4 C : COLOR0; float2 uv : TEXCOORD0; };\n"
                   "VsOut Worst(float4 P : POSITION, float4 C : COLOR0, float2 uv : TEXCOORD0)\n{\n";
@@ -246,6 +250,7 @@ const TShape Shapes[] = {
     {"a counted loop of 4x4 products", "float4x4 R = float4x4(C, C.yzwx, C.zwxy, C.wxyz);", "R = mul(R, K);",
      "v += R[0] + R[1] + R[2] + R[3];", true},
     {"a counted loop of texture reads", "", "v += tex2D(S, uv + v.xy * i);", "", true, true, false},
+    {"loops that never end", "", "for (int j = 0; j < Forever; j++) v = v * C.wzyx + W;", "", false},
 };
 
 // The effect file of Shape as large as Profile accepts (Count its size); empty when none is.
@@ -308,19 +313,58 @@ void WorstOfEachProfile(TScreen& Screen) {
   }
 }
 
-// A plain file of Count ps_2_0 techniques, each its own function of about 40 lines.
+// A plain file of Count ps_2_0 techniques as a shader tool exports a material library: each its
+// own parameters with annotations, texture, sampler, structure and pixel function.
 std::string PlainTechniques(int Count) {
-  std::string Text = "sampler2D Base : register(s0);\nfloat4 Tint = {1, 0.5, 0.25, 1};\n";
+  std::string Text = "float4x4 WorldViewProj : WorldViewProjection < string UIWidget = \"None\"; >;\n"
+                     "float Time : Time < string UIWidget = \"None\"; >;\n";
+  static const char* const Wobbles[] = {"sin", "cos", "frac", "abs", "sqrt"};
   for (int I = 0; I < Count; ++I) {
-    Text += "// technique " + std::to_string(I) + ": a colour worked out over some lines\n"
-            "float4 PS" + std::to_string(I) + "(float4 Col : COLOR0, float2 Uv : TEXCOORD0) : COLOR0\n{\n"
-            "  float4 C = tex2D(Base, Uv) * Col;\n";
-    for (int L = 0; L < 36; ++L)
-      Text += "  C = C * float4(0." + std::to_string(100 + L) + ", 0." + std::to_string(200 + L) + ", 0." +
-              std::to_string(300 + I % 100) + ", 1) + Tint * 0.01;\n";
-    Text += "  return C;\n}\n";
+    const std::string N = std::to_string(I), M = "Mat" + N + "_";
+    const auto Fraction = [&](int K) { return "0." + std::to_string(K % 90 + 10); };
+    const auto Ui = [&](const std::string& What, const char* Widget) {
+      return " <\n    string UIName = \"Material " + N + " " + What + "\";\n    string UIWidget = \"" + Widget + "\";\n>";
+    };
+    Text += "//------------------------------------------------------------------\n"
+            "// Material " + N + ": lit, tinted, scrolled\n"
+            "//------------------------------------------------------------------\n"
+            "float3 " + M + "LightDir : Direction" + Ui("light direction", "Direction") + " = {" + Fraction(I * 7) +
+            ", -0.8, " + Fraction(I * 3) + "};\n"
+            "float4 " + M + "Diffuse : Diffuse" + Ui("diffuse", "Color") + " = {" + Fraction(I * 13) + ", " +
+            Fraction(I * 17) + ", " + Fraction(I * 19) + ", 1.0};\n"
+            "float4 " + M + "Ambient : Ambient" + Ui("ambient", "Color") + " = {0.1, 0.1, " + Fraction(I * 11) + ", 1.0};\n"
+            "float " + M + "Specular <\n    string UIName = \"Material " + N + " specular power\";\n"
+            "    string UIWidget = \"Slider\";\n    float UIMin = 1.0; float UIMax = 128.0; float UIStep = 1.0;\n> = " +
+            std::to_string(8 + I % 60) + ".0;\n"
+            "float " + M + "Scroll" + Ui("scroll speed", "Slider") + " = " + Fraction(I) + ";\n"
+            "float4 " + M + "Rim : Emissive" + Ui("rim colour", "Color") + " = {" + Fraction(I * 23) + ", " +
+            Fraction(I * 29) + ", 1.0, 1.0};\n"
+            "texture " + M + "Tex : Diffuse <\n    string ResourceName = \"material" + N + ".dds\";\n"
+            "    string ResourceType = \"2D\";\n>;\n"
+            "sampler2D " + M + "Sampler : register(s" + std::to_string(I % 4) + ") = sampler_state {\n"
+            "    Texture = <" + M + "Tex>;\n    MinFilter = Linear;\n    MagFilter = Linear;\n    MipFilter = Linear;\n"
+            "    AddressU = Wrap;\n    AddressV = Wrap;\n};\n\n"
+            "struct " + M + "VSOut {\n    float4 HPos : POSITION;\n    float2 UV : TEXCOORD0;\n    float3 N : TEXCOORD1;\n"
+            "    float3 V : TEXCOORD2;\n};\n\n"
+            "float4 " + M + "PS(" + M + "VSOut In) : COLOR\n{\n"
+            "    float3 N = normalize(In.N);\n    float3 V = normalize(In.V);\n"
+            "    float3 L = -normalize(" + M + "LightDir);\n    float3 H = normalize(L + V);\n"
+            "    float Diff = saturate(dot(N, L));\n"
+            "    float Spec = pow(saturate(dot(N, H)), " + M + "Specular);\n"
+            "    float4 Tex = tex2D(" + M + "Sampler, In.UV + float2(Time * " + M + "Scroll, 0));\n"
+            "    float Wobble = " + Wobbles[I % 5] + "(In.UV.x * " + std::to_string(I + 1) + ".0) * 0.05 + 0.95;\n"
+            "    float4 Colour = Tex * (" + M + "Ambient + " + M + "Diffuse * Diff) * Wobble;\n"
+            "    Colour.rgb += Spec * Tex.a * " + Fraction(I) + ";\n"
+            "    // a rim of light where the surface turns away from the eye\n"
+            "    float Facing = saturate(dot(N, V));\n"
+            "    float Rim = pow(1.0 - Facing, 3.0) * " + M + "Rim.a;\n"
+            "    Colour.rgb = lerp(Colour.rgb, " + M + "Rim.rgb, Rim * 0.5);\n"
+            "    return Colour;\n}\n\n"
+            "technique Material" + N + " <\n    string Script = \"Pass=p0;\";\n> {\n"
+            "    pass p0 <\n        string Script = \"Draw=geometry;\";\n    > {\n"
+            "        ZEnable = true;\n        ZWriteEnable = true;\n        CullMode = CCW;\n"
+            "        AlphaBlendEnable = false;\n        PixelShader = compile ps_2_0 " + M + "PS();\n    }\n}\n\n";
   }
-  for (int I = 0; I < Count; ++I) Text += Technique("PS" + std::to_string(I));
   return Text;
 }
 
@@ -423,17 +467,20 @@ int OnTheDevice(int Count) {
       From = End == std::string::npos ? End : End + 1;
     }
   }
-  // A large plain file: every technique compiles, each sent its own function.
-  const std::string Large = PlainTechniques(150);
-  Messages.clear();
-  Start = Clock::now();
-  auto Effect = Screen.Load(EffectCompiler(), "large.fx", Large, Messages);
-  const double LargeLoad = MsSince(Start);
-  int Valid = 0;
-  if (Effect)
-    for (const TEffectTechnique& T : Effect->Description().Techniques) Valid += T.Valid;
-  std::printf("\na plain file of %zu KB and 150 ps_2_0 techniques: %d valid, loaded in %.0f ms\n", Large.size() / 1024,
-              Valid, LargeLoad);
+  // Large plain files: every technique compiles, each sent its own function and parameters.
+  std::printf("\n");
+  for (const int Count : {150, 300}) {
+    const std::string Large = PlainTechniques(Count);
+    Messages.clear();
+    Start = Clock::now();
+    auto Effect = Screen.Load(EffectCompiler(), "large.fx", Large, Messages);
+    const double LargeLoad = MsSince(Start);
+    int Valid = 0;
+    if (Effect)
+      for (const TEffectTechnique& T : Effect->Description().Techniques) Valid += T.Valid;
+    std::printf("a plain file of %zu KB and %d ps_2_0 techniques: %d valid, loaded in %.0f ms\n", Large.size() / 1024,
+                Count, Valid, LargeLoad);
+  }
   WorstOfEachProfile(Screen);
   return 0;
 }

@@ -6,7 +6,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <string_view>
 #include <type_traits>
+#include <unordered_set>
 
 #include "platform/gpu/CompilerProcess.h"
 #include "platform/gpu/EffectFunctions.h"
@@ -15,13 +17,33 @@ namespace zelvo::gpu {
 
 namespace {
 
+// The parameters a shader's GLSL names: a shader of a large file keeps its own few, not all of them.
+std::vector<TEffectParameter> Named(const TShaderCode& Code, const TEffectDescription& Effect) {
+  std::unordered_set<std::string_view> Names;
+  const std::string& G = Code.Glsl;
+  const auto Part = [](char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '_'; };
+  for (size_t I = 0; I < G.size();) {
+    if (!Part(G[I])) {
+      ++I;
+      continue;
+    }
+    const size_t From = I;
+    while (I < G.size() && Part(G[I])) ++I;
+    Names.insert(std::string_view(G).substr(From, I - From));
+  }
+  std::vector<TEffectParameter> Out;
+  for (const TEffectParameter& P : Effect.Parameters)
+    if (Names.count(P.Name)) Out.push_back(P);
+  return Out;
+}
+
 THResult Make(TDevice& Device, const TShaderCode& Code, const TEffectDescription& Effect, PPixelShader& Program,
               std::string& Error) {
-  return Device.CreatePixelShader(Code, Effect.Parameters, Program, Error);
+  return Device.CreatePixelShader(Code, Named(Code, Effect), Program, Error);
 }
 THResult Make(TDevice& Device, const TShaderCode& Code, const TEffectDescription& Effect, PVertexShader& Program,
               std::string& Error) {
-  return Device.CreateVertexShader(Code, Effect.Parameters, Program, Error);
+  return Device.CreateVertexShader(Code, Named(Code, Effect), Program, Error);
 }
 
 // Message lines that name File at a line of its preprocessed text, named instead by the file and

@@ -274,7 +274,8 @@ struct TShaderVariable {
 };
 // A shader function as GLSL 3.3 for the device: ShaderMain (in place of main) reads its inputs from
 // and writes its outputs to plain globals; it samples stage N's texture as uTexN and reads its
-// parameters as members of the struct uniform uParameters. Model is the shader model (1 to 3).
+// parameters as members of the struct uniform uParameters (uPixelParameters in a pixel shader).
+// Model is the shader model (1 to 3).
 struct TShaderCode {
   std::string Glsl;
   std::vector<TShaderVariable> Inputs, Outputs;

@@ -247,8 +247,23 @@ bool InterfaceVariables(spvc_compiler Compiler, spvc_resources Resources, spvc_r
   return Ok;
 }
 
+// "X op= rest;" as "X = X op rest;". The translator writes "X = X op rest" so when its text begins
+// with "X op ", whatever rest holds: "v = v * a + b" came out as "v *= a + b", which multiplies by
+// the sum.
+void WholeAssignment(std::string& Line) {
+  static const std::string_view Ops = "+-*/%&|^";
+  if (Line.empty() || Line.back() != ';') return;
+  for (size_t At = Line.find("= "); At != std::string::npos; At = Line.find("= ", At + 1)) {
+    if (At < 2 || Line[At - 2] != ' ' || Ops.find(Line[At - 1]) == std::string_view::npos) continue;
+    const size_t Indent = Line.find_first_not_of(' ');
+    const std::string Target = Line.substr(Indent, At - 2 - Indent);
+    Line = Line.substr(0, Indent) + Target + " = " + Target + " " + Line[At - 1] + " " + Line.substr(At + 2);
+    return;
+  }
+}
+
 // The GLSL as the device takes it: the interface's in and out declarations as plain globals, main
-// as ShaderMain.
+// as ShaderMain, compound assignments whole.
 bool DeviceForm(std::string& Glsl, const std::vector<std::string>& Declared, const std::string& Where, std::string& Out) {
   std::istringstream In(Glsl);
   std::string Line, Text;
@@ -267,6 +282,7 @@ bool DeviceForm(std::string& Glsl, const std::vector<std::string>& Declared, con
       Line = "void ShaderMain()";
       Main = true;
     }
+    WholeAssignment(Line);
     Text += Line + "\n";
   }
   if (!Main || Found != Declared.size()) {
@@ -497,6 +513,12 @@ bool WithinProfile(const std::vector<unsigned>& Spirv, const TShaderProfile& Pro
       Out += Where + Entry + " has " + std::to_string(Has) + " " + Kind + "instructions, more than the " +
              std::to_string(May) + " that " + Name + " allows\n";
     }
+  // The GL driver's compile grows steeply with each loop it cannot unroll after the first few.
+  constexpr uint32_t kMostUncounted = 8;
+  if (Profile.Loops != TProfileLoops::Unrolled && Cost.UncountedLoops > kMostUncounted)
+    Out += Where + Entry + " has " + std::to_string(Cost.UncountedLoops) +
+           " loops whose number of iterations is not a constant, more than the " + std::to_string(kMostUncounted) +
+           " a shader may have here\n";
   if (Out.size() == Before && Cost.Work > Profile.Work)
     Out += Where + Entry + " has " + std::to_string(Cost.Work) +
            " instructions with its loops unrolled and its parameters' expressions, more than the " +
@@ -634,6 +656,10 @@ bool CompileHlsl(const std::string& Given, const std::string& File, const std::s
   if (!ToSpirv(Source, File, Profile->Pixel ? EShLangFragment : EShLangVertex, Entry, Line, Where, Spirv, Out) ||
       !Optimise(Spirv, Entry, Where, Out) || !WithinProfile(Spirv, *Profile, Entry, Where, Out))
     return false;
+  if (!BoundLoops(Spirv)) {
+    Out += Where + "the compiled code of " + Entry + " cannot be counted\n";
+    return false;
+  }
   Code.Inputs.clear();
   Code.Outputs.clear();
   spvc_context Context = nullptr;
@@ -668,8 +694,10 @@ bool CompileHlsl(const std::string& Given, const std::string& File, const std::s
     RenameResources(Compiler, Resources, SPVC_RESOURCE_TYPE_SAMPLED_IMAGE, [&](spvc_variable_id Id, const std::string&) {
       return "uTex" + std::to_string(spvc_compiler_get_decoration(Compiler, Id, SpvDecorationBinding));
     });
+    // A stage's parameters are those its functions reach, so the two stages' blocks differ: each
+    // has a name of its own.
     RenameResources(Compiler, Resources, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER, [&](spvc_variable_id, const std::string&) {
-      return std::string("uParameters");
+      return std::string(Profile->Pixel ? "uPixelParameters" : "uParameters");
     });
     Ok = spvc_compiler_compile(Compiler, &Result) == SPVC_SUCCESS;
   }

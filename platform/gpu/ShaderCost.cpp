@@ -5,6 +5,8 @@
 #include <glslang/SPIRV/spirv.hpp>
 
 #include <algorithm>
+#include <initializer_list>
+#include <map>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -65,6 +67,13 @@ struct TLoop {
 bool IsMultiply(spv::Op Op) { return Op == spv::OpFMul || Op == spv::OpVectorTimesScalar || Op == spv::OpIMul; }
 bool IsAdd(spv::Op Op) { return Op == spv::OpFAdd || Op == spv::OpFSub || Op == spv::OpIAdd || Op == spv::OpISub; }
 bool IsTexture(spv::Op Op) { return Op >= spv::OpImageSampleImplicitLod && Op <= spv::OpImageRead; }
+
+// A loop whose trip count is no constant: its header's and merge block's labels, and the work of an
+// iteration.
+struct TUncountedLoop {
+  uint32_t Header, Merge;
+  uint64_t Work;
+};
 
 class TCostReader {
 public:
@@ -141,6 +150,36 @@ public:
         Out = FunctionCost(I, Visiting);
         return true;
       }
+    return false;
+  }
+
+  // The entry point's loops without a constant trip count.
+  bool Uncounted(std::vector<TUncountedLoop>& Out) const {
+    for (const TFunction& F : Functions) {
+      if (F.Id != Entry) continue;
+      TAnalysis A(F);
+      Analyse(A);
+      for (const TLoop& L : A.Loops) {
+        if (L.Counted) continue;
+        // An iteration: one, and the work of its blocks but those of the uncounted loops inside it,
+        // which count their own.
+        uint64_t Work = 1;
+        for (size_t B = 0; B < F.Blocks.size(); ++B) {
+          if (!L.In[B]) continue;
+          const bool Inner = std::any_of(A.Loops.begin(), A.Loops.end(), [&](const TLoop& M) {
+            return &M != &L && !M.Counted && M.In[B] && L.In[M.Header];
+          });
+          if (Inner) continue;
+          const uint64_t Times = A.Times[B] / std::max<uint64_t>(A.Times[L.Header], 1);
+          for (size_t I = F.Blocks[B].First; I < F.Blocks[B].End; ++I) {
+            const auto [Arithmetic, Texture] = Weight(F, F.Ops[I]);
+            Work = Sum(Work, Product(Arithmetic + Texture, Times));
+          }
+        }
+        Out.push_back({F.Blocks[L.Header].Label, F.Blocks[L.Header].LoopMerge, Work});
+      }
+      return true;
+    }
     return false;
   }
 
@@ -242,7 +281,18 @@ private:
   // Arithmetic and texture instructions an operation expanded to (Function: its ops).
   std::pair<uint64_t, uint64_t> Weight(const TFunction& F, const TOp& Op) const {
     const uint64_t N = Components(Op.Type);
-    const auto Divisor = [&] { return Components(TypeOf[std::min(Word(Op, 1), Bound - 1)]); };
+    // The reciprocals a division takes: one a component, one for a scalar spread over a vector.
+    const auto Divisor = [&]() -> uint64_t {
+      const uint32_t Id = std::min(Word(Op, 1), Bound - 1);
+      if (DefOp[Id] < F.Ops.size() && F.Ops[DefOp[Id]].Result == Id) {
+        const TOp& Made = F.Ops[DefOp[Id]];
+        bool Spread = Made.Code == spv::OpCompositeConstruct && Made.Count > 0 &&
+                      Components(TypeOf[std::min(Word(Made, 0), Bound - 1)]) == 1;
+        for (uint32_t I = 1; Spread && I < Made.Count; ++I) Spread = Word(Made, I) == Word(Made, 0);
+        if (Spread) return 1;
+      }
+      return Components(TypeOf[Id]);
+    };
     if (IsTexture(Op.Code)) return {0, 1};
     switch (Op.Code) {
       case spv::OpKill:
@@ -709,6 +759,12 @@ private:
     }
   }
 
+  // A division by what is worked out from parameters and constants alone: its reciprocal the era's
+  // compiler worked out beforehand.
+  bool ByStatic(const TAnalysis& A, const TOp& Op) const {
+    return Op.Code == spv::OpFDiv && Op.Count >= 2 && Word(Op, 1) < Bound && A.Static[Word(Op, 1)];
+  }
+
   // The multiplies that an add takes in: used by that add alone, one for each add.
   void FindMultiplyAdds(TAnalysis& A) const {
     A.Uses.assign(Bound, 0);
@@ -721,7 +777,8 @@ private:
       if (!IsAdd(Op.Code)) continue;
       for (uint32_t K = 0; K < 2; ++K) {
         const TOp* Operand = Def(A, Word(Op, K));
-        if (Operand && IsMultiply(Operand->Code) && A.Uses[Operand->Result] == 1 && !A.Absorbed[Operand->Result]) {
+        if (Operand && (IsMultiply(Operand->Code) || Operand->Code == spv::OpFDiv) && A.Uses[Operand->Result] == 1 &&
+            !A.Absorbed[Operand->Result]) {
           A.Absorbed[Operand->Result] = 1;
           break;
         }
@@ -729,12 +786,10 @@ private:
     }
   }
 
-  TShaderCost FunctionCost(size_t Index, std::vector<bool>& Visiting) const {
-    TShaderCost Cost;
-    if (Visiting[Index]) return Cost;  // the front end refuses recursion
-    Visiting[Index] = true;
-    const TFunction& F = Functions[Index];
-    TAnalysis A(F);
+  // The blocks, loops and values of A's function, and the times each block runs by the trip counts
+  // of the loops round it.
+  void Analyse(TAnalysis& A) const {
+    const TFunction& F = A.F;
     A.BlockOf.assign(Bound, 0);
     for (size_t B = 0; B < F.Blocks.size(); ++B) A.BlockOf[F.Blocks[B].Label] = B + 1;
     A.Before.assign(F.Blocks.size(), {});
@@ -746,6 +801,18 @@ private:
     FindStatic(A);
     FindMultiplyAdds(A);
     A.Times.assign(F.Blocks.size(), 1);
+    for (const TLoop& L : A.Loops)
+      for (size_t B = 0; B < F.Blocks.size(); ++B)
+        if (L.In[B] && L.Counted) A.Times[B] = Product(A.Times[B], L.Times(B));
+  }
+
+  TShaderCost FunctionCost(size_t Index, std::vector<bool>& Visiting) const {
+    TShaderCost Cost;
+    if (Visiting[Index]) return Cost;  // the front end refuses recursion
+    Visiting[Index] = true;
+    const TFunction& F = Functions[Index];
+    TAnalysis A(F);
+    Analyse(A);
     for (const TLoop& L : A.Loops) {
       if (L.Counted) Cost.LongestLoop = std::max(Cost.LongestLoop, L.Iterations());
       else {
@@ -762,8 +829,6 @@ private:
             });
         if (Varying || L.ExitConditions.empty()) ++Cost.VaryingLoops;
       }
-      for (size_t B = 0; B < F.Blocks.size(); ++B)
-        if (L.In[B] && L.Counted) A.Times[B] = Product(A.Times[B], L.Times(B));
     }
     // An iteration is work however little its body holds: once more for each time the loops round
     // it run.
@@ -789,7 +854,13 @@ private:
           continue;
         }
         auto [Arithmetic, Texture] = Weight(F, Op);
-        if (Op.Result && A.Absorbed[Op.Result]) Arithmetic = 0;
+        // The era's count: a division is its reciprocals (none of a parameter's expression) and a
+        // multiply, which an add may take in. The driver divides whole.
+        const bool Absorbed = Op.Result && A.Absorbed[Op.Result];
+        const bool Division = Op.Code == spv::OpFDiv && Arithmetic > 0;
+        uint64_t Era = Absorbed ? 0 : Arithmetic;
+        if (Division) Era = (ByStatic(A, Op) ? 0 : Arithmetic - 1) + (Absorbed ? 0 : 1);
+        if (Absorbed && !Division) Arithmetic = 0;
         if (!Arithmetic && !Texture) continue;
         const bool Branch = Op.Code == spv::OpBranchConditional || Op.Code == spv::OpSwitch;
         const uint32_t Of = Op.Result ? Op.Result : Branch ? std::min(Word(Op, 0), Bound - 1) : 0;
@@ -797,9 +868,9 @@ private:
         // A loop's counting is gone once the driver unrolls it.
         if (!(Of && A.Counter[Of])) Cost.Work = Sum(Cost.Work, Product(Arithmetic + Texture, Times));
         if (Static) continue;
-        Cost.Arithmetic = Sum(Cost.Arithmetic, Product(Arithmetic, Times));
+        Cost.Arithmetic = Sum(Cost.Arithmetic, Product(Era, Times));
         Cost.Texture = Sum(Cost.Texture, Product(Texture, Times));
-        Cost.ArithmeticOnce = Sum(Cost.ArithmeticOnce, Arithmetic);
+        Cost.ArithmeticOnce = Sum(Cost.ArithmeticOnce, Era);
         Cost.TextureOnce = Sum(Cost.TextureOnce, Texture);
       }
     }
@@ -822,6 +893,136 @@ private:
 bool CostOfShader(const std::vector<uint32_t>& Spirv, TShaderCost& Cost) {
   TCostReader Reader(Spirv);
   return Reader.Read() && Reader.Cost(Cost);
+}
+
+namespace {
+
+// A module as its instructions, each its words from the one of its opcode and length.
+using TInstruction = std::vector<uint32_t>;
+
+spv::Op OpOf(const TInstruction& I) { return static_cast<spv::Op>(I[0] & 0xFFFF); }
+
+TInstruction Make(spv::Op Op, std::initializer_list<uint32_t> Operands) {
+  TInstruction I{static_cast<uint32_t>(Op)};
+  I.insert(I.end(), Operands);
+  return I;
+}
+
+}  // namespace
+
+bool BoundLoops(std::vector<uint32_t>& Spirv, uint32_t Most) {
+  std::vector<TUncountedLoop> Loops;
+  {
+    TCostReader Reader(Spirv);
+    if (!Reader.Read() || !Reader.Uncounted(Loops)) return false;
+  }
+  if (Loops.empty()) return true;
+  std::vector<TInstruction> Module;
+  for (size_t At = 5; At < Spirv.size();) {
+    const uint32_t Words = Spirv[At] >> 16;
+    if (Words == 0 || At + Words > Spirv.size()) return false;
+    Module.emplace_back(Spirv.begin() + static_cast<std::ptrdiff_t>(At),
+                        Spirv.begin() + static_cast<std::ptrdiff_t>(At + Words));
+    At += Words;
+  }
+  uint32_t Bound = Spirv[3];
+  uint32_t Entry = 0, Int = 0, Bool = 0, Pointer = 0;
+  size_t FirstFunction = Module.size();
+  for (size_t I = 0; I < Module.size(); ++I) {
+    const TInstruction& In = Module[I];
+    const spv::Op Op = OpOf(In);
+    if (Op == spv::OpEntryPoint && In.size() > 2 && !Entry) Entry = In[2];
+    if (Op == spv::OpTypeInt && In.size() > 3 && In[2] == 32 && In[3] == 1 && !Int) Int = In[1];
+    if (Op == spv::OpTypeBool && !Bool) Bool = In[1];
+    if (Op == spv::OpTypePointer && In.size() > 3 && In[2] == spv::StorageClassFunction && Int && In[3] == Int && !Pointer)
+      Pointer = In[1];
+    if (Op == spv::OpFunction) {
+      FirstFunction = I;
+      break;
+    }
+  }
+  // What the count needs, before the functions.
+  std::vector<TInstruction> Globals;
+  if (!Int) Globals.push_back(Make(spv::OpTypeInt, {Int = Bound++, 32, 1}));
+  if (!Bool) Globals.push_back(Make(spv::OpTypeBool, {Bool = Bound++}));
+  if (!Pointer) Globals.push_back(Make(spv::OpTypePointer, {Pointer = Bound++, spv::StorageClassFunction, Int}));
+  const uint32_t Zero = Bound++, Limit = Bound++, Count = Bound++;
+  Globals.push_back(Make(spv::OpConstant, {Int, Zero, 0}));
+  Globals.push_back(Make(spv::OpConstant, {Int, Limit, Most}));
+  // The blocks of the entry point, by label: where each begins in the module.
+  std::map<uint32_t, size_t> Labels;
+  size_t EntryFirst = 0;
+  bool InEntry = false;
+  for (size_t I = FirstFunction; I < Module.size(); ++I) {
+    const spv::Op Op = OpOf(Module[I]);
+    if (Op == spv::OpFunction) InEntry = Module[I].size() > 2 && Module[I][2] == Entry;
+    if (InEntry && Op == spv::OpLabel) {
+      Labels[Module[I][1]] = I;
+      if (!EntryFirst) EntryFirst = I;
+    }
+  }
+  if (!EntryFirst) return false;
+  // Each loop's header adds its iteration's work to the count, and leaves for its merge block once
+  // the count passes the limit: a branch into the loop becomes a choice, a branch out of it is
+  // taken then too. A merge block given a new way in takes no value from it.
+  std::map<size_t, std::vector<TInstruction>> Before;  // by the index of the instruction they go before
+  std::map<uint32_t, uint32_t> Undefined;              // by type
+  for (const TUncountedLoop& L : Loops) {
+    const auto Found = Labels.find(L.Header);
+    if (Found == Labels.end()) continue;
+    size_t At = Found->second + 1;
+    while (At + 1 < Module.size() && OpOf(Module[At]) != spv::OpLoopMerge && OpOf(Module[At]) != spv::OpLabel) ++At;
+    if (OpOf(Module[At]) != spv::OpLoopMerge) continue;
+    TInstruction& End = Module[At + 1];
+    const bool Branch = OpOf(End) == spv::OpBranch && End.size() == 2 && End[1] != L.Merge;
+    const bool Choice = OpOf(End) == spv::OpBranchConditional && End.size() >= 4 && (End[2] == L.Merge) != (End[3] == L.Merge);
+    if (!Branch && !Choice) continue;  // it leaves through a block of its own, unbounded
+    const uint32_t Work = Bound++, Spent = Bound++, Added = Bound++, Within = Bound++;
+    Globals.push_back(Make(spv::OpConstant, {Int, Work, static_cast<uint32_t>(std::min<uint64_t>(L.Work, Most))}));
+    std::vector<TInstruction>& Guard = Before[At];
+    Guard.push_back(Make(spv::OpLoad, {Int, Spent, Count}));
+    Guard.push_back(Make(spv::OpIAdd, {Int, Added, Spent, Work}));
+    Guard.push_back(Make(spv::OpStore, {Count, Added}));
+    Guard.push_back(Make(spv::OpSLessThanEqual, {Bool, Within, Added, Limit}));
+    if (Branch) {
+      End = Make(spv::OpBranchConditional, {Within, End[1], L.Merge});
+      const auto To = Labels.find(L.Merge);
+      for (size_t I = To == Labels.end() ? Module.size() : To->second + 1;
+           I < Module.size() && OpOf(Module[I]) == spv::OpPhi && Module[I].size() > 1; ++I) {
+        auto [Undef, New] = Undefined.emplace(Module[I][1], 0);
+        if (New) Undef->second = Bound++;
+        Module[I].push_back(Undef->second);
+        Module[I].push_back(L.Header);
+      }
+    } else if (End[2] == L.Merge) {
+      const uint32_t Beyond = Bound++, Leaves = Bound++;
+      Guard.push_back(Make(spv::OpLogicalNot, {Bool, Beyond, Within}));
+      Guard.push_back(Make(spv::OpLogicalOr, {Bool, Leaves, End[1], Beyond}));
+      End[1] = Leaves;
+    } else {
+      const uint32_t Stays = Bound++;
+      Guard.push_back(Make(spv::OpLogicalAnd, {Bool, Stays, End[1], Within}));
+      End[1] = Stays;
+    }
+  }
+  for (const auto& [Type, Id] : Undefined) Globals.push_back(Make(spv::OpUndef, {Type, Id}));
+  Before[EntryFirst + 1].insert(Before[EntryFirst + 1].begin(),
+                                Make(spv::OpVariable, {Pointer, Count, spv::StorageClassFunction, Zero}));
+  std::vector<uint32_t> Out(Spirv.begin(), Spirv.begin() + 5);
+  Out[3] = Bound;
+  const auto Put = [&](const TInstruction& I) {
+    Out.push_back((static_cast<uint32_t>(I.size()) << 16) | (I[0] & 0xFFFF));
+    Out.insert(Out.end(), I.begin() + 1, I.end());
+  };
+  for (size_t I = 0; I < Module.size(); ++I) {
+    if (I == FirstFunction)
+      for (const TInstruction& G : Globals) Put(G);
+    if (const auto Guard = Before.find(I); Guard != Before.end())
+      for (const TInstruction& G : Guard->second) Put(G);
+    Put(Module[I]);
+  }
+  Spirv = std::move(Out);
+  return true;
 }
 
 }  // namespace zelvo::gpu

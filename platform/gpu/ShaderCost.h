@@ -12,7 +12,7 @@ struct TShaderCost {
   // a vector by a matrix one per column, normalize 3, a sine 8 per component, ... A multiply that an
   // add takes in (a multiply-add), saturate, negation and absolute values weigh nothing, and so does
   // whatever is worked out from parameters and constants alone (that compiler moved it out of the
-  // shader). Unrolled: each loop's body by its trip count; Once: each body once, as a profile with
+  // shader): a division is its reciprocals (none of such a value) and a multiply. Unrolled: each loop's body by its trip count; Once: each body once, as a profile with
   // loops ran them.
   uint64_t Arithmetic = 0, Texture = 0;
   uint64_t ArithmeticOnce = 0, TextureOnce = 0;
@@ -33,5 +33,13 @@ constexpr uint64_t kMostIterations = 4096;
 
 // The cost of the module's entry point; false for a module this cannot read.
 bool CostOfShader(const std::vector<uint32_t>& Spirv, TShaderCost& Cost);
+
+// The most instructions a shader of the era's devices ran (vs_3_0 and ps_3_0 at least this many).
+constexpr uint32_t kMostExecuted = 65535;
+
+// Bounds what the entry point's loops without a constant trip count run, which no count made
+// beforehand bounds: each iteration adds its work to a count, and a loop is left once the count
+// passes Most. False for a module this cannot read.
+bool BoundLoops(std::vector<uint32_t>& Spirv, uint32_t Most = kMostExecuted);
 
 }  // namespace zelvo::gpu

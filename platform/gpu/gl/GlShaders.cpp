@@ -530,13 +530,13 @@ void SetUniform(GLint Location, GLenum Type, GLsizei Count, const std::vector<do
   }
 }
 
-// The effect's parameters keep the values their file gives them: members of uParameters, set by the
-// type the program gives them. One value fills every component, as HLSL widens a scalar; a longer
-// list shorter than the type is filled with zeros.
-void SetParameters(GLuint Program, const std::vector<TEffectParameter>& Parameters) {
+// The effect's parameters keep the values their file gives them: members of a stage's block
+// (uParameters of the vertex shader, uPixelParameters of the pixel shader), set by the type the
+// program gives them. One value fills every component, as HLSL widens a scalar; a longer list
+// shorter than the type is filled with zeros.
+void SetParameters(GLuint Program, const std::string& prefix, const std::vector<TEffectParameter>& Parameters) {
   GLint count = 0;
   glGetProgramiv(Program, GL_ACTIVE_UNIFORMS, &count);
-  const std::string prefix = "uParameters.";
   for (GLint i = 0; i < count; ++i) {
     char name[256] = {};
     GLint size = 0;
@@ -601,8 +601,8 @@ GLuint BuildProgram(const TProgramKey& Key, std::string& Error, GLint& Location,
     if (loc >= 0) glUniform1i(loc, i);
   }
   // Both shaders of an effect pass read the one effect's parameters.
-  if (Vertex) SetParameters(prog, Vertex->Parameters);
-  if (Pixel) SetParameters(prog, Pixel->Parameters);
+  if (Vertex) SetParameters(prog, "uParameters.", Vertex->Parameters);
+  if (Pixel) SetParameters(prog, "uPixelParameters.", Pixel->Parameters);
   return prog;
 }
 

@@ -279,6 +279,13 @@ std::string Loop(const std::string& Count, const char* Result = "float4 PS(float
          "; i++) S += C * i + C.wzyx;\n  return S;\n}\n";
 }
 
+// Count loops one after the other, each of a parameter's count.
+std::string Loops(int Count) {
+  std::string Text = "int N;\nfloat4 PS(float4 C : COLOR0) : COLOR0\n{\n  float4 S = C;\n";
+  for (int I = 0; I < Count; ++I) Text += "  for (int i = 0; i < N; i++) S = S * C.wzyx + C;\n";
+  return Text + "  return S;\n}\n";
+}
+
 // A loop that tests after its body, N times, or in the middle of it, of a multiply-add each.
 std::string TestedLater(int N, bool Middle) {
   const std::string Count = std::to_string(N);
@@ -286,6 +293,13 @@ std::string TestedLater(int N, bool Middle) {
          (Middle ? "  while (true) { V = V * C + C.wzyx; K++; if (K >= " + Count + ") break; }\n"
                  : "  do { V = V * C + C.wzyx; K++; } while (K < " + Count + ");\n") +
          "  return V;\n}\n";
+}
+
+// Count statements that divide the value by Divisor and add the colour.
+std::string Divisions(int Count, const std::string& Divisor) {
+  std::string Text = "float P = 2;\nfloat4 PS(float4 C : COLOR0) : COLOR0\n{\n  float4 v = C;\n";
+  for (int I = 0; I < Count; ++I) Text += "  v = v / " + Divisor + " + C;\n";
+  return Text + "  return v;\n}\n";
 }
 
 // Each profile's limits, counted as the era's compiler counted the work: an operation by what it
@@ -319,6 +333,12 @@ TEST(CompilerProcess, WhatComesBackIsBoundedByTheProfile) {
       {MatrixProducts(1016, true), "ps_3_0",
        "c.fx(5): error: PS has 17276 instructions with its loops unrolled and its parameters' expressions, more than the "
        "1024 that ps_3_0 allows here\n"},
+      // a division is a multiply, which the add takes in, after its reciprocal: one for a scalar,
+      // none for a parameter's expression (worked out beforehand)
+      {Divisions(60, "(P * 2)"), "ps_2_0", ""},
+      {Divisions(65, "P"), "ps_2_0", "c.fx(5): error: PS has 65 arithmetic instructions, more than the 64 that ps_2_0 allows\n"},
+      {Divisions(32, "C.x"), "ps_2_0", ""},
+      {Divisions(33, "C.x"), "ps_2_0", "c.fx(5): error: PS has 66 arithmetic instructions, more than the 64 that ps_2_0 allows\n"},
       // a sine is 8 instructions a component; saturate is free
       {SineOf + "saturate(saturate(saturate(saturate(sin(C) + float4(sin(C.xyz), 0) * 0.5) * 2) * 2) * 2); }\n",
        "ps_2_0", ""},
@@ -339,6 +359,10 @@ TEST(CompilerProcess, WhatComesBackIsBoundedByTheProfile) {
        "c.fx(5): error: PS has a loop whose number of iterations depends on more than parameters, which vs_2_0 cannot "
        "run\n"},
       {Loop("C.x"), "ps_3_0", ""},
+      // the GL driver's compile grows steeply with each loop it cannot unroll
+      {Loops(8), "ps_3_0", ""},
+      {Loops(9), "ps_3_0", "c.fx(5): error: PS has 9 loops whose number of iterations is not a constant, more than the 8 "
+                           "a shader may have here\n"},
       // each iteration one more
       {Loop("300"), "ps_3_0", ""},
       {Loop("400"), "ps_3_0", "c.fx(5): error: PS has 1200 instructions with its loops unrolled and its parameters' "

@@ -84,6 +84,90 @@ TEST_F(Effects, AVertexShaderPlacesTheQuadAndHandsItsOutputsOnBySemantic) {
   EXPECT_EQ(Device->GetPixelShader(), nullptr);
 }
 
+// Each stage is compiled with the parameters its functions reach, one of them both, beside those of
+// another technique: the two are drawn together with their values.
+TEST_F(Effects, EachStageReadsTheParametersItReaches) {
+  auto Effect = Load(
+      "float4x4 Shift = {0.5, 0, 0, 0,  0, 0.5, 0, 0,  0, 0, 1, 0,  0.5, 0, 0, 1};\n"
+      "float Both = 0.5;\n"
+      "float4 Tint = {0.25, 1, 0.5, 1};\n"
+      "float4 Elsewhere = {1, 1, 1, 1};\n"
+      "struct VsOut { float4 Pos : POSITION; float4 Col : COLOR0; };\n"
+      "VsOut VS(float3 P : POSITION)\n"
+      "{ VsOut o; o.Pos = mul(float4(P, 1), Shift); o.Col = float4(Both, 0, 0, 1); return o; }\n"
+      "float4 PS(float4 Col : COLOR0) : COLOR { return float4(Col.r, Tint.g * Both, Tint.b, 1); }\n"
+      "float4 Other() : COLOR { return Elsewhere; }\n"
+      "technique T { pass P { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }\n"
+      "technique U { pass P { PixelShader = compile ps_2_0 Other(); } }\n");
+  ASSERT_TRUE(Effect) << Messages;
+  ASSERT_EQ(Effect->GetTechnique(), 0) << Effect->Description().Techniques[0].Messages;
+  DrawQuad(*Effect);
+  EXPECT_TRUE(ColorNear(Pixel(48, 32), 0xFF808080)) << Logged.size();
+  EXPECT_TRUE(ColorNear(Pixel(16, 32), kClear));
+  EXPECT_TRUE(Logged.empty()) << Logged.front();
+}
+
+// A loop without a constant trip count runs as the era's devices ran it: to its end, or until the
+// shader has run their most instructions; the frame is drawn either way.
+TEST_F(Effects, ALoopWithoutAConstantCountEndsWithinTheErasInstructions) {
+  const struct {
+    const char* Loop;
+    int Least, Most;  // of the red channel
+  } Cases[] = {
+      {"for (int i = 0; i < N; i++) v += 0.05;", 0x7E, 0x82},  // ten iterations, all of them
+      // one that never ends by itself: each iteration at least two instructions
+      {"while (C.r > 0) v += 1.0 / 65536;", 0x01, 0x80},
+      {"while (C.r > 0) { v += 1.0 / 65536; for (int j = 0; j < N; j++) { if (C.g < 0) break; } }", 0x01, 0x80},
+  };
+  for (const auto& C : Cases) {
+    auto Effect = Load(std::string("int N = 10;\nfloat4 PS(float4 C : COLOR0) : COLOR { float v = 0; ") + C.Loop +
+                       " return float4(v, 0, 0, 1); }\n"
+                       "technique T { pass P { PixelShader = compile ps_3_0 PS(); } }\n");
+    ASSERT_TRUE(Effect) << Messages;
+    ASSERT_EQ(Effect->GetTechnique(), 0) << Effect->Description().Techniques[0].Messages;
+    DrawQuad(*Effect);
+    const int Red = ChannelOf(Pixel(32, 32), 16);
+    EXPECT_GE(Red, C.Least) << C.Loop;
+    EXPECT_LE(Red, C.Most) << C.Loop;
+  }
+}
+
+// A value worked out again in each iteration from itself keeps the order of its operations: the
+// translation's "v *= h + 0.25" for "v = v * h + 0.25" multiplied by the sum.
+TEST_F(Effects, AValueWorkedOutFromItselfInALoopKeepsItsOrder) {
+  for (const char* Step : {"v = v * h + 0.25;", "v = v / 2 + 0.25;"}) {
+    auto Effect = Load(std::string("float4 PS(float4 C : COLOR0) : COLOR\n"
+                                   "{ float4 h = C * 0.5; float4 v = h; for (int i = 0; i < 3; i++) ") +
+                       Step + " return float4(v.rgb, 1); }\n"
+                              "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n");
+    ASSERT_TRUE(Effect) << Messages;
+    DrawQuad(*Effect);
+    EXPECT_TRUE(ColorNear(Pixel(32, 32), 0xFF808080)) << Step;
+  }
+}
+
+// The era's 28-tap ps_2_0 blur, its weights constants, in a loop over a constant array and written
+// out: within the profile's limits, it draws the texture's colour, which its weights keep.
+TEST_F(Effects, ATwentyEightTapBlurDraws) {
+  Device->SetTexture(0, MakeTexture(1, 1, {0xFF4080C0}));
+  std::string Weights, Taps;
+  for (int I = 0; I < 28; ++I) {
+    const std::string Weight = "(" + std::to_string(I + 1) + ".0 / 406)";  // 1 + 2 + ... + 28 = 406
+    Weights += (I ? ", " : "") + Weight;
+    Taps += " Sum += tex2D(S, Uv + float2(" + std::to_string(I - 14) + " * Texel, 0)) * " + Weight + ";";
+  }
+  const std::string Head = "sampler2D S : register(s0);\nfloat Texel = 1.0 / 64;\nstatic const float Weights[28] = {" +
+                           Weights + "};\nfloat4 PS(float2 Uv : TEXCOORD0) : COLOR0 { float4 Sum = 0;";
+  for (const std::string& Body :
+       {std::string(" for (int i = 0; i < 28; i++) Sum += tex2D(S, Uv + float2((i - 14) * Texel, 0)) * Weights[i];"), Taps}) {
+    auto Effect = Load(Head + Body + " return Sum; }\ntechnique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n");
+    ASSERT_TRUE(Effect) << Messages;
+    ASSERT_EQ(Effect->GetTechnique(), 0) << Effect->Description().Techniques[0].Messages;
+    DrawQuad(*Effect);
+    EXPECT_TRUE(ColorNear(Pixel(32, 32), 0xFF4080C0)) << Body;
+  }
+}
+
 const char* const VertexOnly =
     "struct VsOut { float4 C : COLOR; float4 Pos : POSITION; float2 T : TEXCOORD0; };\n"
     "VsOut VS(float4 P : POSITION, float4 C : COLOR0)\n"
