@@ -30,9 +30,9 @@ bool PreprocessHlsl(const std::string& Text, const std::string& File, const TInc
 // ps_2_0, ...; CompilerProtocol.h) into the form the device takes (Gpu.h, TShaderCode): its stage
 // inputs that it reads and its outputs become globals named by their semantics (a matrix on
 // TEXCOORDn takes n, n + 1, ..., a row each), its samplers "uTex" + register, its uniforms the
-// struct uParameters (uPixelParameters in a pixel shader). False with "file(line): text" lines in Messages, also for a shader that costs
-// more than the profile allows (ShaderCost.h) or more GLSL than kMaxGlslSize; true with the front
-// end's warnings there. Line (of the compile statement) places what the front end does not.
+// struct uParameters (uPixelParameters in a pixel shader). False with "file(line): text" lines in
+// Messages, also for a shader that costs more than the profile allows (ShaderCost.h) or more GLSL
+// than kMaxGlslSize; true with the front end's warnings there. Line (of the compile statement) places what the front end does not.
 bool CompileHlsl(const std::string& Source, const std::string& File, const std::string& Profile,
                  const std::string& Entry, int Line, TShaderCode& Code, std::string& Messages);
 

@@ -12,8 +12,8 @@ struct TShaderCost {
   // a vector by a matrix one per column, normalize 3, a sine 8 per component, ... A multiply that an
   // add takes in (a multiply-add), saturate, negation and absolute values weigh nothing, and so does
   // whatever is worked out from parameters and constants alone (that compiler moved it out of the
-  // shader): a division is its reciprocals (none of such a value) and a multiply. Unrolled: each loop's body by its trip count; Once: each body once, as a profile with
-  // loops ran them.
+  // shader): a division is its reciprocals (none of such a value) and a multiply. Unrolled: each
+  // loop's body by its trip count; Once: each body once, as a profile with loops ran them.
   uint64_t Arithmetic = 0, Texture = 0;
   uint64_t ArithmeticOnce = 0, TextureOnce = 0;
   // Every operation by its weight, parameters' expressions too (they run in the shader here), each
