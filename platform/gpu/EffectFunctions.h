@@ -16,8 +16,9 @@ public:
   explicit TEffectFunctions(const std::string& Source);
   // Source with every function and declaration that Entry does not reach, and the comments between
   // them, blanked out, its line breaks and directives kept. Reached are the functions named Entry
-  // and what a reached one names: functions, parameters, samplers, structures, constants. A declaration whose names this cannot tell (a
-  // prototype, a block of another kind) is always kept. All of Source when no function is named Entry.
+  // and what a reached one names: functions, parameters, samplers, structures, constants. A
+  // declaration whose names this cannot tell (a prototype, a block of another kind) is always kept.
+  // All of Source when no function is named Entry.
   std::string For(const std::string& Entry) const;
 
 private:

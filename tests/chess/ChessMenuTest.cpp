@@ -358,17 +358,17 @@ void ExpectTheCallbacks() {
   Press(&HandleHelpButton, "Close");
   EXPECT_FALSE(WindowShown("HelpWindow"));
 
-  // A game that ends under the in-game menu shows the game-over window alone, and Esc brings a
-  // menu over it again.
+  // A game that ends under the in-game menu shows the game-over window in the menu's place; Esc
+  // brings a menu over it again, and that menu's "Continue" takes only the menu away.
   Zelvo3DGUIClear();
   Menu().ShowInGameMenu();
   Menu().ShowGameOver(true);
-  EXPECT_NE(GuiText("IngameWindow", "Continue"), "Continue");
   EXPECT_EQ(Text("IngameWindow", "Label"), "White is the winner");
   Menu().ShowInGameMenu();
   Press(&HandleInGameMenuButton, "Continue");
   EXPECT_EQ(Text("IngameWindow", "Label"), "White is the winner");
-  EXPECT_NE(GuiText("IngameWindow", "Continue"), "Continue");
+  Zelvo3DGUIDeleteWindow(TShortText("IngameWindow"));
+  EXPECT_FALSE(WindowShown("IngameWindow")) << "one window of that name is left";
 }
 
 void ExpectTheMapList(const fs::path& Root) {
