@@ -14,7 +14,7 @@
 #include "engine/ostrel/OstrelScreen.h"
 #include "engine/services/Zelvo3DGUI.h"
 #include "engine/services/Zelvo3DInput.h"
-#include "platform/gpu/Effect.h"
+#include "platform/effect/Effect.h"
 #include "platform/net/Net.h"
 #include "platform/os/Clock.h"
 
@@ -45,7 +45,7 @@ void FreeLibrary(bool Later) {
     Zelvo3D_Engine->SetState(esGlow, 0);
     Zelvo3D_Engine->Clear();
   }
-  gpu::EndEffectCompiler();
+  effect::EndEffectCompiler();
   SetSystemQuitHandler({});
   TGameEngineForm* Form = std::exchange(GameEngineForm, nullptr);
   TZelvo3DLogForm* Log = std::exchange(Zelvo3DLogForm, nullptr);

@@ -25,7 +25,7 @@
 //   vertex formats any combination of XYZ or XYZRHW, Normal, Diffuse, Specular and 0..8 sets of two
 //                  texture coordinates, laid out in that order (the codes $152, $242 and $144 among them)
 //   draw calls     triangle lists, triangle strips and line lists from the vertex buffer of stream 0
-//   shaders        GLSL from effect files (Effect.h): a vertex shader in place of the fixed-function
+//   shaders        GLSL from effect files (platform/effect/Effect.h): a vertex shader in place of the fixed-function
 //                  vertex stage, a pixel shader in place of the texture stages; the alpha test and
 //                  fog still apply after them
 // Bump maps are read unsigned: red and green hold du and dv with 0.5 as zero, blue the luminance.
@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "platform/gpu/GpuMath.h"
+#include "platform/image/Image.h"
 
 struct SDL_Window;
 
@@ -56,9 +57,9 @@ constexpr THResult hrNotAvailable = static_cast<THResult>(0x8A5A0004u);
 // True for a failing result.
 inline bool Failed(THResult r) { return r < 0; }
 
-enum class TFormat : uint32_t { Unknown, A8R8G8B8, X8R8G8B8, R8G8B8, R5G6B5, A4R4G4B4, L8, D16 };
-// Bytes per texel of a format; 0 for Unknown.
-uint32_t BytesPerPixel(TFormat Format);
+// The texel layouts, which the image readers give too (Image.h).
+using image::TFormat;
+using image::BytesPerPixel;
 
 // Where a resource lives: Managed survives a device reset, Default must be released before one.
 enum class TPool : uint32_t { Default, Managed };
@@ -418,5 +419,15 @@ public:
 
 // The factory; nullptr when the video system cannot start.
 std::unique_ptr<TGpu> CreateGpu();
+
+// A managed texture from the image file at FileName (a path of this file system), read by the rules
+// of image::DecodeImageFile for this device's largest textures: the file's own mip levels, or the
+// full chain made from level 0. Fails, leaving Texture empty, for a missing file and for whatever
+// the readers refuse; Error, when given, then says why. Warning, when given, as the readers give it.
+THResult CreateTextureFromFile(TDevice& Device, const std::string& FileName, PTexture& Texture,
+                               std::string* Error = nullptr, std::string* Warning = nullptr);
+// The same from the bytes of an image file in memory.
+THResult CreateTextureFromFileInMemory(TDevice& Device, const void* Data, size_t Size, PTexture& Texture,
+                                       std::string* Error = nullptr, std::string* Warning = nullptr);
 
 }  // namespace zelvo::gpu

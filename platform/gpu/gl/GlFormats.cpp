@@ -4,20 +4,6 @@
 
 namespace zelvo::gpu {
 
-uint32_t BytesPerPixel(TFormat Format) {
-  switch (Format) {
-    case TFormat::A8R8G8B8:
-    case TFormat::X8R8G8B8: return 4;
-    case TFormat::R8G8B8: return 3;
-    case TFormat::R5G6B5:
-    case TFormat::A4R4G4B4:
-    case TFormat::D16: return 2;
-    case TFormat::L8: return 1;
-    case TFormat::Unknown: break;
-  }
-  return 0;
-}
-
 uint32_t FvfStride(uint32_t Fvf) {
   uint32_t n = 0;
   if (Fvf & fvfXYZRHW) n += 16;
