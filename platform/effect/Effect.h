@@ -48,6 +48,7 @@ struct TEffectStageTexture {
   std::string Texture;
 };
 
+// A pass: the states it sets, the textures it names and its shaders, compiled or the fixed stages.
 struct TEffectPass {
   std::string Name;
   std::vector<TEffectState> States;
@@ -57,6 +58,7 @@ struct TEffectPass {
   PVertexShader VertexProgram; // the vertex shader on the device; none: the fixed vertex stage
 };
 
+// A technique: its passes, and whether this device can draw them.
 struct TEffectTechnique {
   std::string Name;
   std::vector<TEffectPass> Passes;
@@ -91,19 +93,23 @@ bool ReadEffect(const std::string& Text, const std::string& File, TEffectDescrip
 // End, and End puts back what they changed.
 class TEffect {
 public:
+  // An effect of Description's techniques (their passes' programs made on Device) drawn on Device.
   TEffect(TDevice& Device, TEffectDescription Description);
   // The first valid technique from index From on; hrFail when there is none.
   THResult FindNextValidTechnique(int From, int& Technique) const;
   // Makes a technique the current one; hrInvalidCall for one that does not exist.
   THResult SetTechnique(int Technique);
+  // The current technique; -1 before one is set.
   int GetTechnique() const { return FCurrent; }
   // Keeps the states the technique's passes set and gives the number of passes.
   THResult Begin(uint32_t& Passes);
   // Applies pass Pass's states.
   THResult BeginPass(uint32_t Pass);
+  // Ends the pass begun; its states stand until End.
   THResult EndPass();
   // Puts back the states kept by Begin.
   THResult End();
+  // What the reader made of the file, with the compiled passes.
   const TEffectDescription& Description() const { return FDescription; }
 
 private:
