@@ -130,6 +130,8 @@ private:
     av_dict_set(&Options, "format_whitelist", kFormats, 0);
     FFormat = avformat_alloc_context();  // made first, so that what the probe says is ours
     if (!FFormat) throw Error("out of memory");
+    FSoundAt = 0;
+    FFormat->interrupt_callback = {&FfSoundDecoder::Stalled, this};
     const int Opened = avformat_open_input(&FFormat, ("file:" + FileName()).c_str(), nullptr, &Options);
     av_dict_free(&Options);
     if (Opened < 0) throw Error(AvError(Opened));
@@ -178,7 +180,7 @@ private:
         FSoundAt = FFormat->pb ? avio_tell(FFormat->pb) : 0;
         return true;
       }
-      if (Received != AVERROR(EAGAIN) || FDraining || (FFormat->pb && avio_tell(FFormat->pb) - FSoundAt > kMaxBytesWithoutSound)) {
+      if (Received != AVERROR(EAGAIN) || FDraining || Stalled(this)) {
         FEnded = true;
         return false;
       }
@@ -190,6 +192,12 @@ private:
       if (FPacket->stream_index == FStream) avcodec_send_packet(FCodec, FPacket);
       av_packet_unref(FPacket);
     }
+  }
+  // Whether the file has been read for long without a sound: a demuxer may scan a whole file of
+  // zeros in one call, so FFmpeg asks this while it reads.
+  static int Stalled(void* Self) {
+    const auto* D = static_cast<const FfSoundDecoder*>(Self);
+    return D->FFormat && D->FFormat->pb && avio_tell(D->FFormat->pb) - D->FSoundAt > kMaxBytesWithoutSound;
   }
   void Adopt(const AVChannelLayout& Layout, int Rate) {
     FChannels = Layout.nb_channels;

@@ -10,6 +10,7 @@
 namespace zelvo::test {
 
 inline constexpr int MixRate = 44100;
+inline constexpr int Ms = MixRate / 1000;  // frames of a millisecond
 // Why a file of no sound format is refused: libsndfile's reason, then FFmpeg's.
 inline const std::string kUnknownFormatReasons = "Format not recognised; Invalid data found when processing input";
 

@@ -12,9 +12,8 @@ namespace {
 
 using test::Mix;
 using test::MixRate;
+using test::Ms;
 using test::Render;
-
-constexpr int Ms = MixRate / 1000;
 // Mean magnitude of a sine of amplitude 0.5.
 const double kSineLevel = 0.5 * 2.0 / M_PI;
 
@@ -193,6 +192,9 @@ TEST_F(DecodeTest, RefusalsSayWhy) {
   const std::string Ogg = Folder.File("cut.ogg");
   ASSERT_TRUE(test::WriteTone(Ogg, SF_FORMAT_OGG | SF_FORMAT_VORBIS, MixRate, MixRate / 10, {0.5}));
   std::filesystem::resize_file(Ogg, std::filesystem::file_size(Ogg) - 1);  // inside its only page of sound
+  // A gibibyte of zeros named as an MP3 file, taking no room on disk: each reader gives up early.
+  const std::string Zeros = Folder.Write("zeros.mp3", "");
+  std::filesystem::resize_file(Zeros, uintmax_t(1) << 30);
   struct Case {
     std::string File;
     std::string Reason;
@@ -201,6 +203,7 @@ TEST_F(DecodeTest, RefusalsSayWhy) {
       {Folder.File("missing.wav"), "No such file or directory"},
       {Folder.File("text.wav"), test::kUnknownFormatReasons},
       {Ogg, "no sound could be decoded"},
+      {Zeros, "File does not exist or is not a regular file (possibly a pipe?); no audio stream that can be decoded"},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.File);

@@ -10,9 +10,8 @@ namespace {
 
 using test::Mix;
 using test::MixRate;
+using test::Ms;
 using test::Render;
-
-constexpr int Ms = MixRate / 1000;
 
 std::string Number(uint32_t Value) {  // a variable-length quantity
   std::string Out(1, static_cast<char>(Value & 0x7F));
