@@ -2,6 +2,7 @@
 #include <sndfile.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "engine/core/Zelvo3DMapProperties.h"
 #include "engine/ostrel/OstrelMusic.h"
@@ -111,6 +112,24 @@ TEST_F(EngineMusic, AFileWithNoSoundThatDecodesIsRefusedOnceAndNeverRestarted) {
   for (int I = 0; I < 3; ++I) Frame();
   EXPECT_EQ(Log.Lines().size(), Before + 1);
   EXPECT_FALSE(Music().IsPlaying(0));
+}
+
+TEST_F(EngineMusic, TheMp3DecodersComplaintsReachTheLogWindow) {
+  const std::string Name = Folder.File("Music/Damaged.mp3");
+  ASSERT_TRUE(test::WriteTone(Name, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, MixRate, MixRate, {0.5}));
+  {
+    std::fstream File(Name, std::ios::in | std::ios::out | std::ios::binary);
+    File.seekp(3000);
+    File << std::string(500, '\xff');
+  }
+  ASSERT_EQ(Music().PlayFile("Music\\Damaged.mp3"), 0);
+  for (int I = 0; I < 10; ++I) {
+    Render(*Out, Tenth);
+    Frame();
+  }
+  int Notes = 0;
+  for (const std::string& Line : Log.Lines()) Notes += Line.rfind("LOG> Damaged.mp3: ", 0) == 0;
+  EXPECT_GT(Notes, 0);
 }
 
 TEST_F(EngineMusic, SongsOfEveryCodecLoop) {
