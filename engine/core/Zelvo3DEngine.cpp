@@ -368,6 +368,7 @@ bool TZelvo3D_Engine::CopyGlowImage(gpu::TDevice& Device, TZelvo3D_RenderTarget&
 
 void TZelvo3D_Engine::LoopMusic() {
   if (!Music->Enabled) return;
+  Music->LogNotes();  // what the stream decoders said since the last frame
   for (int I = 0; I <= Music->LastSongIndex(); ++I)
     if (Music->GetLoop(I) && !Music->IsPlaying(I)) Music->PlaySong(I);
 }
