@@ -176,7 +176,8 @@ void TLoopBounder::Guard(const TUncountedLoop& L) {
   if (Found == FLabels.end()) return;
   size_t At = Found->second + 1;
   while (At + 1 < FModule.size() && OpOf(FModule[At]) != spv::OpLoopMerge && OpOf(FModule[At]) != spv::OpLabel) ++At;
-  if (OpOf(FModule[At]) != spv::OpLoopMerge) return;
+  // A module that ends at its merge has no branch to guard.
+  if (At + 1 >= FModule.size() || OpOf(FModule[At]) != spv::OpLoopMerge) return;
   TInstruction& End = FModule[At + 1];
   const bool Branch = OpOf(End) == spv::OpBranch && End.size() == 2 && End[1] != L.Merge;
   const bool Choice =
