@@ -310,7 +310,7 @@ TEST_F(TerrainTest, BrokenBlocksAreLoggedAndLeaveNothingToDraw) {
     EXPECT_EQ(E.LoadMapText(Text, "Bad.map"), Case.Loads);
     EXPECT_EQ(Boxes.size(), Case.Loads ? 0u : 1u);
     if (!Case.Loads && !Boxes.empty()) {
-      EXPECT_EQ(Boxes[0].Text, "Critical error: Error in map file!");
+      EXPECT_EQ(Boxes[0].Text, "Critical error: Error in map file! (Bad.map)");
     }
     TakeQuitMessages();
     ASSERT_EQ(E.Terrain->Count(), Case.Terrains);
