@@ -65,7 +65,9 @@ public:
   // The index bound last.
   int GetCurrentIndex() const { return CurrentIndex; }
   // Whether Index names an entry that loaded: binding any other index draws as a missing file.
-  bool IsLoaded(int Index) const { return Index >= 0 && Index < Count() && Textures[static_cast<size_t>(Index)]->Loaded; }
+  bool IsLoaded(int Index) const {
+    return Index >= 0 && Index < Count() && Textures[static_cast<size_t>(Index)]->Loaded;
+  }
 
   TOstrelScreen* Screen = nullptr;
   int CurrentIndex = 0;

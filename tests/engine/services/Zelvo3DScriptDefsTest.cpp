@@ -455,7 +455,8 @@ TEST_F(ScriptDefsTest, AMapThatCannotBeReadEndsTheProgramUnlessItIsMissing) {
        "Critical error: Incompatible file version! (Maps\\Bad.map)"},
       {"a bad line",
        "Zelvo3D v0.9 (DX9.2006)\r\n{?LIGHTS\r\nLight=Bad;\r\nEND}\r\n{?TRIGGERS\r\nTrigger=T;Radius=1.5;\r\nEND}\r\n",
-       {"ERROR> Map file Maps\\Bad.map, line 7: '1.5' is not a valid integer value"}, "Critical error: Error in map file! (Maps\\Bad.map)"},
+       {"ERROR> Map file Maps\\Bad.map, line 7: '1.5' is not a valid integer value"},
+       "Critical error: Error in map file! (Maps\\Bad.map)"},
   };
   for (const TBadMap& Case : Cases) {
     SCOPED_TRACE(Case.What);
