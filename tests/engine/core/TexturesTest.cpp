@@ -198,11 +198,11 @@ TEST_F(TextureList, AnUnreadableImageKeepsItsEntryAndNameAndIsReadOnceUntilTheLi
   EXPECT_EQ(Textures->Count(), 2);
   EXPECT_EQ(Times("DEBUG> Unable to load texture Broken.jpg"), 1);
   EXPECT_EQ(Times("ERROR> Image file Broken.jpg: not a JPEG, PNG, BMP, TGA or DDS file"), 1);
-  // Binding it leaves what was bound before.
+  // Binding it unbinds what was bound before, as a missing file does.
   Textures->SetTexture(good);
-  const PTexture shown = Device().GetTexture(0);
+  ASSERT_NE(Device().GetTexture(0), nullptr);
   Textures->SetTexture(broken);
-  EXPECT_EQ(Device().GetTexture(0), shown);
+  EXPECT_EQ(Device().GetTexture(0), nullptr);
   EXPECT_EQ(Textures->GetCurrentIndex(), broken);
   // Once the list is cleared the file is read again, and loads when mended.
   Textures->Clear();
@@ -411,6 +411,38 @@ TEST_F(TextureList, BlendModesMixTheTexelWithTheBackground) {
     for (int shift : {16, 8, 0})
       EXPECT_NEAR(int(p >> shift & 255), int(c.Shown >> shift & 255), 3)
           << "mode " << c.Mode << " channel " << shift << std::hex << " got " << p;
+  }
+}
+
+TEST_F(TextureList, AnImageFileThatDoesNotDecodeDrawsAsAMissingOneWhateverWasBoundBefore) {
+  std::string noise(512, '\0');
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = char(i * 2654435761u >> 24);
+  const std::string jpg = ImageFile(".jpg", 0xFF0000FF);
+  const struct {
+    const char* Name;
+    std::string File;
+  } cases[] = {{"Empty.jpg", ""}, {"Noise.png", noise}, {"Cut.jpg", jpg.substr(0, jpg.size() / 2)}};
+  Folder.Write("Red.png", ImageFile(".png", 0xFFFF0000));
+  const int red = Textures->LoadTexture("Red.png");
+  // A missing file's quad: stage 0 unbound, blending off, the white of its vertices.
+  Device().Clear(clearTarget | clearZBuffer, 0xFF000000, 1, 0);
+  Textures->SetTexture(red);
+  Textures->SetTexture(Textures->LoadTexture("Missing.jpg"));
+  const uint32_t missing = DrawQuadAndReadCentre(Device(), kSide) & 0xFFFFFF;
+  ASSERT_EQ(missing, 0xFFFFFFu);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Folder.Write(c.Name, c.File);
+    const int index = Textures->LoadTexture(c.Name);
+    ASSERT_GE(index, 0);
+    ASSERT_FALSE(Textures->Textures[size_t(index)]->Loaded);
+    Device().Clear(clearTarget | clearZBuffer, 0xFF000000, 1, 0);
+    Textures->SetTexture(red);
+    Textures->SetTexture(index);
+    EXPECT_EQ(Device().GetTexture(0), nullptr);
+    EXPECT_EQ(Textures->LastStage, -1);
+    EXPECT_EQ(Textures->BlendMode, -1);
+    EXPECT_EQ(DrawQuadAndReadCentre(Device(), kSide) & 0xFFFFFF, missing);
   }
 }
 
