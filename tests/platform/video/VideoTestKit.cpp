@@ -76,17 +76,19 @@ std::vector<std::vector<uint32_t>> SolidFrames(int Width, int Height, const std:
   return Frames;
 }
 
+std::vector<uint32_t> NumberedFrame(int Width, int Height, int Number) {
+  std::vector<uint32_t> Image(size_t(Width) * size_t(Height));
+  for (int Y = 0; Y < Height; ++Y)
+    for (int X = 0; X < Width; ++X) {
+      const int Bit = X * 4 / Width + 4 * (Y * 2 / Height);
+      Image[size_t(Y * Width + X)] = Bit == 0 || (Number >> (7 - Bit) & 1) ? 0xFFFFFF : 0;
+    }
+  return Image;
+}
+
 std::vector<std::vector<uint32_t>> NumberedFrames(int Width, int Height, int Count) {
   std::vector<std::vector<uint32_t>> Frames;
-  for (int N = 0; N < Count; ++N) {
-    std::vector<uint32_t> Image(size_t(Width) * size_t(Height));
-    for (int Y = 0; Y < Height; ++Y)
-      for (int X = 0; X < Width; ++X) {
-        const int Bit = X * 4 / Width + 4 * (Y * 2 / Height);
-        Image[size_t(Y * Width + X)] = Bit == 0 || (N >> (7 - Bit) & 1) ? 0xFFFFFF : 0;
-      }
-    Frames.push_back(std::move(Image));
-  }
+  for (int N = 0; N < Count; ++N) Frames.push_back(NumberedFrame(Width, Height, N));
   return Frames;
 }
 
@@ -107,6 +109,12 @@ int FrameNumber(const std::vector<uint32_t>& Image, int Width, int Height) {
 
 bool WriteVideo(const std::string& FileName, TVideoKind Kind, int Width, int Height,
                 const std::vector<std::vector<uint32_t>>& Frames, const TCoding& Coding) {
+  return WriteVideo(FileName, Kind, Width, Height, int(Frames.size()), [&Frames](int N) { return Frames[size_t(N)]; },
+                    Coding);
+}
+
+bool WriteVideo(const std::string& FileName, TVideoKind Kind, int Width, int Height, int Count,
+                const std::function<std::vector<uint32_t>(int Frame)>& FrameAt, const TCoding& Coding) {
   const bool Avi = Kind == TVideoKind::AviMpeg4 || Kind == TVideoKind::AviMjpeg;
   const bool Jpeg = Kind == TVideoKind::AviMjpeg;
   const char* Container = Avi ? "avi" : Kind == TVideoKind::MpegProgram ? "mpeg" : "mpeg1video";
@@ -143,9 +151,9 @@ bool WriteVideo(const std::string& FileName, TVideoKind Kind, int Width, int Hei
   W.Frame->width = Width;
   W.Frame->height = Height;
   if (av_frame_get_buffer(W.Frame, 0) < 0) return false;
-  for (size_t I = 0; I < Frames.size(); ++I) {
+  for (int I = 0; I < Count; ++I) {
     if (av_frame_make_writable(W.Frame) < 0) return false;
-    Fill(*W.Frame, Frames[I], Width);
+    Fill(*W.Frame, FrameAt(I), Width);
     W.Frame->pts = int64_t(I);
     if (avcodec_send_frame(W.Codec, W.Frame) < 0 || !Drain(W.Codec, W.Format, Stream, W.Packet)) return false;
   }
