@@ -64,6 +64,16 @@ std::string ReadFile(const std::string& File) {
   return std::string(std::istreambuf_iterator<char>(In), {});
 }
 
+// What TClip::Numbers gives for Count whole loops of a video of Frames frames.
+std::vector<int> Loops(int Count, int Frames) {
+  std::vector<int> Numbers;
+  for (int Loop = 0; Loop < Count; ++Loop) {
+    for (int N = 0; N < Frames; ++N) Numbers.push_back(N);
+    Numbers.push_back(-2);
+  }
+  return Numbers;
+}
+
 // The chunks of an AVI file's frames: offset of each chunk's data and its size.
 std::vector<std::pair<size_t, uint32_t>> AviChunks(const std::string& Bytes) {
   std::vector<std::pair<size_t, uint32_t>> Chunks;
@@ -190,12 +200,7 @@ TEST_P(VideoLoop, EveryLoopStartsAtTheFirstFrame) {
   ASSERT_TRUE(WriteVideo(File, GetParam(), Wide, High, Frames, {12, 2, 2}));
   TClip Clip;
   Clip.Open(File);
-  std::vector<int> Expected;
-  for (int Loop = 0; Loop < 3; ++Loop) {
-    for (int N = 0; N < 30; ++N) Expected.push_back(N);
-    Expected.push_back(-2);
-  }
-  EXPECT_EQ(Clip.Numbers(3 * 31, Wide, High), Expected);
+  EXPECT_EQ(Clip.Numbers(3 * 31, Wide, High), Loops(3, 30));
   for (const auto& [Level, Line] : Clip.Lines) EXPECT_EQ(Level, TLogLevel::Info) << Line;
 }
 
@@ -226,12 +231,7 @@ TEST(VideoFile, AStreamThatRunsIntoZerosEndsThereAndLoops) {
   }
   TClip Clip;
   Clip.Open(File);
-  std::vector<int> Expected;
-  for (int Loop = 0; Loop < 2; ++Loop) {
-    for (int N = 0; N < 10; ++N) Expected.push_back(N);
-    Expected.push_back(-2);
-  }
-  EXPECT_EQ(Clip.Numbers(2 * 11, Wide, High), Expected);
+  EXPECT_EQ(Clip.Numbers(2 * 11, Wide, High), Loops(2, 10));
 }
 
 TEST(VideoFile, FarBehindItsClockTheStreamSeeksToTheFrameDue) {
