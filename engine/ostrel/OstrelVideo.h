@@ -97,8 +97,8 @@ private:
   // Key (opaque 0xAARRGGBB, 0 for none) becomes transparent black. Nullptr when it cannot be made.
   gpu::PTexture FrameTexture(uint32_t Key);
 
-  // The texture of the frame before, which no bind shows any more: a draw shows what the bind
-  // before made, so the texture bound now is never the one filled.
+  // The texture that Texture replaced. The bind that asks for the next frame binds Texture in its
+  // place, so whatever is drawn with this one is drawn before it is filled again.
   gpu::PTexture FSpare;
   gpu::TDevice* FTextureDevice = nullptr;  // where Texture and FSpare were made
   uint32_t FTextureKey = 0;

@@ -31,7 +31,9 @@ void Callback(void* Context, int Level, const char* Format, va_list Arguments) {
     av_log_default_callback(Context, Level, Format, Arguments);
     return;
   }
-  // Formatting what would be dropped would cost every frame.
+  // Formatting what would be dropped would cost every frame. Above its low byte a level can
+  // carry a colour.
+  Level &= 0xFF;
   if (Level > AV_LOG_INFO || !Format) return;
   char Text[1024];
   va_list Copy;
