@@ -98,6 +98,13 @@ void TFfVideoFile::Open() {
   // Cut short by its bound, the search for stream information keeps what it found.
   Arm(kOpenBound);
   if (avformat_find_stream_info(Format, nullptr) < 0) throw Error("No stream information in " + FFileName);
+  // What the search read stays buffered for the frames: in an MPEG stream that runs into zeros,
+  // one packet of all the zeros it read, whose decoding would hold a frame of the game. Read
+  // again from the first byte, the frames are read within the bound of a frame.
+  if (!IsAvi()) {
+    Arm(kReadBound);
+    av_seek_frame(Format, -1, 0, AVSEEK_FLAG_BYTE);
+  }
   const AVCodec* Decoder = nullptr;
   FStreamIndex = av_find_best_stream(Format, AVMEDIA_TYPE_VIDEO, -1, -1, &Decoder, 0);
   if (FStreamIndex < 0 || !Decoder) throw Error("No video stream in " + FFileName);
@@ -160,6 +167,8 @@ bool TFfVideoFile::Next(AVFrame& Frame) {
   return Read(Frame, kReadBound);
 }
 
+bool TFfVideoFile::IsAvi() const { return std::strcmp(FFormat->iformat->name, "avi") == 0; }
+
 int64_t TFfVideoFile::StampOf(const AVFrame& Frame) const { return Frame.best_effort_timestamp; }
 
 double TFfVideoFile::SecondsOf(const AVFrame& Frame) {
@@ -178,7 +187,7 @@ bool TFfVideoFile::SeekToStart() {
   // The MPEG demuxers find their way from any byte, and a time seek in a program stream can land
   // inside the first picture, so that the decoder starts at the next key frame; the AVI demuxer
   // keeps its place by its index, where the first frame's time stands.
-  if (std::strcmp(FFormat->iformat->name, "avi") != 0) return av_seek_frame(FFormat.get(), -1, 0, AVSEEK_FLAG_BYTE) >= 0;
+  if (!IsAvi()) return av_seek_frame(FFormat.get(), -1, 0, AVSEEK_FLAG_BYTE) >= 0;
   const int64_t Start = FOrigin != AV_NOPTS_VALUE ? FOrigin : 0;
   return av_seek_frame(FFormat.get(), FStreamIndex, Start, AVSEEK_FLAG_BACKWARD) >= 0;
 }

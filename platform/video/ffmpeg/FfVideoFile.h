@@ -70,6 +70,7 @@ private:
   bool Read(AVFrame& Frame, const TReadBound& Bound);
   bool SeekToStart();
   int64_t StampOf(const AVFrame& Frame) const;
+  bool IsAvi() const;
   // Arms the deadlines of FFmpeg's reads Bound from now.
   void Arm(const TReadBound& Bound);
   static int Interrupted(void* Self);
