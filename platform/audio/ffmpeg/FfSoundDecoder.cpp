@@ -2,11 +2,10 @@
 // laid out unusually). Bounded as the video reader is: local files only, audio containers only, and
 // a file that yields no sound over several megabytes of packets is at its end.
 #include <cstring>
-#include <mutex>
-#include <set>
 
 #include "platform/audio/Audio.h"
 #include "platform/audio/decode/SoundDecoder.h"
+#include "platform/ffmpeg/FfmpegLog.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -26,19 +25,6 @@ std::string AvError(int Code) {
   char Text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(Code, Text, sizeof Text);
   return Text;
-}
-
-class FfSoundDecoder;
-
-// FFmpeg logs for the whole process: what our contexts say becomes their decoder's notes, the
-// rest goes where it went before.
-std::mutex LogLock;
-std::set<FfSoundDecoder*> Live;
-void LogToDecoder(void* Context, int Level, const char* Format, va_list Arguments);
-
-void RouteFfmpegLog() {
-  static std::once_flag Once;
-  std::call_once(Once, [] { av_log_set_callback(LogToDecoder); });
 }
 
 Speaker SpeakerOf(AVChannel Channel) {
@@ -67,11 +53,7 @@ float SampleAt(const AVFrame& Frame, int Channel, int Index) {
 class FfSoundDecoder final : public SoundDecoder {
 public:
   explicit FfSoundDecoder(const std::string& FileName) : SoundDecoder(FileName) {
-    RouteFfmpegLog();
-    {
-      std::lock_guard G(LogLock);
-      Live.insert(this);
-    }
+    ffmpeg::TLogScope Scope(FRoute);
     try {
       Open();
       // The first frame tells the shape of the sound: a decoder may give another rate or layout
@@ -86,19 +68,17 @@ public:
       Describe(FChannels, FRate, Frames, FLayout);
     } catch (...) {
       Close();
-      Forget();
       throw;
     }
   }
   ~FfSoundDecoder() override {
+    ffmpeg::TLogScope Scope(FRoute);
     Close();
-    Forget();
   }
-  bool Owns(const void* Context) const { return Context == FFormat || Context == FCodec; }
-  void Say(const std::string& Text) { Note(Text); }
 
 protected:
   int64_t ReadFloats(float* Out, int64_t Count) override {
+    ffmpeg::TLogScope Scope(FRoute);
     int64_t Done = 0;
     while (Done < Count) {
       if (FTaken < FHeld.size()) {
@@ -114,11 +94,13 @@ protected:
   }
   bool SeekFrames(int64_t Frame) override {
     if (Frame != 0 || !FFormat) return false;  // decoders land near a frame, not on it
+    ffmpeg::TLogScope Scope(FRoute);
     if (av_seek_frame(FFormat, FStream, 0, AVSEEK_FLAG_BACKWARD) < 0) return false;
     Restart();
     return true;
   }
   void Reopen() override {
+    ffmpeg::TLogScope Scope(FRoute);
     Close();
     Open();
   }
@@ -160,10 +142,6 @@ private:
     av_frame_free(&FFrame);
     avcodec_free_context(&FCodec);
     avformat_close_input(&FFormat);
-  }
-  void Forget() {
-    std::lock_guard G(LogLock);
-    Live.erase(this);
   }
   // The next decoded frame into FHeld; false at the end.
   bool Decode() {
@@ -215,6 +193,10 @@ private:
     av_frame_unref(FFrame);
   }
 
+  // What FFmpeg says while it reads this file becomes its notes; its chatter below warnings is dropped.
+  ffmpeg::TLogRoute FRoute{[this](ffmpeg::TLogLevel Level, const std::string& Line) {
+    if (Level != ffmpeg::TLogLevel::Info) Note(Line);
+  }};
   AVFormatContext* FFormat = nullptr;
   AVCodecContext* FCodec = nullptr;
   AVFrame* FFrame = nullptr;
@@ -229,24 +211,6 @@ private:
   bool FEnded = false;
   int64_t FSoundAt = 0;  // file position of the last sound decoded
 };
-
-void LogToDecoder(void* Context, int Level, const char* Format, va_list Arguments) {
-  if (Context) {
-    std::lock_guard G(LogLock);
-    for (FfSoundDecoder* Decoder : Live)
-      if (Decoder->Owns(Context)) {
-        if (Level <= AV_LOG_WARNING) {
-          char Text[512];
-          vsnprintf(Text, sizeof Text, Format, Arguments);
-          std::string Line = Text;
-          while (!Line.empty() && (Line.back() == '\n' || Line.back() == '\r')) Line.pop_back();
-          if (!Line.empty()) Decoder->Say(Line);
-        }
-        return;
-      }
-  }
-  av_log_default_callback(Context, Level, Format, Arguments);
-}
 
 }  // namespace
 

@@ -232,10 +232,20 @@ TEST_F(TextureList, AJpegOfCorruptDataLoadsWithAnErrorLineNamingTheFile) {
 
 TEST_F(TextureList, AVideoThatCannotBeOpenedIsAddedOnce) {
   Folder.Write("Clip.avi", "no video");
-  EXPECT_EQ(Textures->LoadTexture("Clip.avi"), 0);
-  EXPECT_EQ(Textures->LoadTexture("Clip.avi"), 0);
-  EXPECT_EQ(Textures->Count(), 1);
-  EXPECT_TRUE(Logged("DEBUG> Unable to load video texture Clip.avi"));
+  // Its lists and no frame.
+  ASSERT_TRUE(video::test::WriteVideo(Folder.Path + "/Lists.avi", video::test::TVideoKind::AviMpeg4, 16, 16, {}));
+  for (const std::string Name : {"Clip.avi", "Lists.avi"}) {
+    const int Index = Textures->LoadTexture(Name);
+    EXPECT_EQ(Textures->LoadTexture(Name), Index);
+    EXPECT_TRUE(Logged("DEBUG> Unable to load video texture " + Name));
+    auto* Clip = Entry<TZelvo3D_VideoTexture>(Index);
+    ASSERT_TRUE(Clip);
+    EXPECT_FALSE(Clip->Loaded || Clip->Video->Opened) << Name;
+    Textures->SetTexture(Index);
+    EXPECT_EQ(Device().GetTexture(0), nullptr);
+    Textures->SetTexture(-1);
+  }
+  EXPECT_EQ(Textures->Count(), 2);
 }
 
 TEST_F(TextureList, ABoundVideoShowsItsFramesInOrderAndGoesWithTheList) {
@@ -253,13 +263,17 @@ TEST_F(TextureList, ABoundVideoShowsItsFramesInOrderAndGoesWithTheList) {
   EXPECT_TRUE(Clip->Video->Looped() && Clip->Video->Playing);
   double Now = 0;
   Clip->Video->Stream->SetClock([&Now] { return Now; });
-  // Each bind shows the frame the bind before made.
+  // Each bind shows the frame the bind before made; a bind with no new frame due makes no texture.
   std::vector<uint32_t> Shown;
   for (const double T : {0.0, 0.09, 0.17, 0.26}) {
     Now = T;
     Textures->SetTexture(-1);
     Textures->SetTexture(0);
     if (const PTexture Bound = Device().GetTexture(0)) Shown.push_back(Texels(Bound)[Side * Side / 2 + Side / 2]);
+    const PTexture Made = Clip->CurrentTexture();
+    Textures->SetTexture(-1);
+    Textures->SetTexture(0);
+    EXPECT_EQ(Clip->CurrentTexture(), Made) << T;
   }
   ASSERT_EQ(Shown.size(), 3u);
   for (size_t I = 0; I < 3; ++I)
