@@ -252,6 +252,14 @@ THResult TEffect::SetTechnique(int Technique) {
   return hrOk;
 }
 
+namespace {
+
+TTransformState TextureTransform(uint32_t Stage) {
+  return static_cast<TTransformState>(static_cast<uint32_t>(TTransformState::Texture0) + Stage);
+}
+
+}  // namespace
+
 template <class TEach>
 void TEffect::ForSamplerStates(const TEffectPass& Pass, TEach Each) const {
   const auto Shader = [&](const TEffectShader& Shader, bool Made) {
@@ -297,9 +305,13 @@ THResult TEffect::Begin(uint32_t& Passes) {
     Saved.Value = Read(S);
     FSaved.push_back(Saved);
   };
+  FSavedTransforms.clear();
   for (const TEffectPass& Pass : Technique.Passes) {
     for (const TEffectState& S : Pass.States) Keep(S);
     ForSamplerStates(Pass, Keep);
+    for (const TEffectTextureTransform& T : Pass.TextureTransforms)
+      if (std::none_of(FSavedTransforms.begin(), FSavedTransforms.end(), [&](const auto& K) { return K.Stage == T.Stage; }))
+        FSavedTransforms.push_back({T.Stage, FDevice.GetTransform(TextureTransform(T.Stage))});
   }
   FSavedShader = FDevice.GetPixelShader();
   FSavedVertexShader = FDevice.GetVertexShader();
@@ -315,6 +327,7 @@ THResult TEffect::BeginPass(uint32_t Pass) {
   const TEffectPass& P = Technique.Passes[Pass];
   ForSamplerStates(P, [this](const TEffectState& S) { Apply(S); });
   for (const TEffectState& S : P.States) Apply(S);
+  for (const TEffectTextureTransform& T : P.TextureTransforms) FDevice.SetTransform(TextureTransform(T.Stage), T.Matrix);
   FDevice.SetPixelShader(P.Program ? P.Program : FSavedShader);
   FDevice.SetVertexShader(P.VertexProgram ? P.VertexProgram : FSavedVertexShader);
   FInPass = true;
@@ -331,6 +344,7 @@ THResult TEffect::End() {
   if (!FInBegin) return hrInvalidCall;
   if (FInPass) EndPass();
   for (const TEffectState& S : FSaved) Apply(S);
+  for (const TEffectTextureTransform& T : FSavedTransforms) FDevice.SetTransform(TextureTransform(T.Stage), T.Matrix);
   FDevice.SetPixelShader(FSavedShader);
   FDevice.SetVertexShader(FSavedVertexShader);
   FSaved.clear();

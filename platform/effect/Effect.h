@@ -59,11 +59,18 @@ struct TEffectStageTexture {
   std::string Texture;
 };
 
+// A pass's "TextureTransform[Stage] = <Matrix>": the stage's texture transform while it draws.
+struct TEffectTextureTransform {
+  uint32_t Stage = 0;
+  gpu::TMatrix Matrix;
+};
+
 // A pass: the states it sets, the textures it names and its shaders, compiled or the fixed stages.
 struct TEffectPass {
   std::string Name;
   std::vector<TEffectState> States;
   std::vector<TEffectStageTexture> Textures;
+  std::vector<TEffectTextureTransform> TextureTransforms;
   TEffectShader VertexShader, PixelShader;
   PPixelShader Program;        // the pixel shader on the device; none: the texture stages draw
   PVertexShader VertexProgram; // the vertex shader on the device; none: the fixed vertex stage
@@ -138,6 +145,7 @@ private:
   int FCurrent = -1;
   bool FInBegin = false, FInPass = false;
   std::vector<TEffectState> FSaved;
+  std::vector<TEffectTextureTransform> FSavedTransforms;
   PPixelShader FSavedShader;
   PVertexShader FSavedVertexShader;
 };

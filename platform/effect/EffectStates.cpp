@@ -153,7 +153,6 @@ const TPassedState PassedStates[] = {
     {"WorldTransform", Rs, V::Any, ~0u, NotSet},
     {"ViewTransform", Rs, V::Any, ~0u, NotSet},
     {"ProjectionTransform", Rs, V::Any, ~0u, NotSet},
-    {"TextureTransform", Ts, V::Any, ~0u, "the device keeps its texture transforms"},
     {"LightEnable", Rs, V::Any, ~0u, NotSet},
     {"LightType", Rs, V::Any, ~0u, NotSet},
     {"LightDiffuse", Rs, V::Any, ~0u, NotSet},
@@ -320,19 +319,26 @@ bool TStateReader::StateValue(const TStateName& State, uint32_t& Value) {
 
 // A parameter as the value: <Name> and (Name) as the era's effects name it, or the bare name where
 // it is no name of the state's values. As no parameter is ever set, its initial value is the state's.
-bool TStateReader::ParameterValue(const TStateName& State, uint32_t& Value, bool& Found) {
-  Found = false;
+const TEffectParameter* TStateReader::ParameterAt(size_t& Name, size_t& After) const {
   const std::string& Open = FTokens[FPos].Text;
   const bool Bracketed = Open == "<" || Open == "(";
-  const size_t At = FPos + (Bracketed ? 1 : 0);
-  if (At >= FTokens.size() || !IsIdent(FTokens[At].Text)) return true;
-  if (Bracketed && (At + 1 >= FTokens.size() || FTokens[At + 1].Text != (Open == "<" ? ">" : ")"))) return true;
-  const TToken& Name = FTokens[At];
+  Name = FPos + (Bracketed ? 1 : 0);
+  After = Name + (Bracketed ? 2 : 1);
+  if (Name >= FTokens.size() || !IsIdent(FTokens[Name].Text)) return nullptr;
+  if (Bracketed && (Name + 1 >= FTokens.size() || FTokens[Name + 1].Text != (Open == "<" ? ">" : ")"))) return nullptr;
   const TEffectParameter* Parameter = nullptr;
   for (const TEffectParameter& P : FEffect.Parameters)
-    if (P.Name == Name.Text) Parameter = &P;
+    if (P.Name == FTokens[Name].Text) Parameter = &P;
+  return Parameter;
+}
+
+bool TStateReader::ParameterValue(const TStateName& State, uint32_t& Value, bool& Found) {
+  Found = false;
+  size_t At = 0, After = 0;
+  const TEffectParameter* Parameter = ParameterAt(At, After);
   if (!Parameter) return true;
-  if (!Bracketed) {
+  const TToken& Name = FTokens[At];
+  if (At == FPos) {
     const std::string Bare = BareName(Name.Text);
     for (const TValueName& VN : ValueNames)
       if (VN.Kind == State.Value && Bare == VN.Name) return true;
@@ -340,7 +346,7 @@ bool TStateReader::ParameterValue(const TStateName& State, uint32_t& Value, bool
       if (State.Value == V::TextureOp && Bare == Op) return true;
   }
   Found = true;
-  FPos = At + (Bracketed ? 2 : 1);
+  FPos = After;
   const std::vector<double>& Values = Parameter->Values;
   if (Lower(Parameter->Type) == "string") return Error(Name, "'" + Name.Text + "' is no value of " + State.Name);
   if (Values.empty()) {
@@ -360,6 +366,32 @@ bool TStateReader::ParameterValue(const TStateName& State, uint32_t& Value, bool
   }
   return IntegerValue(Values[0], Value) ||
          Error(Name, "the value of '" + Name.Text + "' is out of range for " + State.Name);
+}
+
+bool TStateReader::MatrixValue(const std::string& State, TMatrix& Matrix) {
+  if (FPos >= FTokens.size()) return ErrorHere("value expected");
+  const TToken* Tok = &FTokens[FPos];
+  std::vector<double> Values;
+  size_t Name = 0, After = 0;
+  if (const TEffectParameter* Parameter = ParameterAt(Name, After)) {
+    Tok = &FTokens[Name];
+    FPos = After;
+    Values = Parameter->Values;
+    if (Values.empty()) Warning(FTokens[Name], "'" + FTokens[Name].Text + "' has no initial value: " + State + " is set to 0");
+  } else {
+    const size_t Begin = FPos;
+    for (int Depth = 0; FPos < FTokens.size() && (Depth > 0 || (!At(";") && !At("}"))); ++FPos) {
+      const std::string& T = FTokens[FPos].Text;
+      if (T == "{" || T == "(") ++Depth;
+      else if (T == "}" || T == ")") --Depth;
+    }
+    if (!ReadConstant(FTokens, Begin, FPos, Values)) Values.clear();
+    if (Values.empty()) return Error(*Tok, "'" + Tok->Text + "' is no value of " + State);
+  }
+  if (!Values.empty() && Values.size() != 16) return Error(*Tok, "'" + Tok->Text + "' is no 4x4 matrix for " + State);
+  Values.resize(16, 0.0);
+  for (int I = 0; I < 16; ++I) Matrix.m[I / 4][I % 4] = static_cast<float>(Values[static_cast<size_t>(I)]);
+  return true;
 }
 
 bool TStateReader::NamedValue(const TStateName& State, uint32_t& Value) {

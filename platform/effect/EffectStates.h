@@ -46,9 +46,14 @@ public:
   // Sampler is set: passed over up to its ";", with the warning once for the file. False for a name
   // of no such state.
   bool PassOver(const TToken& Name, bool Sampler);
+  // A matrix at the cursor for State: a parameter, which gives its initial value, or a constant of
+  // 16 numbers, row by row.
+  bool MatrixValue(const std::string& State, gpu::TMatrix& Matrix);
 
 private:
   bool ColorValue(const TStateName& State, uint32_t& Value);
+  // The parameter named at the cursor (<Name>, (Name) or Name), its name's token and the token after.
+  const TEffectParameter* ParameterAt(size_t& Name, size_t& After) const;
   bool ParameterValue(const TStateName& State, uint32_t& Value, bool& Found);
   bool NamedValue(const TStateName& State, uint32_t& Value);
   std::vector<std::string> FTold;  // the states passed over with a warning

@@ -59,6 +59,14 @@ bool TTechniqueReader::Assignment(TEffectPass& Pass, TEffectTechnique& Tech) {
     Pass.Textures.push_back({Index, std::move(Texture)});
     return Expect(";");
   }
+  if (Name == "texturetransform") {
+    if (Index >= kStageCount)
+      return Error(NameTok, "'" + NameTok.Text + "' takes a stage number 0 to " + std::to_string(kStageCount - 1));
+    TEffectTextureTransform Transform{Index, {}};
+    if (!FStates.MatrixValue(NameTok.Text, Transform.Matrix)) return false;
+    Pass.TextureTransforms.push_back(Transform);
+    return Expect(";");
+  }
   if (Name == "sampler") {
     // Sampler[n] = (S): the states of S's block on stage n
     const TEffectSampler* Sampler = nullptr;

@@ -630,5 +630,22 @@ TEST_F(Effects, PassesMarkAndTestTheStencil) {
     EXPECT_EQ(Device->GetRenderState(State), Value) << static_cast<uint32_t>(State);
 }
 
+// A pass's texture transform, a parameter's matrix, moves the fixed-function stage's coordinates
+// by half the texture while its flags ask for it; End puts the transform back.
+TEST_F(Effects, APassSetsAStagesTextureTransform) {
+  Device->SetTexture(0, MakeTexture(2, 1, {0xFFFF0000, 0xFF00FF00}));
+  auto Effect = Load(
+      "float4x4 Shift = {1, 0, 0, 0,  0, 1, 0, 0,  0.5, 0, 1, 0,  0, 0, 0, 1};\n"
+      "technique T { pass P { TextureTransform[0] = <Shift>; TextureTransformFlags[0] = Count2;\n"
+      "  ColorOp[0] = SelectArg1; ColorArg1[0] = Texture; } }\n");
+  ASSERT_TRUE(Effect) << Messages;
+  ASSERT_EQ(Effect->GetTechnique(), 0) << Effect->Description().Techniques[0].Messages;
+  DrawQuad(*Effect);
+  EXPECT_TRUE(ColorNear(Pixel(8, 32), 0xFF00FF00));
+  EXPECT_TRUE(ColorNear(Pixel(56, 32), 0xFFFF0000));
+  EXPECT_EQ(Device->GetTransform(TTransformState::Texture0).m[2][0], 0.0f);
+  EXPECT_EQ(Device->GetTextureStageState(0, TStageState::TextureTransformFlags), uint32_t(ttffDisable));
+}
+
 }  // namespace
 }  // namespace zelvo::effect::test

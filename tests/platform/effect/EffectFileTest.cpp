@@ -391,6 +391,19 @@ TEST(EffectFile, AParameterAsAStatesValueGivesItsInitialValue) {
   EXPECT_EQ(Effect.Samplers.at(0).States.at(0).Value, uint32_t(texfLinear));
   EXPECT_EQ(Effect.Warnings, "t.fx(11): warning: 'Unset' has no initial value: DestBlend is set to 0\n");
   EXPECT_EQ(StatesOf("ZEnable = <NoSuchParameter>;").size(), 0u);
+  // a matrix for a stage's texture transform: a parameter's, or a constant
+  ASSERT_TRUE(ReadEffect("float4x4 M = {1, 0, 0, 0,  0, 1, 0, 0,  0.5, 0.25, 1, 0,  0, 0, 0, 1};\n"
+                         "technique T { pass P { TextureTransform[1] = <M>; TextureTransform[2] =\n"
+                         "  float4x4(2, 0, 0, 0,  0, 2, 0, 0,  0, 0, 2, 0,  0, 0, 0, 2); } }\n",
+                         "t.fx", Effect, Messages))
+      << Messages;
+  const std::vector<TEffectTextureTransform>& Transforms = Effect.Techniques.at(0).Passes.at(0).TextureTransforms;
+  ASSERT_EQ(Transforms.size(), 2u);
+  EXPECT_EQ(Transforms[0].Stage, 1u);
+  EXPECT_EQ(Transforms[0].Matrix.m[2][1], 0.25f);
+  EXPECT_EQ(Transforms[1].Matrix.m[3][3], 2.0f);
+  EXPECT_EQ(RefusalOf("float2 V = {1, 2};\ntechnique T { pass P { TextureTransform[0] = <V>; } }\n"),
+            "t.fx(2): error: 'V' is no 4x4 matrix for TextureTransform\n");
   EXPECT_EQ(RefusalOf("string Name = \"n\";\ntechnique T { pass P { ZEnable = <Name>; } }\n"),
             "t.fx(2): error: 'Name' is no value of ZEnable\n");
 }
