@@ -171,17 +171,6 @@ std::string Varying(const std::string& Semantic) {
   return {};
 }
 
-// The vertex attribute location of a semantic, -1 for one no vertex format carries.
-int AttributeOf(const std::string& Semantic) {
-  if (Semantic == "POSITION") return attrPosition;
-  if (Semantic == "NORMAL") return attrNormal;
-  if (Semantic == "COLOR0") return attrDiffuse;
-  if (Semantic == "COLOR1") return attrSpecular;
-  for (int i = 0; i < kMaxStages; ++i)
-    if (Semantic == "TEXCOORD" + Num(i)) return attrTex0 + i;
-  return -1;
-}
-
 // The first Components of a four-component value.
 std::string Take(const std::string& Value, uint32_t Components) {
   static const char* const swizzles[] = {"", ".x", ".xy", ".xyz", ""};
@@ -340,7 +329,6 @@ std::string InterfaceFault(const TShaderCode& Code, bool Pixel) {
 
 bool WritesFog(const TGlShader& Vertex) { return Find(Vertex.Code.Outputs, "FOG") != nullptr; }
 
-bool VertexFormatsCarry(const std::string& Semantic) { return AttributeOf(Semantic) >= 0; }
 
 std::string VertexShaderSource(const TProgramKey& k, const TGlShader* Vertex) {
   if (Vertex) return VertexWrapper(k, Vertex->Code);

@@ -87,6 +87,8 @@ constexpr int kConstantsEnd = kUniformVectors;
 
 // Vertex attribute locations.
 enum TAttribute : GLuint { attrPosition = 0, attrNormal = 1, attrDiffuse = 2, attrSpecular = 3, attrTex0 = 4 };
+// The vertex attribute location of a semantic, -1 for one no vertex format carries.
+int AttributeOf(const std::string& Semantic);
 
 // An effect's shader: its code and the parameter values it starts with. The device's shader objects
 // (GlDevice.h) hold one.

@@ -517,17 +517,24 @@ TEST_F(Effects, AShaderTheDeviceCannotDrawLeavesItsTechniqueForTheNext) {
       // messages on a function compiled with arguments name the call as written
       {"PixelShader = compile ps_2_0 Scaled(2);", "e.fx(4): error: Scaled(2): the pixel stage is handed no NORMAL"},
       {"PixelShader = compile ps_2_0 Reads(0.5);", "e.fx(4): error: Reads(0.5) has 200 texture instructions"},
+      {"PixelShader = compile ps_2_0 Many();", "e.fx(4): error: Many reads more samplers than the 16 registers s0 to s15 hold"},
   };
+  std::string Many = "float4 Many(float2 Uv : TEXCOORD0) : COLOR { return 0";
+  for (int I = 0; I < 17; ++I) {
+    Many = "sampler M" + std::to_string(I) + "; " + Many;
+    Many += " + tex2D(M" + std::to_string(I) + ", Uv)";
+  }
+  Many += "; } ";
   std::string Reads = "float4 Reads(float2 Uv : TEXCOORD0, uniform float K) : COLOR { return 0";
   for (int I = 0; I < 200; ++I) Reads += " + tex2D(S, Uv * " + std::to_string(I) + ")";
   Reads += "; }";
   for (const auto& C : Cases) {
-    auto Effect = Load(std::string("sampler S; float4 Indexed(int4 I : TEXCOORD0) : COLOR { return I; }\n"
+    auto Effect = Load(Many + "sampler S; float4 Indexed(int4 I : TEXCOORD0) : COLOR { return I; }\n"
                                    "float4 Positioned(float3 N : NORMAL) : COLOR { return float4(N, 1); } "
                                    "float4 Scaled(float3 N : NORMAL, uniform float K) : COLOR { return float4(N * K, 1); } " +
                                    Reads + "\n"
                                    "void Counted(float4 P : POSITION, out float4 Pos : POSITION, out int I : TEXCOORD0) { Pos = P; I = 1; }\n"
-                                   "technique Bad { pass P { ") +
+                                   "technique Bad { pass P { " +
                        C.Pass + " } }\ntechnique Good { pass P { } }\n");
     ASSERT_TRUE(Effect) << C.Pass;
     EXPECT_EQ(Effect->GetTechnique(), 1) << C.Pass;
