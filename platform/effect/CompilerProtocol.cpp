@@ -26,6 +26,7 @@ void PutVariables(std::string& Out, const std::vector<TShaderVariable>& Variable
     PutText(Out, V.Semantic);
     PutText(Out, V.Name);
     PutNumber(Out, V.Components);
+    PutNumber(Out, static_cast<uint32_t>(V.Type));
   }
 }
 
@@ -48,7 +49,14 @@ public:
     return true;
   }
   bool Variables(std::vector<TShaderVariable>& List) {
-    return Items(List, [this](TShaderVariable& V) { return Text(V.Semantic) && Text(V.Name) && Number(V.Components); });
+    return Items(List, [this](TShaderVariable& V) {
+      uint32_t Type = 0;
+      if (!Text(V.Semantic) || !Text(V.Name) || !Number(V.Components) || !Number(Type) ||
+          Type > static_cast<uint32_t>(TScalarType::Uint))
+        return false;
+      V.Type = static_cast<TScalarType>(Type);
+      return true;
+    });
   }
   bool Spans(std::vector<TSourceSpan>& List) {
     return Items(List, [this](TSourceSpan& S) { return Number(S.First) && Text(S.File) && Number(S.Line); });
@@ -56,7 +64,7 @@ public:
   bool AtEnd() const { return FPos == FBytes.size(); }
 
 private:
-  // A count, then that many items of three fields (each 4 bytes at least) that Read reads.
+  // A count, then that many items of three fields or more (each 4 bytes at least) that Read reads.
   template <class TItem, class TRead>
   bool Items(std::vector<TItem>& List, TRead Read) {
     uint32_t Count = 0;

@@ -16,6 +16,7 @@ namespace zelvo::effect {
 
 // The device's form of a compiled shader (Gpu.h).
 using gpu::TShaderCode;
+using gpu::TScalarType;
 using gpu::TShaderVariable;
 
 // The socket of the compiler process as that process finds it.

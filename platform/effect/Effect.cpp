@@ -103,6 +103,7 @@ private:
     bool Ok = false;
     std::string Messages;
     TShaderCode Code;
+    std::vector<TEffectSamplerStage> Samplers;
     PPixelShader Pixel;
     PVertexShader Vertex;
   };
@@ -131,6 +132,7 @@ private:
     const TCompiled& Done = Found->second;
     if (!Done.Ok) Messages += Done.Messages;
     Shader.Code = Done.Code;
+    Shader.Samplers = Done.Samplers;
     if constexpr (Pixel) Program = Done.Pixel;
     else Program = Done.Vertex;
     return Done.Ok;
@@ -138,8 +140,16 @@ private:
 
   TCompiled Compile(const TEffectShader& Shader) {
     TCompiled Done;
-    Done.Ok = FCompiler.Compile(FFunctions.For(Shader.Entry), FFile, Shader.Profile, Shader.Entry, Shader.Line,
-                                Done.Code, Done.Messages);
+    const std::string Where = FFile + "(" + std::to_string(Shader.Line) + "): ";
+    const std::string& Named = Shader.Written.empty() ? Shader.Entry : Shader.Written;
+    std::map<std::string, std::string> Declarations;
+    if (!SamplerStages(Shader.Entry, Done.Samplers, Declarations)) {
+      Done.Messages = Where + "error: " + Named + " reads more samplers than the " + std::to_string(kSamplerCount) +
+                      " registers s0 to s" + std::to_string(kSamplerCount - 1) + " hold\n";
+      return Done;
+    }
+    Done.Ok = FCompiler.Compile(FFunctions.For(Shader.Entry, Declarations), FFile, Shader.Profile, Shader.Entry,
+                                Shader.Line, Done.Code, Done.Messages);
     if (!Shader.Written.empty()) Done.Messages = Renamed(Done.Messages, Shader.Entry, Shader.Written);
     if (!Done.Ok) return Done;
     // What the compiler said of a shader it compiled is logged once, however many passes name it.
@@ -150,11 +160,42 @@ private:
     const bool Pixel = Shader.Profile[0] == 'p';
     if (Failed(Pixel ? Make(FDevice, Done.Code, FEffect, Done.Pixel, Error)
                      : Make(FDevice, Done.Code, FEffect, Done.Vertex, Error))) {
-      Done.Messages += FFile + "(" + std::to_string(Shader.Line) + "): error: " +
-                       (Shader.Written.empty() ? Shader.Entry : Shader.Written) + ": " + Error + "\n";
+      Done.Messages += Where + "error: " + Named + ": " + Error + "\n";
       Done.Ok = false;
+      return Done;
     }
+    // An input no vertex format carries reads a default, as a draw whose vertices lacked it read.
+    for (const TShaderVariable& Input : Pixel ? std::vector<TShaderVariable>{} : Done.Code.Inputs)
+      if (!VertexFormatsCarry(Input.Semantic) && FDefaulted.insert(Input.Semantic).second)
+        FWarnings += Where + "warning: no vertex format carries " + Input.Semantic + ": " + Named + " reads " +
+                     (Input.Type == TScalarType::Float ? "0, 0, 0, 1" : "0") + " for it\n";
     return Done;
+  }
+
+  // The samplers the shader of Entry reads and their stages: a register's, else (a sampler each
+  // shader gives its stage) the lowest stage the shader's other samplers leave, in the order of the
+  // file, which the compiler gets in Declarations. False when those run out.
+  bool SamplerStages(const std::string& Entry, std::vector<TEffectSamplerStage>& Stages,
+                     std::map<std::string, std::string>& Declarations) const {
+    const std::vector<std::string> Names = FFunctions.Declared(Entry);
+    const std::unordered_set<std::string_view> Reached(Names.begin(), Names.end());
+    bool Taken[kSamplerCount] = {};
+    for (size_t I = 0; I < FEffect.Samplers.size(); ++I)
+      if (!FEffect.Samplers[I].ByShader && Reached.count(FEffect.Samplers[I].Name)) {
+        Stages.push_back({I, FEffect.Samplers[I].Register});
+        Taken[FEffect.Samplers[I].Register] = true;
+      }
+    for (size_t I = 0; I < FEffect.Samplers.size(); ++I) {
+      const TEffectSampler& Sampler = FEffect.Samplers[I];
+      if (!Sampler.ByShader || !Reached.count(Sampler.Name)) continue;
+      bool* Free = std::find(std::begin(Taken), std::end(Taken), false);
+      if (Free == std::end(Taken)) return false;
+      *Free = true;
+      const auto Stage = static_cast<uint32_t>(Free - std::begin(Taken));
+      Stages.push_back({I, Stage});
+      Declarations[Sampler.Name] = "sampler2D " + Sampler.Name + " : register(s" + std::to_string(Stage) + ");";
+    }
+    return true;
   }
 
   // The messages on the reader's copy of a function for a call with arguments name the call as the
@@ -188,6 +229,7 @@ private:
   std::map<std::pair<std::string, std::string>, TCompiled> FCompiled;  // by entry and profile
   bool FSpentTold = false;
   std::string FWarnings;
+  std::unordered_set<std::string> FDefaulted;  // the vertex inputs warned of
 };
 
 }  // namespace
@@ -210,6 +252,28 @@ THResult TEffect::SetTechnique(int Technique) {
   return hrOk;
 }
 
+namespace {
+
+TTransformState TextureTransform(uint32_t Stage) {
+  return static_cast<TTransformState>(static_cast<uint32_t>(TTransformState::Texture0) + Stage);
+}
+
+}  // namespace
+
+template <class TEach>
+void TEffect::ForSamplerStates(const TEffectPass& Pass, TEach Each) const {
+  const auto Shader = [&](const TEffectShader& Shader, bool Made) {
+    if (!Made) return;
+    for (const TEffectSamplerStage& Read : Shader.Samplers)
+      for (TEffectState S : FDescription.Samplers[Read.Sampler].States) {
+        S.Index = Read.Stage;
+        Each(S);
+      }
+  };
+  Shader(Pass.VertexShader, Pass.VertexProgram != nullptr);
+  Shader(Pass.PixelShader, Pass.Program != nullptr);
+}
+
 uint32_t TEffect::Read(const TEffectState& S) const {
   switch (S.Kind) {
     case TEffectStateKind::Render: return FDevice.GetRenderState(static_cast<TRenderState>(S.State));
@@ -220,6 +284,8 @@ uint32_t TEffect::Read(const TEffectState& S) const {
 }
 
 void TEffect::Apply(const TEffectState& S) {
+  // Samplers past the device's stages read black, whatever their states.
+  if (S.Kind == TEffectStateKind::Sampler && S.Index >= kStageCount) return;
   switch (S.Kind) {
     case TEffectStateKind::Render: FDevice.SetRenderState(static_cast<TRenderState>(S.State), S.Value); break;
     case TEffectStateKind::Stage: FDevice.SetTextureStageState(S.Index, static_cast<TStageState>(S.State), S.Value); break;
@@ -239,11 +305,13 @@ THResult TEffect::Begin(uint32_t& Passes) {
     Saved.Value = Read(S);
     FSaved.push_back(Saved);
   };
+  FSavedTransforms.clear();
   for (const TEffectPass& Pass : Technique.Passes) {
     for (const TEffectState& S : Pass.States) Keep(S);
-    if (Pass.Program)
-      for (const TEffectSampler& Sampler : FDescription.Samplers)
-        for (const TEffectState& S : Sampler.States) Keep(S);
+    ForSamplerStates(Pass, Keep);
+    for (const TEffectTextureTransform& T : Pass.TextureTransforms)
+      if (std::none_of(FSavedTransforms.begin(), FSavedTransforms.end(), [&](const auto& K) { return K.Stage == T.Stage; }))
+        FSavedTransforms.push_back({T.Stage, FDevice.GetTransform(TextureTransform(T.Stage))});
   }
   FSavedShader = FDevice.GetPixelShader();
   FSavedVertexShader = FDevice.GetVertexShader();
@@ -257,10 +325,9 @@ THResult TEffect::BeginPass(uint32_t Pass) {
   const TEffectTechnique& Technique = FDescription.Techniques[static_cast<size_t>(FCurrent)];
   if (Pass >= Technique.Passes.size()) return hrInvalidCall;
   const TEffectPass& P = Technique.Passes[Pass];
-  if (P.Program)
-    for (const TEffectSampler& Sampler : FDescription.Samplers)
-      for (const TEffectState& S : Sampler.States) Apply(S);
+  ForSamplerStates(P, [this](const TEffectState& S) { Apply(S); });
   for (const TEffectState& S : P.States) Apply(S);
+  for (const TEffectTextureTransform& T : P.TextureTransforms) FDevice.SetTransform(TextureTransform(T.Stage), T.Matrix);
   FDevice.SetPixelShader(P.Program ? P.Program : FSavedShader);
   FDevice.SetVertexShader(P.VertexProgram ? P.VertexProgram : FSavedVertexShader);
   FInPass = true;
@@ -277,6 +344,7 @@ THResult TEffect::End() {
   if (!FInBegin) return hrInvalidCall;
   if (FInPass) EndPass();
   for (const TEffectState& S : FSaved) Apply(S);
+  for (const TEffectTextureTransform& T : FSavedTransforms) FDevice.SetTransform(TextureTransform(T.Stage), T.Matrix);
   FDevice.SetPixelShader(FSavedShader);
   FDevice.SetVertexShader(FSavedVertexShader);
   FSaved.clear();

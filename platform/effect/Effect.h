@@ -21,6 +21,10 @@ using gpu::THResult;
 
 class TCompilerProcess;
 
+// The samplers a shader may read, s0 to s15, and the device's stages, whose textures the first of
+// them read (the others read black).
+constexpr uint32_t kSamplerCount = 16, kStageCount = 8;
+
 // Which list of device states an assignment sets.
 enum class TEffectStateKind : uint8_t { Render, Stage, Sampler };
 
@@ -32,6 +36,12 @@ struct TEffectState {
   uint32_t Value = 0;
 };
 
+// A sampler a shader reads, and the stage it reads it on.
+struct TEffectSamplerStage {
+  size_t Sampler = 0;  // in the description's samplers
+  uint32_t Stage = 0;
+};
+
 // A shader function a pass compiles: its profile and entry point, and the code made from it.
 struct TEffectShader {
   std::string Profile;  // vs_2_0, ps_2_0, ...; empty: the pass has none
@@ -39,6 +49,7 @@ struct TEffectShader {
   std::string Written;  // with arguments: the call as the compile statement writes it, for messages
   int Line = 0;         // of the compile statement
   TShaderCode Code;
+  std::vector<TEffectSamplerStage> Samplers;  // the samplers it reads, once compiled
 };
 
 // A pass's "Texture[Stage] = <Texture>": the texture parameter it names for the stage. The parameter
@@ -48,11 +59,18 @@ struct TEffectStageTexture {
   std::string Texture;
 };
 
+// A pass's "TextureTransform[Stage] = <Matrix>": the stage's texture transform while it draws.
+struct TEffectTextureTransform {
+  uint32_t Stage = 0;
+  gpu::TMatrix Matrix;
+};
+
 // A pass: the states it sets, the textures it names and its shaders, compiled or the fixed stages.
 struct TEffectPass {
   std::string Name;
   std::vector<TEffectState> States;
   std::vector<TEffectStageTexture> Textures;
+  std::vector<TEffectTextureTransform> TextureTransforms;
   TEffectShader VertexShader, PixelShader;
   PPixelShader Program;        // the pixel shader on the device; none: the texture stages draw
   PVertexShader VertexProgram; // the vertex shader on the device; none: the fixed vertex stage
@@ -66,8 +84,10 @@ struct TEffectTechnique {
   std::string Messages; // why it is not valid (the reader's messages: a state the device does not know)
 };
 
-// A sampler and the stage whose texture it reads (its register, else the lowest stage that no other
-// sampler of the file takes).
+// A sampler and the stage whose texture it reads: its register, else the lowest stage that no other
+// sampler of the file takes; in a file whose samplers do not all fit on s0 to s7 so, the stage each
+// shader that reads it gives it, as the era's compiler gave registers shader by shader (the lowest
+// stages that the shader's other samplers leave).
 // The texture parameter it names never has a value (the engine sets none), so it reads what the
 // stage has bound.
 struct TEffectSampler {
@@ -75,6 +95,7 @@ struct TEffectSampler {
   uint32_t Register = 0;
   std::vector<TEffectState> States;  // sampler states of its sampler_state block
   std::string Texture;               // the texture parameter its block names, if any
+  bool ByShader = false;             // no register: each shader gives it its stage
 };
 
 // What the reader makes of an effect text before anything is compiled.
@@ -115,12 +136,16 @@ public:
 private:
   void Apply(const TEffectState& State);
   uint32_t Read(const TEffectState& State) const;
+  // Each state of the samplers the pass's shaders read, on the stage each shader reads it on.
+  template <class TEach>
+  void ForSamplerStates(const TEffectPass& Pass, TEach Each) const;
 
   TDevice& FDevice;
   TEffectDescription FDescription;
   int FCurrent = -1;
   bool FInBegin = false, FInPass = false;
   std::vector<TEffectState> FSaved;
+  std::vector<TEffectTextureTransform> FSavedTransforms;
   PPixelShader FSavedShader;
   PVertexShader FSavedVertexShader;
 };

@@ -66,7 +66,7 @@ TEffectFunctions::TEffectFunctions(const std::string& Source) : FSource(Source) 
     std::sort(Names.begin(), Names.end());
     Names.erase(std::unique(Names.begin(), Names.end()), Names.end());
     for (const std::string& Name : Declared) FByName[Name].push_back(FItems.size());
-    FItems.push_back({T[First].Begin, End, std::move(Names), Function, Kept});
+    FItems.push_back({T[First].Begin, End, std::move(Names), Function ? std::vector<std::string>{} : Declared, Function, Kept});
   };
   // The names a declaration of tokens [First, Last] (its ";") declares: those at the outer level,
   // before its semantic or initial value, followed by one of , ; = : [ { (a structure's name). None
@@ -160,12 +160,13 @@ TEffectFunctions::TEffectFunctions(const std::string& Source) : FSource(Source) 
   if (First < T.size()) Add(First, Source.size(), std::move(Names), {}, false, true);
 }
 
-std::string TEffectFunctions::For(const std::string& Entry) const {
+bool TEffectFunctions::Reach(const std::string& Entry, std::vector<bool>& Reached) const {
+  Reached.assign(FItems.size(), true);
   const auto Found = FByName.find(Entry);
   if (Found == FByName.end() ||
       std::none_of(Found->second.begin(), Found->second.end(), [&](size_t I) { return FItems[I].Function; }))
-    return FSource;
-  std::vector<bool> Reached(FItems.size(), false);
+    return false;
+  Reached.assign(FItems.size(), false);
   std::unordered_set<std::string> Seen;
   std::vector<std::string> Wanted{Entry};
   for (size_t I = 0; I < FItems.size(); ++I)
@@ -185,11 +186,32 @@ std::string TEffectFunctions::For(const std::string& Entry) const {
       Wanted.insert(Wanted.end(), FItems[I].Names.begin(), FItems[I].Names.end());
     }
   }
+  return true;
+}
+
+std::vector<std::string> TEffectFunctions::Declared(const std::string& Entry) const {
+  std::vector<bool> Reached;
+  Reach(Entry, Reached);
+  std::vector<std::string> Names;
+  for (size_t I = 0; I < FItems.size(); ++I)
+    if (Reached[I]) Names.insert(Names.end(), FItems[I].Declares.begin(), FItems[I].Declares.end());
+  return Names;
+}
+
+std::string TEffectFunctions::For(const std::string& Entry, const std::map<std::string, std::string>& Instead) const {
+  std::vector<bool> Reached;
+  if (!Reach(Entry, Reached) && Instead.empty()) return FSource;
   // What is sent: the items reached and the directive lines; of the rest (the other items, comments
   // and blanks between the items) only the line breaks.
   std::vector<std::pair<size_t, size_t>> Sent(FDirectives);
-  for (size_t I = 0; I < FItems.size(); ++I)
-    if (Reached[I]) Sent.emplace_back(FItems[I].Begin, FItems[I].End);
+  std::map<size_t, const std::string*> Replaced;  // by the item's beginning
+  for (size_t I = 0; I < FItems.size(); ++I) {
+    if (!Reached[I]) continue;
+    Sent.emplace_back(FItems[I].Begin, FItems[I].End);
+    if (FItems[I].Declares.size() != 1) continue;
+    const auto Text = Instead.find(FItems[I].Declares[0]);
+    if (Text != Instead.end()) Replaced[FItems[I].Begin] = &Text->second;
+  }
   std::sort(Sent.begin(), Sent.end());
   std::string Out;
   const auto Breaks = [&](size_t From, size_t To) {
@@ -202,7 +224,13 @@ std::string TEffectFunctions::For(const std::string& Entry) const {
     if (End <= Copied) continue;
     Begin = std::max(Begin, Copied);
     Breaks(Copied, Begin);
-    Out.append(FSource, Begin, End - Begin);
+    const auto Text = Replaced.find(Begin);
+    if (Text != Replaced.end()) {
+      Out += *Text->second;
+      Breaks(Begin, End);
+    } else {
+      Out.append(FSource, Begin, End - Begin);
+    }
     Copied = End;
   }
   Breaks(Copied, FSource.size());

@@ -207,7 +207,7 @@ public:
       else Ok = FDeclarations.TopLevel();
       if (!Ok) return false;
     }
-    if (!FSamplers.StagesOfUnregisteredSamplers()) return false;
+    FSamplers.StagesOfUnregisteredSamplers();
     ApplyReplacements();
     return true;
   }

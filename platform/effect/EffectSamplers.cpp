@@ -27,6 +27,7 @@ bool TSamplerReader::SamplerBlock(std::vector<TEffectState>& States, std::string
       continue;
     }
     const TStateName* State = TStateReader::FindState(Name, true);
+    if (!State && FStates.PassOver(NameTok, true)) continue;
     if (!State) return Error(NameTok, "unknown sampler state '" + NameTok.Text + "'");
     uint32_t Value = 0;
     if (!FStates.StateValue(*State, Value)) return false;
@@ -61,10 +62,12 @@ bool TSamplerReader::DeclareSampler(const std::string& Name, const std::string& 
     const size_t Digit = Register.find_first_of("0123456789");
     if (Digit != std::string::npos) {
       const char* End = Register.data() + std::min(Register.find_first_not_of("0123456789", Digit), Register.size());
-      if (std::from_chars(Register.data() + Digit, End, Sampler.Register).ec != std::errc()) Sampler.Register = 8;
+      if (std::from_chars(Register.data() + Digit, End, Sampler.Register).ec != std::errc())
+        Sampler.Register = kSamplerCount;
     }
-    if (Sampler.Register > 7) return Error(FTokens[First], "sampler register above s7");
-    FTaken[Sampler.Register] = true;
+    if (Sampler.Register >= kSamplerCount)
+      return Error(FTokens[First], "sampler register above s" + std::to_string(kSamplerCount - 1));
+    if (Sampler.Register < kStageCount) FTaken[Sampler.Register] = true;
     PutOnStage(Sampler, Sampler.Register, FReplacements.back());
   }
   FEffect.Samplers.push_back(std::move(Sampler));
@@ -80,18 +83,21 @@ void TSamplerReader::PutOnStage(TEffectSampler& Sampler, uint32_t Stage, TReplac
 
 // A sampler without a register takes the lowest stage that no other sampler of the file takes, in
 // the order of the file (the stage of a registered one would have the two read one texture, with
-// the later one's states).
-bool TSamplerReader::StagesOfUnregisteredSamplers() {
+// the later one's states). Where the stages run out so, each shader gives its own samplers their
+// stages (Effect.cpp), as the era's compiler did: the compiler gets them without a register.
+void TSamplerReader::StagesOfUnregisteredSamplers() {
+  const auto Free = static_cast<size_t>(std::count(std::begin(FTaken), std::end(FTaken), false));
   for (const TUnregistered& U : FUnregistered) {
     TEffectSampler& Sampler = FEffect.Samplers[U.Sampler];
-    const bool* Free = std::find(std::begin(FTaken), std::end(FTaken), false);
-    if (Free == std::end(FTaken))
-      return Error(FTokens[U.Token], "no stage is left for sampler '" + Sampler.Name + "': s0 to s7 are taken");
-    const auto Stage = static_cast<uint32_t>(Free - std::begin(FTaken));
+    if (FUnregistered.size() > Free) {
+      Sampler.ByShader = true;
+      FReplacements[U.Replacement].Text = "sampler2D " + Sampler.Name + ";";
+      continue;
+    }
+    const auto Stage = static_cast<uint32_t>(std::find(std::begin(FTaken), std::end(FTaken), false) - std::begin(FTaken));
     FTaken[Stage] = true;
     PutOnStage(Sampler, Stage, FReplacements[U.Replacement]);
   }
-  return true;
 }
 
 bool TSamplerReader::TextureReference(std::string& Texture) {
@@ -111,11 +117,13 @@ bool TSamplerReader::SamplerReference(const TEffectSampler*& Sampler) {
   return Sampler || Error(*Tok, "'" + Tok->Text + "' is no sampler declared before");
 }
 
-// "<Name>" or "(Name)": the name's token; nullptr with a message for anything else.
+// "<Name>", "(Name)" or the bare name, as the era's effects wrote all three: the name's token;
+// nullptr with a message for anything else.
 const TToken* TSamplerReader::Reference(const char* What) {
   const bool Angle = At("<");
   if (!Angle && !At("(")) {
-    ErrorHere("'<' expected");
+    if (FPos < FTokens.size() && IsIdent(FTokens[FPos].Text)) return &FTokens[FPos++];
+    ErrorHere(std::string(What) + " expected");
     return nullptr;
   }
   ++FPos;

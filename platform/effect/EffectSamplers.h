@@ -1,7 +1,7 @@
 #pragma once
 // Samplers and textures: the file's texture parameters, its samplers with their blocks of states and
 // the texture each names, and the stage each sampler reads (its register, or for one without, the
-// lowest stage no other sampler takes once the whole file is read). The declarations
+// lowest stage no other sampler takes once the whole file is read, else each shader's). The declarations
 // (EffectDeclarations.h) hand it the textures and samplers they find; the compiler gets a sampler2D
 // on its stage for each sampler and nothing for a texture. The passes (EffectTechniques.h) name
 // them back through the references.
@@ -25,12 +25,13 @@ public:
   // empty for none): its block of states, if any, and the ";". The compiler gets a sampler2D on its
   // stage in the declaration's place.
   bool DeclareSampler(const std::string& Name, const std::string& Register, size_t First);
-  // Puts the samplers without a register on their stages, once the file is read.
-  bool StagesOfUnregisteredSamplers();
+  // Puts the samplers without a register on their stages, once the file is read (or leaves them to
+  // each shader, where they do not fit on the stages so).
+  void StagesOfUnregisteredSamplers();
 
-  // "<Name>" or "(Name)" naming a texture parameter declared before.
+  // "<Name>", "(Name)" or Name, naming a texture parameter declared before.
   bool TextureReference(std::string& Texture);
-  // "(Name)" or "<Name>" naming a sampler declared before.
+  // "(Name)", "<Name>" or Name, naming a sampler declared before.
   bool SamplerReference(const TEffectSampler*& Sampler);
 
 private:
@@ -41,7 +42,7 @@ private:
 
   TStateReader& FStates;
   std::vector<std::string> FTextureNames;
-  bool FTaken[8] = {};  // stages of the samplers with a register
+  bool FTaken[kStageCount] = {};  // stages of the samplers with a register
   struct TUnregistered {
     size_t Sampler, Replacement, Token;  // indices in the samplers, the replacements and the tokens
   };

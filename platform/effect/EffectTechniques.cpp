@@ -28,8 +28,9 @@ bool TTechniqueReader::Technique() {
   return true;
 }
 
-// One state assignment of a pass. A state the device does not know leaves the rest of the file
-// readable: only its technique cannot be drawn, and says why in its messages.
+// One state assignment of a pass. A name that is no state of Direct3D 9's leaves the rest of the
+// file readable: only its technique cannot be drawn, and says why in its messages; a state of those
+// lists that the device does not have is passed over with a warning.
 bool TTechniqueReader::Assignment(TEffectPass& Pass, TEffectTechnique& Tech) {
   if (FPos >= FTokens.size() || !IsIdent(FTokens[FPos].Text)) return ErrorHere("state name expected");
   const TToken& NameTok = FTokens[FPos++];
@@ -38,8 +39,9 @@ bool TTechniqueReader::Assignment(TEffectPass& Pass, TEffectTechnique& Tech) {
   if (At("[")) {
     ++FPos;
     TNumber N;
-    if (FPos >= FTokens.size() || ReadNumber(FTokens[FPos].Text, N) != TNumberRead::Ok || !N.Integer || N.Value > 7)
-      return ErrorHere("stage or sampler number 0 to 7 expected");
+    if (FPos >= FTokens.size() || ReadNumber(FTokens[FPos].Text, N) != TNumberRead::Ok || !N.Integer ||
+        N.Value >= kSamplerCount)
+      return ErrorHere("stage or sampler number 0 to " + std::to_string(kSamplerCount - 1) + " expected");
     Index = static_cast<uint32_t>(N.Value);
     Indexed = true;
     ++FPos;
@@ -57,6 +59,14 @@ bool TTechniqueReader::Assignment(TEffectPass& Pass, TEffectTechnique& Tech) {
     Pass.Textures.push_back({Index, std::move(Texture)});
     return Expect(";");
   }
+  if (Name == "texturetransform") {
+    if (Index >= kStageCount)
+      return Error(NameTok, "'" + NameTok.Text + "' takes a stage number 0 to " + std::to_string(kStageCount - 1));
+    TEffectTextureTransform Transform{Index, {}};
+    if (!FStates.MatrixValue(NameTok.Text, Transform.Matrix)) return false;
+    Pass.TextureTransforms.push_back(Transform);
+    return Expect(";");
+  }
   if (Name == "sampler") {
     // Sampler[n] = (S): the states of S's block on stage n
     const TEffectSampler* Sampler = nullptr;
@@ -70,12 +80,15 @@ bool TTechniqueReader::Assignment(TEffectPass& Pass, TEffectTechnique& Tech) {
   }
   const TStateName* State = TStateReader::FindState(Name, false);
   if (!State) {
+    if (FStates.PassOver(NameTok, false)) return true;
     Tech.Messages += Message(NameTok, "unknown state '" + NameTok.Text + "'");
     SkipStatement();
     return true;
   }
   if (State->Kind == TEffectStateKind::Render && Indexed)
     return Error(NameTok, "'" + NameTok.Text + "' takes no index");
+  if (State->Kind == TEffectStateKind::Stage && Index >= kStageCount)
+    return Error(NameTok, "'" + NameTok.Text + "' takes a stage number 0 to " + std::to_string(kStageCount - 1));
   uint32_t Value = 0;
   if (!FStates.StateValue(*State, Value)) return false;
   Pass.States.push_back({State->Kind, Index, State->State, Value});

@@ -224,7 +224,11 @@ bool InterfaceVariables(spvc_compiler Compiler, spvc_resources Resources, spvc_r
     unsigned First = 0;
     const char* End = Semantic.data() + Semantic.size();
     const bool Numbered = Digits < Semantic.size() && std::from_chars(Semantic.data() + Digits, End, First).ec == std::errc();
-    if (spvc_type_get_basetype(Kind) != SPVC_BASETYPE_FP32 || spvc_type_get_num_array_dimensions(Kind) != 0 ||
+    // An input may hold integers (blend indices), which the device gives a vertex shader alone.
+    const spvc_basetype Base = spvc_type_get_basetype(Kind);
+    const bool Integer = Type == SPVC_RESOURCE_TYPE_STAGE_INPUT && Rows == 1 &&
+                         (Base == SPVC_BASETYPE_INT32 || Base == SPVC_BASETYPE_UINT32);
+    if ((Base != SPVC_BASETYPE_FP32 && !Integer) || spvc_type_get_num_array_dimensions(Kind) != 0 ||
         (Rows > 1 && (!Numbered || First > 64))) {
       Out += Where + Semantic + " is not handed on: only float scalars, vectors and matrices on a numbered semantic are\n";
       Ok = false;
@@ -239,7 +243,8 @@ bool InterfaceVariables(spvc_compiler Compiler, spvc_resources Resources, spvc_r
           Ok = false;
         }
       Variables.push_back({Each, Rows > 1 ? Global + "[" + std::to_string(Row) + "]" : Global,
-                           spvc_type_get_vector_size(Kind)});
+                           spvc_type_get_vector_size(Kind),
+                           !Integer ? TScalarType::Float : Base == SPVC_BASETYPE_INT32 ? TScalarType::Int : TScalarType::Uint});
     }
     spvc_compiler_set_name(Compiler, List[I].id, Global.c_str());
     Declared.push_back(Global);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/gpu/gl/GlShaders.h"
+
 namespace zelvo::gpu {
 
 uint32_t FvfStride(uint32_t Fvf) {
@@ -20,6 +22,19 @@ uint32_t FloatBits(float Value) {
   std::memcpy(&b, &Value, 4);
   return b;
 }
+
+// Here rather than beside the shaders, as the effect reader asks it too.
+int AttributeOf(const std::string& Semantic) {
+  if (Semantic == "POSITION") return attrPosition;
+  if (Semantic == "NORMAL") return attrNormal;
+  if (Semantic == "COLOR0") return attrDiffuse;
+  if (Semantic == "COLOR1") return attrSpecular;
+  for (int i = 0; i < kMaxStages; ++i)
+    if (Semantic == "TEXCOORD" + std::to_string(i)) return attrTex0 + i;
+  return -1;
+}
+
+bool VertexFormatsCarry(const std::string& Semantic) { return AttributeOf(Semantic) >= 0; }
 
 float BitsFloat(uint32_t Bits) {
   float f;

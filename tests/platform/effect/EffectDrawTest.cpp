@@ -1,5 +1,6 @@
 // Effects drawn through the device: vertex shaders in place of the fixed vertex stage, what the
 // fixed stages still do after a pixel shader, and the textures samplers read.
+#include <algorithm>
 #include <memory>
 
 #include "platform/effect/Effect.h"
@@ -508,31 +509,149 @@ TEST_F(Effects, AShaderTheDeviceCannotDrawLeavesItsTechniqueForTheNext) {
     const char* Message;
   } Cases[] = {
       {"VertexShader = compile vs_4_0 VS();", "e.fx(4): error: 'vs_4_0' is no profile of this device"},
-      {"VertexShader = compile vs_2_0 Weighted();", "e.fx(4): error: Weighted: no vertex format carries BLENDWEIGHT"},
+      {"PixelShader = compile ps_2_0 Indexed();", "e.fx(4): error: Indexed: the pixel stage is handed no integer TEXCOORD0"},
       {"PixelShader = compile ps_2_0 Positioned();", "e.fx(4): error: Positioned: the pixel stage is handed no NORMAL"},
       {"VertexShader = compile vs_2_0 Counted();",
        "e.fx(4): error: TEXCOORD0 is not handed on: only float scalars, vectors and matrices on a numbered semantic are"},
-      {"SRGBWriteEnable = true;", "e.fx(4): error: unknown state 'SRGBWriteEnable'"},
+      {"SRGBWrite = true;", "e.fx(4): error: unknown state 'SRGBWrite'"},
       // messages on a function compiled with arguments name the call as written
       {"PixelShader = compile ps_2_0 Scaled(2);", "e.fx(4): error: Scaled(2): the pixel stage is handed no NORMAL"},
       {"PixelShader = compile ps_2_0 Reads(0.5);", "e.fx(4): error: Reads(0.5) has 200 texture instructions"},
+      {"PixelShader = compile ps_2_0 Many();", "e.fx(4): error: Many reads more samplers than the 16 registers s0 to s15 hold"},
   };
+  std::string Many = "float4 Many(float2 Uv : TEXCOORD0) : COLOR { return 0";
+  for (int I = 0; I < 17; ++I) {
+    Many = "sampler M" + std::to_string(I) + "; " + Many;
+    Many += " + tex2D(M" + std::to_string(I) + ", Uv)";
+  }
+  Many += "; } ";
   std::string Reads = "float4 Reads(float2 Uv : TEXCOORD0, uniform float K) : COLOR { return 0";
   for (int I = 0; I < 200; ++I) Reads += " + tex2D(S, Uv * " + std::to_string(I) + ")";
   Reads += "; }";
   for (const auto& C : Cases) {
-    auto Effect = Load(std::string("sampler S; float4 Weighted(float4 W : BLENDWEIGHT) : POSITION { return W; }\n"
+    auto Effect = Load(Many + "sampler S; float4 Indexed(int4 I : TEXCOORD0) : COLOR { return I; }\n"
                                    "float4 Positioned(float3 N : NORMAL) : COLOR { return float4(N, 1); } "
                                    "float4 Scaled(float3 N : NORMAL, uniform float K) : COLOR { return float4(N * K, 1); } " +
                                    Reads + "\n"
                                    "void Counted(float4 P : POSITION, out float4 Pos : POSITION, out int I : TEXCOORD0) { Pos = P; I = 1; }\n"
-                                   "technique Bad { pass P { ") +
+                                   "technique Bad { pass P { " +
                        C.Pass + " } }\ntechnique Good { pass P { } }\n");
     ASSERT_TRUE(Effect) << C.Pass;
     EXPECT_EQ(Effect->GetTechnique(), 1) << C.Pass;
     EXPECT_NE(Effect->Description().Techniques[0].Messages.find(C.Message), std::string::npos)
         << Effect->Description().Techniques[0].Messages;
   }
+}
+
+// Inputs no vertex format carries (a tangent, blend weights and indices, a second position) read
+// 0, 0, 0, 1, the integers 0, as a draw whose vertices lacked them did: one warning for each, once
+// for the effect.
+TEST_F(Effects, VertexInputsNoFormatCarriesReadDefaults) {
+  auto Effect = Load(
+      "struct VsOut { float4 Pos : POSITION; float4 Col : COLOR0; };\n"
+      "VsOut VS(float4 P : POSITION, float3 T : TANGENT, float4 W : BLENDWEIGHT, int4 I : BLENDINDICES,\n"
+      "         float4 Q : POSITION1, float4 C : COLOR0)\n"
+      "{ VsOut o; o.Pos = P; o.Col = float4(C.r + T.x + W.x + Q.z, W.w == 1 && Q.w == 1 ? 1 : 0, all(I == 0) ? 1 : 0, 1);\n"
+      "  return o; }\n"
+      "technique T { pass A { VertexShader = compile vs_2_0 VS(); } pass B { VertexShader = compile vs_3_0 VS(); } }\n");
+  ASSERT_TRUE(Effect) << Messages;
+  ASSERT_EQ(Effect->GetTechnique(), 0) << Effect->Description().Techniques[0].Messages;
+  DrawQuad(*Effect, 0xFF800000);
+  EXPECT_TRUE(ColorNear(Pixel(32, 32), 0xFF80FFFF));
+  const std::string& Warnings = Effect->Description().Warnings;
+  for (const char* Input : {"TANGENT", "BLENDWEIGHT", "POSITION1"})
+    EXPECT_NE(Warnings.find("e.fx(6): warning: no vertex format carries " + std::string(Input) + ": VS reads 0, 0, 0, 1 for it\n"),
+              std::string::npos)
+        << Warnings;
+  EXPECT_NE(Warnings.find("e.fx(6): warning: no vertex format carries BLENDINDICES: VS reads 0 for it\n"), std::string::npos)
+      << Warnings;
+  EXPECT_EQ(std::count(Warnings.begin(), Warnings.end(), '\n'), 4) << Warnings;
+}
+
+// Nine samplers without a register do not fit on the stages: each shader gives its own the lowest
+// stages, and their blocks' states go there. Samplers past the stages, and stages without a
+// texture, read black.
+TEST_F(Effects, EachShaderGivesItsSamplersTheirStages) {
+  std::string Samplers, Sum = "0";
+  for (int I = 0; I < 8; ++I) {
+    Samplers += "sampler S" + std::to_string(I) + ";\n";
+    Sum += " + tex2D(S" + std::to_string(I) + ", Uv) * 0.125";
+  }
+  const std::string Text = Samplers +
+                           "sampler Last = sampler_state { AddressU = Mirror; };\n"
+                           "sampler High : register(s12);\n"
+                           "float4 All(float2 Uv : TEXCOORD0) : COLOR { return " + Sum + "; }\n"
+                           "float4 One(float2 Uv : TEXCOORD0) : COLOR { return tex2D(Last, Uv * 3 - 1); }\n"
+                           "float4 Above(float2 Uv : TEXCOORD0) : COLOR { return tex2D(High, Uv) + float4(0, 0.5, 0, 0); }\n"
+                           "float4 Unbound(float2 Uv : TEXCOORD0) : COLOR { return tex2D(S0, Uv) + float4(0, 0.5, 0, 0); }\n";
+  auto Effect = Load(Text + "technique A { pass P { PixelShader = compile ps_2_0 All(); } }\n"
+                            "technique B { pass P { PixelShader = compile ps_2_0 One(); } }\n"
+                            "technique C { pass P { PixelShader = compile ps_2_0 Above(); } }\n"
+                            "technique D { pass P { PixelShader = compile ps_2_0 Unbound(); } }\n");
+  ASSERT_TRUE(Effect) << Messages;
+  const TEffectDescription& D = Effect->Description();
+  for (const TEffectTechnique& T : D.Techniques) ASSERT_TRUE(T.Valid) << T.Messages;
+  ASSERT_EQ(D.Techniques[1].Passes[0].PixelShader.Samplers.size(), 1u);
+  EXPECT_EQ(D.Techniques[1].Passes[0].PixelShader.Samplers[0].Sampler, 8u);
+  EXPECT_EQ(D.Techniques[1].Passes[0].PixelShader.Samplers[0].Stage, 0u);
+  // A texture on every stage, each of one colour but stage 0's red and green.
+  Device->SetTexture(0, MakeTexture(2, 1, {0xFFFF0000, 0xFF00FF00}));
+  for (uint32_t Stage = 1; Stage < 8; ++Stage) Device->SetTexture(Stage, MakeTexture(1, 1, {0xFF0000FF}));
+  ASSERT_EQ(Effect->SetTechnique(0), hrOk);
+  DrawQuad(*Effect);
+  EXPECT_TRUE(ColorNear(Pixel(16, 32), 0xFF2000DF));  // an eighth of red, seven of blue
+  // Last reads stage 0, mirrored by its block: u = -0.74 reads 0.74, green (wrapped it would be red).
+  ASSERT_EQ(Effect->SetTechnique(1), hrOk);
+  DrawQuad(*Effect);
+  EXPECT_TRUE(ColorNear(Pixel(5, 32), 0xFF00FF00));
+  EXPECT_EQ(Device->GetSamplerState(0, TSamplerState::AddressU), uint32_t(addressWrap));
+  ASSERT_EQ(Effect->SetTechnique(2), hrOk);
+  DrawQuad(*Effect);
+  EXPECT_TRUE(ColorNear(Pixel(32, 32), 0xFF008000));
+  // Stage 0 drawn from with a texture, then left without one: it reads black, not what was there.
+  Device->SetTexture(0, nullptr);
+  ASSERT_EQ(Effect->SetTechnique(3), hrOk);
+  DrawQuad(*Effect);
+  EXPECT_TRUE(ColorNear(Pixel(32, 32), 0xFF008000));
+}
+
+// The era's stencil passes: the first marks where a shifted quad lies without writing colour, the
+// second draws there only, its reference a parameter's value. Each state is put back after End.
+TEST_F(Effects, PassesMarkAndTestTheStencil) {
+  Device->Clear(clearStencil, 0, 1, 0);
+  auto Effect = Load(
+      "int Mark = 3;\n"
+      "float4 Left(float4 P : POSITION) : POSITION { return float4(P.x * 0.5 - 0.5, P.yzw); }\n"
+      "technique T {\n"
+      "  pass Mark { VertexShader = compile vs_2_0 Left(); StencilEnable = true; StencilFunc = Always;\n"
+      "              StencilPass = Replace; StencilRef = <Mark>; ColorWriteEnable = 0; }\n"
+      "  pass Show { StencilEnable = true; StencilFunc = Equal; StencilPass = Keep; BlendOp = Add;\n"
+      "              ColorWriteEnable = RED | GREEN | BLUE | ALPHA; } }\n");
+  ASSERT_TRUE(Effect) << Messages;
+  ASSERT_EQ(Effect->GetTechnique(), 0) << Effect->Description().Techniques[0].Messages;
+  DrawQuad(*Effect, 0xFF00FF00);
+  EXPECT_TRUE(ColorNear(Pixel(8, 32), 0xFF00FF00));
+  EXPECT_TRUE(ColorNear(Pixel(56, 32), kClear));
+  for (const auto& [State, Value] : {std::pair{TRenderState::StencilEnable, 0u}, {TRenderState::StencilRef, 0u},
+                                     {TRenderState::StencilFunc, uint32_t(cmpAlways)}, {TRenderState::ColorWriteEnable, 0xFu}})
+    EXPECT_EQ(Device->GetRenderState(State), Value) << static_cast<uint32_t>(State);
+}
+
+// A pass's texture transform, a parameter's matrix, moves the fixed-function stage's coordinates
+// by half the texture while its flags ask for it; End puts the transform back.
+TEST_F(Effects, APassSetsAStagesTextureTransform) {
+  Device->SetTexture(0, MakeTexture(2, 1, {0xFFFF0000, 0xFF00FF00}));
+  auto Effect = Load(
+      "float4x4 Shift = {1, 0, 0, 0,  0, 1, 0, 0,  0.5, 0, 1, 0,  0, 0, 0, 1};\n"
+      "technique T { pass P { TextureTransform[0] = <Shift>; TextureTransformFlags[0] = Count2;\n"
+      "  ColorOp[0] = SelectArg1; ColorArg1[0] = Texture; } }\n");
+  ASSERT_TRUE(Effect) << Messages;
+  ASSERT_EQ(Effect->GetTechnique(), 0) << Effect->Description().Techniques[0].Messages;
+  DrawQuad(*Effect);
+  EXPECT_TRUE(ColorNear(Pixel(8, 32), 0xFF00FF00));
+  EXPECT_TRUE(ColorNear(Pixel(56, 32), 0xFFFF0000));
+  EXPECT_EQ(Device->GetTransform(TTransformState::Texture0).m[2][0], 0.0f);
+  EXPECT_EQ(Device->GetTextureStageState(0, TStageState::TextureTransformFlags), uint32_t(ttffDisable));
 }
 
 }  // namespace

@@ -70,6 +70,41 @@ TEST(EffectFile, StateAssignmentsBecomeDeviceValues) {
       {"BorderColor[1] = float4(1, 0.5, 0, 0.25);", Ss, 1, static_cast<uint32_t>(TSamplerState::BorderColor), 0x40FF8000},
       {"FogColor = {0, 0, 1};", Rs, 0, R(TRenderState::FogColor), 0xFF0000FF},
       {"TextureFactor = float4(2, -1, 0.25, 1) * 2;", Rs, 0, R(TRenderState::TextureFactor), 0xFFFF0080},
+      // the rest of the era's pass states
+      {"BlendOp = RevSubtract;", Rs, 0, R(TRenderState::BlendOp), blendOpRevSubtract},
+      {"BlendOpAlpha = D3DBLENDOP_MAX;", Rs, 0, R(TRenderState::BlendOpAlpha), blendOpMax},
+      {"SeparateAlphaBlendEnable = true;", Rs, 0, R(TRenderState::SeparateAlphaBlendEnable), 1},
+      {"SrcBlendAlpha = BothInvSrcAlpha;", Rs, 0, R(TRenderState::SrcBlendAlpha), blendBothInvSrcAlpha},
+      {"DestBlendAlpha = InvBlendFactor;", Rs, 0, R(TRenderState::DestBlendAlpha), blendInvBlendFactor},
+      {"BlendFactor = float4(1, 0, 0, 1);", Rs, 0, R(TRenderState::BlendFactor), 0xFFFF0000},
+      {"ColorWriteEnable = RED|GREEN|BLUE|ALPHA;", Rs, 0, R(TRenderState::ColorWriteEnable), 0xF},
+      {"ColorWriteEnable1 = D3DCOLORWRITEENABLE_RED | Alpha;", Rs, 0, R(TRenderState::ColorWriteEnable1), 9},
+      {"DepthBias = -0.0005;", Rs, 0, R(TRenderState::DepthBias), FloatBits(-0.0005f)},
+      {"SlopeScaleDepthBias = 2;", Rs, 0, R(TRenderState::SlopeScaleDepthBias), FloatBits(2)},
+      {"ScissorTestEnable = false;", Rs, 0, R(TRenderState::ScissorTestEnable), 0},
+      {"SRGBWriteEnable = true;", Rs, 0, R(TRenderState::SrgbWriteEnable), 1},
+      {"StencilEnable = False;", Rs, 0, R(TRenderState::StencilEnable), 0},
+      {"StencilFunc = NotEqual;", Rs, 0, R(TRenderState::StencilFunc), cmpNotEqual},
+      {"StencilRef = 1;", Rs, 0, R(TRenderState::StencilRef), 1},
+      {"StencilMask = 0xFF;", Rs, 0, R(TRenderState::StencilMask), 0xFF},
+      {"StencilWriteMask = 0x0F;", Rs, 0, R(TRenderState::StencilWriteMask), 0x0F},
+      {"StencilFail = Keep;", Rs, 0, R(TRenderState::StencilFail), stencilKeep},
+      {"StencilZFail = D3DSTENCILOP_INCRSAT;", Rs, 0, R(TRenderState::StencilZFail), stencilIncrSat},
+      {"StencilPass = Replace;", Rs, 0, R(TRenderState::StencilPass), stencilReplace},
+      {"TwoSidedStencilMode = true;", Rs, 0, R(TRenderState::TwoSidedStencilMode), 1},
+      {"CCW_StencilFail = Invert;", Rs, 0, R(TRenderState::CcwStencilFail), stencilInvert},
+      {"CCW_StencilZFail = Decr;", Rs, 0, R(TRenderState::CcwStencilZFail), stencilDecr},
+      {"Ccw_StencilPass = Incr;", Rs, 0, R(TRenderState::CcwStencilPass), stencilIncr},
+      {"CCW_StencilFunc = Always;", Rs, 0, R(TRenderState::CcwStencilFunc), cmpAlways},
+      {"PointSize = 4;", Rs, 0, R(TRenderState::PointSize), FloatBits(4)},
+      {"PointSize_Min = 0.5;", Rs, 0, R(TRenderState::PointSizeMin), FloatBits(0.5f)},
+      {"PointSpriteEnable = true;", Rs, 0, R(TRenderState::PointSpriteEnable), 1},
+      {"PointScale_C = 1;", Rs, 0, R(TRenderState::PointScaleC), FloatBits(1)},
+      {"TextureTransformFlags[0] = Disable;", Ts, 0, T(TStageState::TextureTransformFlags), ttffDisable},
+      {"TextureTransformFlags[1] = Count3 | D3DTTFF_PROJECTED;", Ts, 1, T(TStageState::TextureTransformFlags),
+       ttffCount3 | ttffProjected},
+      {"SRGBTexture[2] = true;", Ss, 2, static_cast<uint32_t>(TSamplerState::SrgbTexture), 1},
+      {"MinFilter[15] = Linear;", Ss, 15, static_cast<uint32_t>(TSamplerState::MinFilter), texfLinear},
   };
   for (const auto& C : Cases) {
     const std::vector<TEffectState> States = StatesOf(C.Body);
@@ -88,7 +123,10 @@ TEST(EffectFile, BadAssignmentsNameTheirLine) {
   } Cases[] = {
       {"\nNoSuchState = 1;", "t.fx(2): error: unknown state 'NoSuchState'"},
       {"CullMode = Sideways;", "t.fx(1): error: 'Sideways' is no value of CullMode"},
-      {"ColorOp[8] = Modulate;", "t.fx(1): error: stage or sampler number 0 to 7 expected"},
+      {"ColorOp[8] = Modulate;", "t.fx(1): error: 'ColorOp' takes a stage number 0 to 7"},
+      {"MinFilter[16] = Linear;", "t.fx(1): error: stage or sampler number 0 to 15 expected"},
+      {"BlendOp = Multiply;", "t.fx(1): error: 'Multiply' is no value of BlendOp"},
+      {"ColorWriteEnable = RED | Purple;", "t.fx(1): error: 'Purple' is no value of ColorWriteEnable"},
       {"ZEnable[0] = true;", "t.fx(1): error: 'ZEnable' takes no index"},
       {"ZEnable = true", "t.fx(1): error: ';' expected, found '}'"},
       {"PixelShader = compile vs_2_0 F();", "t.fx(1): error: a ps_x_y profile expected"},
@@ -217,30 +255,31 @@ TEST(EffectFile, BadNumbersNameTheirLine) {
       {"float X = 1e+;", "t.fx(1): error: '1e+' is no number"},
       {"float X = 1.0.0;", "t.fx(1): error: '1.0.0' is no number"},
       {"float X = 0x;", "t.fx(1): error: '0x' is no number"},
-      {"\nsampler S : register(s99999999999999999999);", "t.fx(2): error: sampler register above s7"},
+      {"\nsampler S : register(s99999999999999999999);", "t.fx(2): error: sampler register above s15"},
+      {"sampler S : register(s16);", "t.fx(1): error: sampler register above s15"},
       {"technique T { pass P {\n AlphaRef = 1e30; } }", "t.fx(2): error: the number '1e30' is out of range for AlphaRef"},
       {"technique T { pass P { AlphaRef = -3e9; } }", "t.fx(1): error: the number '-3e9' is out of range for AlphaRef"},
       {"technique T { pass P { FogStart = 1e39; } }", "t.fx(1): error: the number '1e39' is out of range"},
-      {"technique T { pass P { ColorOp[1.5] = Modulate; } }", "t.fx(1): error: stage or sampler number 0 to 7 expected"},
+      {"technique T { pass P { ColorOp[1.5] = Modulate; } }", "t.fx(1): error: stage or sampler number 0 to 15 expected"},
       {"technique T { pass P { ColorOp[99999999999999999999] = Modulate; } }",
-       "t.fx(1): error: stage or sampler number 0 to 7 expected"},
+       "t.fx(1): error: stage or sampler number 0 to 15 expected"},
   };
   for (const auto& C : Cases) EXPECT_EQ(RefusalOf(C.Text), std::string(C.Message) + "\n") << C.Text;
 }
 
-// A state the device does not know leaves its technique undrawable, with the reason, and the rest of
-// the file as it reads: the rest of its pass, and the next technique.
-TEST(EffectFile, AnUnknownStateFailsOnlyItsTechnique) {
+// A name that is no state of Direct3D 9's leaves its technique undrawable, with the reason, and the
+// rest of the file as it reads: the rest of its pass, and the next technique.
+TEST(EffectFile, ANameThatIsNoStateFailsOnlyItsTechnique) {
   TEffectDescription Effect;
   std::string Messages;
   ASSERT_TRUE(ReadEffect("technique Modern { pass P {\n"
-                         "  SRGBWriteEnable = true; StencilRef[0] = {1, 2}; ZEnable = false; } }\n"
+                         "  SRGBWrite = true; StencilReference[0] = {1, 2}; ZEnable = false; } }\n"
                          "technique Plain { pass P { ZEnable = false; } }\n",
                          "t.fx", Effect, Messages))
       << Messages;
   ASSERT_EQ(Effect.Techniques.size(), 2u);
   EXPECT_EQ(Effect.Techniques[0].Messages,
-            "t.fx(2): error: unknown state 'SRGBWriteEnable'\nt.fx(2): error: unknown state 'StencilRef'\n");
+            "t.fx(2): error: unknown state 'SRGBWrite'\nt.fx(2): error: unknown state 'StencilReference'\n");
   ASSERT_EQ(Effect.Techniques[0].Passes.size(), 1u);
   EXPECT_EQ(Effect.Techniques[0].Passes[0].States.size(), 1u);
   EXPECT_EQ(Effect.Techniques[1].Messages, "");
@@ -289,9 +328,116 @@ TEST(EffectFile, ASamplerWithoutARegisterTakesAStageNoOtherSamplerTakes) {
         << Effect.Source;
   }
   EXPECT_EQ(Effect.Samplers[2].States.at(0).Index, 3u);
+  for (const TEffectSampler& Sampler : Effect.Samplers) EXPECT_FALSE(Sampler.ByShader) << Sampler.Name;
+}
+
+// Samplers without a register that do not fit on the stages the others leave are given theirs by
+// each shader that reads them: the compiler gets them without one.
+TEST(EffectFile, SamplersThatDoNotFitTakeTheirStagesShaderByShader) {
   std::string Eight;
   for (int I = 0; I < 8; ++I) Eight += "sampler S" + std::to_string(I) + " : register(s" + std::to_string(I) + ");\n";
-  EXPECT_EQ(RefusalOf("sampler Extra;\n" + Eight), "t.fx(1): error: no stage is left for sampler 'Extra': s0 to s7 are taken\n");
+  TEffectDescription Effect;
+  std::string Messages;
+  ASSERT_TRUE(ReadEffect("sampler Extra = sampler_state { MinFilter = Linear; };\n" + Eight +
+                             "sampler High : register(s15);\n",
+                         "t.fx", Effect, Messages))
+      << Messages;
+  ASSERT_EQ(Effect.Samplers.size(), 10u);
+  EXPECT_TRUE(Effect.Samplers[0].ByShader);
+  EXPECT_NE(Effect.Source.find("sampler2D Extra;"), std::string::npos) << Effect.Source;
+  EXPECT_FALSE(Effect.Samplers[1].ByShader);
+  EXPECT_EQ(Effect.Samplers[9].Register, 15u);
+  EXPECT_NE(Effect.Source.find("sampler2D High : register(s15);"), std::string::npos) << Effect.Source;
+}
+
+// Objects named bare, as the era's effects also named them: a sampler block's texture, a pass's
+// texture and sampler.
+TEST(EffectFile, ObjectsMayBeNamedBare) {
+  TEffectDescription Effect;
+  std::string Messages;
+  ASSERT_TRUE(ReadEffect("texture Base;\nsampler S = sampler_state { Texture = Base; AddressU = Clamp; };\n"
+                         "technique T { pass P { Texture[0] = Base; Sampler[3] = S; } }\n",
+                         "t.fx", Effect, Messages))
+      << Messages;
+  EXPECT_EQ(Effect.Samplers.at(0).Texture, "Base");
+  const TEffectPass& Pass = Effect.Techniques.at(0).Passes.at(0);
+  ASSERT_EQ(Pass.Textures.size(), 1u);
+  EXPECT_EQ(Pass.Textures[0].Texture, "Base");
+  ASSERT_EQ(Pass.States.size(), 1u);
+  EXPECT_EQ(Pass.States[0].Index, 3u);
+  EXPECT_EQ(Pass.States[0].Value, uint32_t(addressClamp));
+  EXPECT_EQ(RefusalOf("texture Base;\nsampler S = sampler_state {\n Texture = Other; };\n"),
+            "t.fx(3): error: 'Other' is no texture parameter declared before\n");
+  EXPECT_EQ(RefusalOf("technique T { pass P {\n Sampler[0] = S; } }\n"), "t.fx(2): error: 'S' is no sampler declared before\n");
+}
+
+// A parameter as a state's value takes its initial value (the engine sets none); one without an
+// initial value gives 0 and a warning.
+TEST(EffectFile, AParameterAsAStatesValueGivesItsInitialValue) {
+  TEffectDescription Effect;
+  std::string Messages;
+  ASSERT_TRUE(ReadEffect("bool Blend = true;\nint Src = 5;\nfloat Start = 2.5;\nfloat4 Fog = {1, 0, 0.5, 1};\n"
+                         "dword Mask = 0x7;\nint Unset;\nfloat Filter = 2.9;\n"
+                         "sampler S = sampler_state { MinFilter = <Filter>; };\n"
+                         "technique T { pass P {\n"
+                         "  AlphaBlendEnable = <Blend>; SrcBlend = (Src); FogStart = Start; FogColor = <Fog>;\n"
+                         "  ColorWriteEnable = <Mask>; DestBlend = <Unset>; } }\n",
+                         "t.fx", Effect, Messages))
+      << Messages;
+  const std::vector<TEffectState>& States = Effect.Techniques.at(0).Passes.at(0).States;
+  const uint32_t Values[] = {1, blendSrcAlpha, FloatBits(2.5f), 0xFFFF0080, 7, 0};
+  ASSERT_EQ(States.size(), std::size(Values));
+  for (size_t I = 0; I < States.size(); ++I) EXPECT_EQ(States[I].Value, Values[I]) << I;
+  EXPECT_EQ(Effect.Samplers.at(0).States.at(0).Value, uint32_t(texfLinear));
+  EXPECT_EQ(Effect.Warnings, "t.fx(11): warning: 'Unset' has no initial value: DestBlend is set to 0\n");
+  EXPECT_EQ(StatesOf("ZEnable = <NoSuchParameter>;").size(), 0u);
+  // a matrix for a stage's texture transform: a parameter's, or a constant
+  ASSERT_TRUE(ReadEffect("float4x4 M = {1, 0, 0, 0,  0, 1, 0, 0,  0.5, 0.25, 1, 0,  0, 0, 0, 1};\n"
+                         "technique T { pass P { TextureTransform[1] = <M>; TextureTransform[2] =\n"
+                         "  float4x4(2, 0, 0, 0,  0, 2, 0, 0,  0, 0, 2, 0,  0, 0, 0, 2); } }\n",
+                         "t.fx", Effect, Messages))
+      << Messages;
+  const std::vector<TEffectTextureTransform>& Transforms = Effect.Techniques.at(0).Passes.at(0).TextureTransforms;
+  ASSERT_EQ(Transforms.size(), 2u);
+  EXPECT_EQ(Transforms[0].Stage, 1u);
+  EXPECT_EQ(Transforms[0].Matrix.m[2][1], 0.25f);
+  EXPECT_EQ(Transforms[1].Matrix.m[3][3], 2.0f);
+  EXPECT_EQ(RefusalOf("float2 V = {1, 2};\ntechnique T { pass P { TextureTransform[0] = <V>; } }\n"),
+            "t.fx(2): error: 'V' is no 4x4 matrix for TextureTransform\n");
+  EXPECT_EQ(RefusalOf("string Name = \"n\";\ntechnique T { pass P { ZEnable = <Name>; } }\n"),
+            "t.fx(2): error: 'Name' is no value of ZEnable\n");
+}
+
+// States of Direct3D 9's lists that the device does not have are passed over with one warning each
+// that says what is lost, none where they are set to what the device does anyway; the technique
+// stays.
+TEST(EffectFile, StatesTheDeviceDoesNotHaveArePassedOverWithAWarning) {
+  TEffectDescription Effect;
+  std::string Messages;
+  ASSERT_TRUE(ReadEffect("float4 Light;\nfloat4x4 M;\n"
+                         "sampler S = sampler_state { MinFilter = PyramidalQuad; DMapOffset = 256; ElementIndex = 1; };\n"
+                         "technique T { pass P {\n"
+                         "  FogTableMode = None; Clipping = True; MultiSampleAntialias = False; FogTableMode = Linear;\n"
+                         "  Wrap0 = U | V; Wrap12 = 0; LightEnable[0] = true; LightPosition[0] = <Light>;\n"
+                         "  VertexShaderConstantF[4] = <M>; PixelShaderConstant1[0] = {1, 2, 3, 4};\n"
+                         "  MagFilter[0] = GaussianQuad; ZEnable = false; } }\n",
+                         "t.fx", Effect, Messages))
+      << Messages;
+  const TEffectTechnique& T = Effect.Techniques.at(0);
+  EXPECT_EQ(T.Messages, "");
+  ASSERT_EQ(T.Passes.at(0).States.size(), 2u);
+  EXPECT_EQ(T.Passes[0].States[0].Value, uint32_t(texfLinear));
+  EXPECT_EQ(Effect.Samplers.at(0).States.at(0).Value, uint32_t(texfLinear));
+  EXPECT_EQ(Effect.Warnings,
+            "t.fx(3): warning: the device has no PyramidalQuad filter: MinFilter is Linear\n"
+            "t.fx(3): warning: ElementIndex is passed over: the device's textures have one element\n"
+            "t.fx(5): warning: FogTableMode is passed over: the device has no table fog: the vertex fog stands\n"
+            "t.fx(6): warning: Wrap0 is passed over: the device does not wrap coordinates across a texture's edge\n"
+            "t.fx(6): warning: LightEnable is passed over: the device keeps the engine's\n"
+            "t.fx(6): warning: LightPosition is passed over: the device keeps the engine's\n"
+            "t.fx(7): warning: VertexShaderConstantF is passed over: the shaders read their parameters' initial values\n"
+            "t.fx(7): warning: PixelShaderConstant1 is passed over: the shaders read their parameters' initial values\n"
+            "t.fx(8): warning: the device has no GaussianQuad filter: MagFilter is Linear\n");
 }
 
 // What the era's compiler took at file scope: a sampler block without "= sampler_state", a ";"
