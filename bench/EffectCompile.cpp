@@ -243,6 +243,8 @@ const TShape Shapes[] = {
     {"multiply-adds", "", "v = v * C.wzyx + W;", "", false},
     {"sines of vectors", "", "v = sin(v) + W;", "", false},
     {"powers of vectors", "", "v = pow(abs(v), C) + W;", "", false},
+    {"lengths and normalized vectors", "", "v = normalize(v) * length(v) + W;", "", false},
+    {"choices on comparisons with 0", "", "v = v.x > 0 ? v * C.wzyx : v + W;", "", false},
     {"4x4 products of the colour", "float4x4 R = float4x4(C, C.yzwx, C.zwxy, C.wxyz);", "R = mul(R, K);",
      "v += R[0] + R[1] + R[2] + R[3];", false},
     {"4x4 products of parameters", "float4x4 R = M;", "R = mul(R, K);", "v = mul(v, R);", false},

@@ -9,11 +9,13 @@ namespace zelvo::effect {
 
 struct TShaderCost {
   // The era's count. An operation weighs what it expanded to: a 4x4 matrix product 16 dot products,
-  // a vector by a matrix one per column, normalize 3, a sine 8 per component, ... A multiply that an
-  // add takes in (a multiply-add), saturate, negation and absolute values weigh nothing, and so does
-  // whatever is worked out from parameters and constants alone (that compiler moved it out of the
-  // shader): a division is its reciprocals (none of such a value) and a multiply. Unrolled: each
-  // loop's body by its trip count; Once: each body once, as a profile with loops ran them.
+  // a vector by a matrix one per column, normalize 3, a sine 8 per component, ... What that compiler
+  // made once counts once (a vector's normalize and length share its dot product and reciprocal
+  // square root), and a choice by a comparison with 0 is one cmp. A multiply that an add takes in
+  // (a multiply-add), saturate, negation and absolute values weigh nothing, and so does whatever is
+  // worked out from parameters and constants alone (that compiler moved it out of the shader): a
+  // division is its reciprocals (none of such a value) and a multiply (none for 1 / x). Unrolled:
+  // each loop's body by its trip count; Once: each body once, as a profile with loops ran them.
   uint64_t Arithmetic = 0, Texture = 0;
   uint64_t ArithmeticOnce = 0, TextureOnce = 0;
   // Every operation by its weight, parameters' expressions too (they run in the shader here), each

@@ -48,6 +48,8 @@ public:
   const std::vector<TLoop>& Loops() const { return FLoops; }
   // The times block B runs: the trip counts of the counted loops round it multiplied.
   uint64_t Times(size_t B) const { return FTimes[B]; }
+  // Whether block Over dominates block B (a block dominates itself).
+  bool Dominates(size_t Over, size_t B) const;
   // The block Label opens, ~0 for none.
   size_t BlockIndex(uint32_t Label) const {
     return Label < FBlockOf.size() && FBlockOf[Label] ? FBlockOf[Label] - 1 : ~size_t(0);
@@ -58,7 +60,6 @@ private:
   // Each block's immediate dominator (the entry's is itself; ~0 for a block the entry does not
   // reach), by Cooper, Harvey and Kennedy's iteration over the reverse postorder.
   void FindDominators();
-  bool Dominates(size_t Over, size_t B) const;
   void FindLoops();
   // The times loop L passes its exit test before it leaves, when the test, a branch on Condition
   // (which stays in the loop when StaysTrue), compares a counter of the header, stepped by a

@@ -3,13 +3,29 @@
 #include <glslang/SPIRV/GLSL.std.450.h>
 
 #include <algorithm>
+#include <map>
 
 namespace zelvo::effect::cost {
 
+namespace {
+
+constexpr uint32_t kOne = 0x3F800000u;  // 1.0f
+
+// What operations on one vector share in the era's code: its difference (of a distance, and a
+// subtraction of the same two), its dot product with itself (dp3), the reciprocal square root of
+// that (rsq), the reciprocal of that (rcp: the length), and the multiply by it (normalize).
+enum TPart : uint32_t { kDifference, kSquares, kRsq, kRcp, kScale };
+
+}  // namespace
+
 TWeigher::TWeigher(const TControlFlow& Flow)
     : FModule(Flow.Module()), FFlow(Flow), FFunction(Flow.Function()) {
+  FBlockOfOp.assign(FFunction.Ops.size(), 0);
+  for (size_t B = 0; B < FFunction.Blocks.size(); ++B)
+    for (size_t I = FFunction.Blocks[B].First; I < FFunction.Blocks[B].End; ++I) FBlockOfOp[I] = B;
   FindStatic();
   FindMultiplyAdds();
+  FindFewer();
 }
 
 std::pair<uint64_t, uint64_t> TWeigher::Weight(const TOp& Op) const {
@@ -118,6 +134,7 @@ TOpWeight TWeigher::Weigh(const TOp& Op) const {
   const bool Division = Op.Code == spv::OpFDiv && Arithmetic > 0;
   uint64_t Era = Absorbed ? 0 : Arithmetic;
   if (Division) Era = (ByStatic(Op) ? 0 : Arithmetic - 1) + (Absorbed ? 0 : 1);
+  if (Op.Result) Era -= std::min<uint64_t>(Era, FFewer[Op.Result]);
   if (Absorbed && !Division) Arithmetic = 0;
   if (!Arithmetic && !Texture) return {};
   const bool Branch = Op.Code == spv::OpBranchConditional || Op.Code == spv::OpSwitch;
@@ -129,6 +146,10 @@ TOpWeight TWeigher::Weigh(const TOp& Op) const {
   Out.Arithmetic = Era;
   Out.Texture = Texture;
   return Out;
+}
+
+bool TWeigher::Reciprocal(const TOp& Op) const {
+  return Op.Code == spv::OpFDiv && FModule.AllConstant(Word(Op, 0), kOne);
 }
 
 bool TWeigher::ByStatic(const TOp& Op) const {
@@ -162,7 +183,6 @@ void TWeigher::PhiConditions(std::vector<std::vector<uint32_t>>& Chosen, std::ve
 // varying branch, until nothing changes.
 void TWeigher::FindStatic() {
   const auto& Ops = FFunction.Ops;
-  const auto& Blocks = FFunction.Blocks;
   const uint32_t Bound = FModule.Bound();
   FStatic.assign(Bound, 0);
   FCounter.assign(Bound, 0);
@@ -191,9 +211,6 @@ void TWeigher::FindStatic() {
   std::vector<std::vector<uint32_t>> Chosen;
   std::vector<uint8_t> Never;
   PhiConditions(Chosen, Never);
-  std::vector<size_t> BlockOfOp(Ops.size(), 0);
-  for (size_t B = 0; B < Blocks.size(); ++B)
-    for (size_t I = Blocks[B].First; I < Blocks[B].End; ++I) BlockOfOp[I] = B;
   const auto IsStatic = [&](uint32_t Id) { return Id < Bound && FStatic[Id]; };
   const auto IsCounter = [&](uint32_t Id) { return Id < Bound && FCounter[Id]; };
   for (bool Changed = true; Changed;) {
@@ -252,8 +269,8 @@ void TWeigher::FindStatic() {
           Set(FCounter, Op.Result, false);
           continue;
         case spv::OpPhi:
-          Known = !Never[BlockOfOp[I]];
-          Also = &Chosen[BlockOfOp[I]];
+          Known = !Never[FBlockOfOp[I]];
+          Also = &Chosen[FBlockOfOp[I]];
           break;
         default:
           if (!Op.Result) continue;
@@ -289,11 +306,99 @@ void TWeigher::FindMultiplyAdds() {
     if (!IsAdd(Op.Code)) continue;
     for (uint32_t K = 0; K < 2; ++K) {
       const TOp* Operand = FModule.Def(FFunction, Word(Op, K));
-      if (Operand && (IsMultiply(Operand->Code) || Operand->Code == spv::OpFDiv) && Uses[Operand->Result] == 1 &&
-          !FAbsorbed[Operand->Result]) {
+      if (Operand && (IsMultiply(Operand->Code) || (Operand->Code == spv::OpFDiv && !Reciprocal(*Operand))) &&
+          Uses[Operand->Result] == 1 && !FAbsorbed[Operand->Result]) {
         FAbsorbed[Operand->Result] = 1;
         break;
       }
+    }
+  }
+}
+
+void TWeigher::FindFewer() {
+  const uint32_t Bound = FModule.Bound();
+  const auto& Ops = FFunction.Ops;
+  FFewer.assign(Bound, 0);
+  const auto Def = [&](uint32_t Id) { return FModule.Def(FFunction, Id); };
+  // Uses of each id as a select's or a branch's condition, through a vector of it, and others.
+  std::vector<uint32_t> Conditions(Bound, 0), Others(Bound, 0);
+  for (const TOp& Op : Ops) {
+    FModule.ValueOperands(Op, [&](uint32_t Id) {
+      if (Id < Bound) ++Others[Id];
+    });
+    const uint32_t Condition = Word(Op, 0);
+    if ((Op.Code == spv::OpSelect || Op.Code == spv::OpBranchConditional) && Condition < Bound) {
+      --Others[Condition];
+      ++Conditions[Condition];
+    }
+  }
+  for (size_t I = Ops.size(); I-- > 0;) {
+    const TOp& Op = Ops[I];
+    if (Op.Code != spv::OpCompositeConstruct || Others[Op.Result] || !Conditions[Op.Result]) continue;
+    for (uint32_t K = 0; K < Op.Count; ++K)
+      if (const uint32_t Id = Word(Op, K); Id < Bound) {
+        --Others[Id];
+        ++Conditions[Id];
+      }
+  }
+  // A difference is known by its two operands, in either order; any other vector by its id.
+  const auto Pair = [](uint32_t A, uint32_t B) { return uint64_t(std::max(A, B)) << 32 | std::min(A, B); };
+  const auto Key = [&](uint32_t Id) -> uint64_t {
+    const TOp* D = Def(Id);
+    return D && D->Code == spv::OpFSub ? Pair(Word(*D, 0), Word(*D, 1)) : Id;
+  };
+  // The parts each operation makes, of which vector.
+  const auto PartsOf = [&](const TOp& Op, uint64_t& Of) -> std::vector<TPart> {
+    if (Op.Code == spv::OpExtInst && Word(Op, 0) == FModule.Glsl()) {
+      const uint32_t V = Word(Op, 2);
+      switch (Word(Op, 1)) {
+        case GLSLstd450Length: Of = Key(V); return {kSquares, kRsq, kRcp};
+        case GLSLstd450Normalize: Of = Key(V); return {kSquares, kRsq, kScale};
+        case GLSLstd450Distance: Of = Pair(V, Word(Op, 3)); return {kDifference, kSquares, kRsq, kRcp};
+        case GLSLstd450InverseSqrt:
+        case GLSLstd450Sqrt: {
+          const TOp* D = Def(V);
+          if (!D || D->Code != spv::OpDot || Word(*D, 0) != Word(*D, 1)) return {};
+          Of = Key(Word(*D, 0));
+          if (Word(Op, 1) == GLSLstd450Sqrt) return {kRsq, kRcp};
+          return {kRsq};
+        }
+        default: return {};
+      }
+    }
+    if (Op.Code == spv::OpDot && Word(Op, 0) == Word(Op, 1)) {
+      Of = Key(Word(Op, 0));
+      return {kSquares};
+    }
+    if (Op.Code == spv::OpFSub) {
+      // one that takes in a multiply is a multiply-add
+      for (uint32_t K = 0; K < 2; ++K)
+        if (const TOp* D = Def(Word(Op, K)); D && FAbsorbed[D->Result]) return {};
+      Of = Pair(Word(Op, 0), Word(Op, 1));
+      return {kDifference};
+    }
+    return {};
+  };
+  std::map<std::pair<TPart, uint64_t>, std::vector<size_t>> Made;  // by part: the blocks that make it
+  for (size_t I = 0; I < Ops.size(); ++I) {
+    const TOp& Op = Ops[I];
+    if (!Op.Result) continue;
+    const uint32_t N = FModule.Components(Op.Type);
+    const bool Glsl = Op.Code == spv::OpExtInst && Word(Op, 0) == FModule.Glsl();
+    const uint32_t Extended = Glsl ? Word(Op, 1) : ~0u;
+    if (Extended == GLSLstd450Pow || Extended == GLSLstd450Exp || Extended == GLSLstd450Log) FFewer[Op.Result] = N - 1;
+    if (Reciprocal(Op)) FFewer[Op.Result] = 1;
+    if (Op.Code >= spv::OpFOrdLessThan && Op.Code <= spv::OpFUnordGreaterThanEqual)
+      FFewer[Op.Result] = !Others[Op.Result] && Conditions[Op.Result] &&
+                          (FModule.AllConstant(Word(Op, 0), 0) || FModule.AllConstant(Word(Op, 1), 0));
+    uint64_t Of = 0;
+    const size_t Block = FBlockOfOp[I];
+    for (TPart Part : PartsOf(Op, Of)) {
+      std::vector<size_t>& By = Made[{Part, Of}];
+      if (std::any_of(By.begin(), By.end(), [&](size_t B) { return FFlow.Dominates(B, Block); }))
+        ++FFewer[Op.Result];
+      else
+        By.push_back(Block);
     }
   }
 }

@@ -3,7 +3,8 @@
 // (ShaderLoops.h) and hands on what each of its operations weighs: the instructions it expanded to
 // on the era's devices; which values are worked out from parameters and constants alone, and from
 // the counters of counted loops, which the era's compiler moved out of the shader and unrolling
-// makes constants; and the multiplies an add takes in.
+// makes constants; the multiplies an add takes in; and what that compiler made in fewer
+// instructions than the expansion.
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -43,6 +44,14 @@ private:
   void PhiConditions(std::vector<std::vector<uint32_t>>& Chosen, std::vector<uint8_t>& Never) const;
   void FindStatic();
   void FindMultiplyAdds();
+  // A division of 1: a reciprocal, with no multiply.
+  bool Reciprocal(const TOp& Op) const;
+  // Fewer instructions than the expansion: a vector's length, normalize and their dot product
+  // share the dot product and the reciprocal square root (a distance also the difference, with a
+  // subtraction of the same two) where one dominates the other; a comparison with 0 that selects
+  // or branches only is cmp's; a reciprocal has no multiply; pow, exp and log of a vector multiply
+  // once.
+  void FindFewer();
 
   const TSpirvModule& FModule;
   const TControlFlow& FFlow;
@@ -50,6 +59,8 @@ private:
   std::vector<uint8_t> FStatic;    // by id
   std::vector<uint8_t> FCounter;   // by id: worked out from constants and loop counters alone
   std::vector<uint8_t> FAbsorbed;  // by id: a multiply an add takes in
+  std::vector<uint32_t> FFewer;    // by id: the era's count short of the expansion
+  std::vector<size_t> FBlockOfOp;  // by op: its block
 };
 
 }  // namespace zelvo::effect::cost

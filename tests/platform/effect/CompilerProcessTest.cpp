@@ -299,12 +299,15 @@ std::string TestedLater(int N, bool Middle) {
          "  return V;\n}\n";
 }
 
-// Count statements that divide the value by Divisor and add the colour.
-std::string Divisions(int Count, const std::string& Divisor) {
+// Count times Statement of the value v, which starts as the colour C.
+std::string Repeated(int Count, const std::string& Statement) {
   std::string Text = "float P = 2;\nfloat4 PS(float4 C : COLOR0) : COLOR0\n{\n  float4 v = C;\n";
-  for (int I = 0; I < Count; ++I) Text += "  v = v / " + Divisor + " + C;\n";
+  for (int I = 0; I < Count; ++I) Text += "  " + Statement + "\n";
   return Text + "  return v;\n}\n";
 }
+
+// Count statements that divide the value by Divisor and add the colour.
+std::string Divisions(int Count, const std::string& Divisor) { return Repeated(Count, "v = v / " + Divisor + " + C;"); }
 
 // Each profile's limits, counted as the era's compiler counted the work: an operation by what it
 // expands to, a loop's body by its trip count, a multiply-add and saturate as one, the parameters'
@@ -348,6 +351,28 @@ TEST(CompilerProcess, WhatComesBackIsBoundedByTheProfile) {
        "ps_2_0", ""},
       {SineOf + "sin(C) + sin(C.wzyx) + sin(C.yxwz); }\n", "ps_2_0",
        "c.fx(5): error: PS has 98 arithmetic instructions, more than the 64 that ps_2_0 allows\n"},
+      // a vector's normalize and length share its dp3 and rsq (5 with the multiply-add), a distance
+      // also the subtraction of the same two (6)
+      {Repeated(12, "v = normalize(v) * length(v) + C;"), "ps_2_0", ""},
+      {Repeated(13, "v = normalize(v) * length(v) + C;"), "ps_2_0",
+       "c.fx(5): error: PS has 65 arithmetic instructions, more than the 64 that ps_2_0 allows\n"},
+      {Repeated(10, "v = normalize(v - C) * distance(v, C) + C;"), "ps_2_0", ""},
+      {Repeated(11, "v = normalize(v - C) * distance(v, C) + C;"), "ps_2_0",
+       "c.fx(5): error: PS has 66 arithmetic instructions, more than the 64 that ps_2_0 allows\n"},
+      // a choice by a comparison with 0 is one cmp; with anything else a subtraction before it
+      {Repeated(21, "v = v.x > 0 ? v * C : v + C;"), "ps_2_0", ""},
+      {Repeated(22, "v = v.x > 0 ? v * C : v + C;"), "ps_2_0",
+       "c.fx(5): error: PS has 66 arithmetic instructions, more than the 64 that ps_2_0 allows\n"},
+      {Repeated(16, "v = v.x > 0.5 ? v * C : v + C;"), "ps_2_0", ""},
+      {Repeated(17, "v = v.x > 0.5 ? v * C : v + C;"), "ps_2_0",
+       "c.fx(5): error: PS has 68 arithmetic instructions, more than the 64 that ps_2_0 allows\n"},
+      // 1 / x is rcp alone; pow of a vector a log and an exp a component and one multiply
+      {Repeated(32, "v = v * (1 / v.x) + C;"), "ps_2_0", ""},
+      {Repeated(33, "v = v * (1 / v.x) + C;"), "ps_2_0",
+       "c.fx(5): error: PS has 66 arithmetic instructions, more than the 64 that ps_2_0 allows\n"},
+      {Repeated(6, "v = pow(v, C.x) + C;"), "ps_2_0", ""},
+      {Repeated(7, "v = pow(v, C.x) + C;"), "ps_2_0",
+       "c.fx(5): error: PS has 70 arithmetic instructions, more than the 64 that ps_2_0 allows\n"},
       // loops: ps_2_0 unrolls them, vs_2_0 takes a parameter's count, ps_3_0 any
       {TestedLater(64, false), "ps_2_0", ""},
       {TestedLater(65, false), "ps_2_0", "c.fx(5): error: PS has 65 arithmetic instructions, more than the 64 that ps_2_0 allows\n"},
@@ -463,6 +488,57 @@ TEST_F(EffectCompiles, PassesNamingOneShaderShareItsCompile) {
   EXPECT_EQ(Techniques[1].Passes.at(0).Program, First);
   EXPECT_NE(Techniques[1].Passes.at(1).Program, First);
   EXPECT_TRUE(Techniques[1].Passes.at(1).Program);
+}
+
+// The era's per-pixel lighting of point lights: for each, a normalized light vector whose length
+// attenuates it, a dot product with a normal-map normal and a pow specular past it; with an atlas
+// offset and an illumination map. Its author found that ps_2_0 had room for two lights, not three.
+TEST_F(EffectCompiles, TwoPointLightsPerPixelFitPs20) {
+  auto Effect = Load(EffectCompiler(), R"(float4 AtlasOffset;
+float3 LightPosition[3];
+float3 LightColor[3];
+float3 LightAttenuation[3];
+float3 EyePosition;
+float SpecularPower = 16;
+float3 Ambient;
+sampler2D DiffuseMap : register(s0);
+sampler2D NormalMap : register(s1);
+sampler2D IllumMap : register(s2);
+struct PSInput {
+  float2 UV : TEXCOORD0;
+  float3 Position : TEXCOORD1;
+  float3x3 Tangents : TEXCOORD2;
+};
+float4 PS(PSInput In, uniform int Lights) : COLOR0
+{
+  float2 UV = In.UV * AtlasOffset.zw + AtlasOffset.xy;
+  float4 Base = tex2D(DiffuseMap, UV);
+  float3 N = normalize(mul(tex2D(NormalMap, UV).xyz * 2 - 1, In.Tangents));
+  float3 E = normalize(EyePosition - In.Position);
+  float3 Diffuse = Ambient, Specular = 0;
+  for (int I = 0; I < Lights; I++) {
+    float3 ToLight = LightPosition[I] - In.Position;
+    float Distance = length(ToLight);
+    float3 L = normalize(ToLight);
+    float Attenuation = 1 / (LightAttenuation[I].x + LightAttenuation[I].y * Distance +
+                             LightAttenuation[I].z * Distance * Distance);
+    float NdotL = dot(N, L);
+    float3 H = normalize(L + E);
+    float Shine = NdotL > 0 ? pow(saturate(dot(N, H)), SpecularPower) : 0;
+    Diffuse += LightColor[I] * saturate(NdotL) * Attenuation;
+    Specular += LightColor[I] * Shine * Attenuation;
+  }
+  return float4(Base.rgb * Diffuse + Specular + tex2D(IllumMap, UV).rgb, Base.a);
+}
+technique TwoLights { pass P { PixelShader = compile ps_2_0 PS(2); } }
+technique ThreeLights { pass P { PixelShader = compile ps_2_0 PS(3); } }
+)");
+  ASSERT_TRUE(Effect) << Messages;
+  const auto& Techniques = Effect->Description().Techniques;
+  ASSERT_EQ(Techniques.size(), 2u);
+  EXPECT_TRUE(Techniques[0].Valid) << Techniques[0].Messages;
+  EXPECT_FALSE(Techniques[1].Valid);
+  EXPECT_EQ(Techniques[1].Messages, Path + "(38): error: PS(3) has 83 arithmetic instructions, more than the 64 that ps_2_0 allows\n");
 }
 
 // The engine's effects go through one compiler process, which is started again only when it ended.
