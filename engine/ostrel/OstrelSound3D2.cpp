@@ -105,6 +105,9 @@ void TSoundListItem::ReleasePaths() {
 void TSoundListItem::Load() {
   Segment.reset();
   FLoaded = false;
+  // A file that cannot be read at all is the decoder's to refuse, with the load error as it is.
+  if (std::string Why; FileExists(FFileName) && !FileWithinBound(FFileName, MaxSoundFileBytes, Why))
+    Raise("Error loading sound: " + FFileName + ": " + Why);
   try {
     Segment = Sound3D()->Performance->LoadSample(ResolvePath(FFileName));
   } catch (const audio::Error&) {
