@@ -753,13 +753,6 @@ TEST_F(ImageFile, DxtBlocksAreDecodedIntoArgb) {
        {(kRampColours[0] & 0xFFFFFF) | 200u << 24, (kRampColours[1] & 0xFFFFFF) | 100u << 24,
         (kRampColours[2] & 0xFFFFFF) | 185u << 24, (kRampColours[3] & 0xFFFFFF) | 114u << 24},
        100},
-      // Premultiplied by their alpha, DXT2 and DXT4 blocks give their colours as stored.
-      {"DXT2", kFourCCDxt2, dxt3,
-       {kRampColours[1] & 0x00FFFFFF, kRampColours[0], kRampColours[3], kRampColours[2] & 0x00FFFFFF}, 0x00},
-      {"DXT4", kFourCCDxt4, dxt5,
-       {(kRampColours[0] & 0xFFFFFF) | 200u << 24, (kRampColours[1] & 0xFFFFFF) | 100u << 24,
-        (kRampColours[2] & 0xFFFFFF) | 185u << 24, (kRampColours[3] & 0xFFFFFF) | 114u << 24},
-       100},
   };
   for (const TDxtCase& c : cases) {
     TDds dds{.PfFlags = 0x4, .FourCC = c.FourCC, .Bits = 0, .R = 0, .G = 0, .B = 0, .A = 0, .Data = c.Block};
@@ -769,6 +762,20 @@ TEST_F(ImageFile, DxtBlocksAreDecodedIntoArgb) {
     const std::vector<uint32_t> px = Level(t);
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(ColorNear(px[size_t(i)], c.Expected[i], 1, true)) << c.Name << " " << i;
     EXPECT_NEAR(int(px[12] >> 24), int(c.Row3), 1) << c.Name;
+  }
+  // Premultiplied by their alpha, DXT2 and DXT4 blocks give their texels as stored, as DXT3 and DXT5 do.
+  const struct {
+    uint32_t Premultiplied, Plain;
+    Bytes Block;
+  } twins[] = {{kFourCCDxt2, kFourCCDxt3, dxt3}, {kFourCCDxt4, kFourCCDxt5, dxt5}};
+  for (const auto& t : twins) {
+    TDds premultiplied{.PfFlags = 0x4, .FourCC = t.Premultiplied, .Bits = 0, .R = 0, .G = 0, .B = 0, .A = 0, .Data = t.Block};
+    TDds plain = premultiplied;
+    plain.FourCC = t.Plain;
+    std::string warning;
+    const std::vector<uint32_t> texels = Decoded(premultiplied.File(), warning);
+    EXPECT_EQ(texels.size(), 16u);
+    EXPECT_EQ(texels, Decoded(plain.File(), warning));
   }
 }
 
