@@ -287,7 +287,7 @@ THResult TEffect::End() {
 
 std::unique_ptr<TEffect> CreateEffectFromFile(TDevice& Device, TCompilerProcess& Compiler, const std::string& Path,
                                               std::string& Messages, const TIncludeReader& Includes) {
-  // A file larger than its preprocessed text may be could only be made of comments and dead code.
+  // A file over the bound of its preprocessed text would have to be mostly comments and dead code.
   std::string Text, Why;
   if (!ReadFileWhole(Path, kMaxPreprocessedSize, Text, Why)) {
     Messages += Path + ": error: " + Why + "\n";
