@@ -427,7 +427,8 @@ std::unique_ptr<TGpu> CreateGpu();
 // A managed texture from the image file at FileName (a path of this file system), read by the rules
 // of image::DecodeImageFile for this device's largest textures: the file's own mip levels, or the
 // full chain made from level 0. Fails, leaving Texture empty, for a missing file, one of more than
-// kMaxTextureFileBytes (not read then) and whatever the readers refuse; Error, when given, then says why. Warning, when given, as the readers give it.
+// kMaxTextureFileBytes (not read then) and whatever the readers refuse; Error, when given, then says
+// why. Warning, when given, as the readers give it.
 THResult CreateTextureFromFile(TDevice& Device, const std::string& FileName, PTexture& Texture,
                                std::string* Error = nullptr, std::string* Warning = nullptr);
 // The same from the bytes of an image file in memory.
