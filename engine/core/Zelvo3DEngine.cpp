@@ -606,8 +606,13 @@ bool TZelvo3D_Engine::LoadMapFile(const std::string& FileName) {
       LogError("Unable to find file " + FileName);
       return;
     }
+    std::string Text, Why;
+    if (!ReadFileWhole(Path, MaxMapFileBytes, Text, Why)) {
+      LogError("Unable to read map file " + FileName + ": " + Why);
+      return;
+    }
     // Not through LoadMapText: the loading depth counts each map once.
-    Result = ReadMap(ReadWholeFile(Path), FileName);
+    Result = ReadMap(Text, FileName);
   });
   return Result;
 }

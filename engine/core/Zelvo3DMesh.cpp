@@ -1,8 +1,6 @@
 #include "engine/core/Zelvo3DMesh.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "engine/core/Zelvo3DLog.h"
 #include "engine/core/Zelvo3DUtils.h"
@@ -29,14 +27,12 @@ int TZelvo3D_Mesh::AddLOD(float Distance) {
 bool TZelvo3D_Mesh::LoadFromFile(const std::string& Folder, const std::string& FileName) {
   const std::string Path = DataFile(Folder, FileName);
   if (!FileExists(Path)) return false;
-  std::ifstream File(ResolvePath(Path), std::ios::binary);
-  std::stringstream Text;
-  Text << File.rdbuf();
-  if (!File) {
-    if (Zelvo3DLogForm) Zelvo3DLogForm->Error("Unable to read mesh file " + FileName);
+  std::string Text, Why;
+  if (!ReadFileWhole(Path, MaxMeshFileBytes, Text, Why)) {
+    if (Zelvo3DLogForm) Zelvo3DLogForm->Error("Unable to read mesh file " + FileName + ": " + Why);
     return false;
   }
-  ReadLines(SplitTextLines(Text.str()), FileName);
+  ReadLines(SplitTextLines(Text), FileName);
   Name = FileName;
   if (Zelvo3DLogForm) {
     Zelvo3DLogForm->Debug("Mesh loaded " + FileName);

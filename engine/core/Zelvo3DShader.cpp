@@ -1,9 +1,6 @@
 #include "engine/core/Zelvo3DShader.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <vector>
@@ -62,13 +59,8 @@ effect::TIncludeReader IncludesOf(const std::string& Root, const std::string& Na
         if (Why.empty()) Why = Found.empty() ? "the name leaves the data folder" : "there is no such file";
         continue;
       }
-      std::error_code Error;
-      if (std::filesystem::file_size(Resolved, Error) > effect::kMaxPreprocessedSize || Error)
-        return {false, {}, "the file is larger than the " + std::to_string(effect::kMaxPreprocessedSize) +
-                               " bytes an effect may have"};
-      std::ifstream In(Resolved, std::ios::binary);
-      if (!In) return {false, {}, "the file cannot be read"};
-      std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+      std::string Text, Why;
+      if (!ReadFileWhole(Resolved, effect::kMaxPreprocessedSize, Text, Why)) return {false, {}, Why};
       std::vector<std::string> Own{FolderOf(Wanted)};
       for (const std::string& F : Where)
         if (F != Own.front()) Own.push_back(F);

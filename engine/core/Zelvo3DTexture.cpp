@@ -186,6 +186,7 @@ void TZelvo3D_StaticTexture::Blur() {
 bool TZelvo3D_MultiTexture::LoadFromFile(const std::string& Path, const std::string& AName, TOstrelScreen*) {
   Loaded = false;
   const TIniFile Ini(Path + AName);
+  if (!Ini.ReadError().empty()) LogError("Multi texture file " + AName + ": " + Ini.ReadError());
   BlendMode = Ini.ReadInteger("Global", "BlendMode", 0);
   ZWrite = Ini.ReadBool("Global", "ZWrite", true);
   AlphaTest = Ini.ReadBool("Global", "AlphaTest", false);
@@ -247,7 +248,12 @@ bool TZelvo3D_RenderTarget::LoadFromFile(const std::string& Path, const std::str
   Loaded = false;
   SetName(AName);
   Animation = std::make_unique<TZelvo3D_RenderTargetAnimation>(this);
-  Animation->LoadFromText(ReadWholeFile(Path + AName));
+  std::string Text, Why;
+  if (!ReadFileWhole(Path + AName, MaxRenderTargetFileBytes, Text, Why)) {
+    LogError("Render target file " + AName + ": " + Why);
+    return false;
+  }
+  Animation->LoadFromText(Text);
   Loaded = true;
   LogDebug("Render target texture loaded " + GetName());
   return Loaded;

@@ -4,8 +4,6 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -454,14 +452,6 @@ bool SegmentHitsPolygon(const std::vector<TZelvo3D_Vector>& Polygon, const TZelv
     if (!std::isnan(Angle)) Sum += Angle;
   }
   return Sum >= 0.99995L * 2 * std::numbers::pi_v<long double>;
-}
-
-std::string ReadWholeFile(const std::string& Path) {
-  std::ifstream File(ResolvePath(Path), std::ios::binary);
-  if (!File) throw Exception("Cannot open file \"" + Path + "\"");
-  std::string Text((std::istreambuf_iterator<char>(File)), std::istreambuf_iterator<char>());
-  if (File.bad()) throw Exception("Cannot read file \"" + Path + "\"");
-  return Text;
 }
 
 }  // namespace zelvo

@@ -61,8 +61,16 @@ void ReadPairLine(const std::string& Line, const std::function<void(const std::s
 std::string_view NextLine(std::string_view Text, size_t& Pos);
 // The same with the keys as written.
 void ReadPairItems(const std::string& Line, const std::function<void(const std::string& Key, const std::string& Value)>& Apply);
-// The whole file at Path (mapped as the file layer does); raises Exception when it cannot be read.
-std::string ReadWholeFile(const std::string& Path);
+// The largest files of each kind the engine reads whole (image files: gpu::kMaxTextureFileBytes).
+// Maps and font files may hold texture blocks, whose texels are written out in hex: one of the
+// device's largest size takes 128 MiB.
+constexpr uint64_t MaxMapFileBytes = uint64_t(256) << 20;
+constexpr uint64_t MaxFontFileBytes = uint64_t(160) << 20;
+// Over 150 times the largest piece mesh of the game, and the vertices and faces of a million
+// triangles.
+constexpr uint64_t MaxMeshFileBytes = uint64_t(64) << 20;
+// Render target files: sections of a few lines each, a million of them.
+constexpr uint64_t MaxRenderTargetFileBytes = uint64_t(64) << 20;
 // The lines of a block text, each without its break (CR, LF or CR LF); a final break ends the last line.
 std::vector<std::string> BlockLines(std::string_view Text);
 // The same lines as views into Text.

@@ -106,8 +106,12 @@ void TSoundListItem::ReleasePaths() {
 void TSoundListItem::Load() {
   Segment.reset();
   FLoaded = false;
+  // A file that cannot be read at all is the decoder's to refuse, with the load error as it is.
+  const std::string Path = ResolvePath(FFileName);
+  if (std::string Why; FileExists(Path) && !FileWithinBound(Path, MaxSoundFileBytes, Why))
+    throw EOstrelLoadError("Error loading sound: ", FFileName, Why);
   try {
-    Segment = Sound3D()->Performance->LoadSample(ResolvePath(FFileName));
+    Segment = Sound3D()->Performance->LoadSample(Path);
   } catch (const audio::Error& Error) {
     throw EOstrelLoadError("Error loading sound: ", FFileName, Error.what());
   }

@@ -43,6 +43,9 @@ private:
   TOstrelSound3D* Sound3D() const;
 };
 
+// The largest sound file loaded, which is decoded whole: over six minutes of CD-quality stereo.
+constexpr uint64_t MaxSoundFileBytes = uint64_t(64) << 20;
+
 class TSoundListItem : public TCollectionItem {
 public:
   explicit TSoundListItem(TCollection* ACollection);
@@ -52,7 +55,8 @@ public:
   void SetFileName(const std::string& Value);
   bool Loaded() const { return FLoaded; }
 
-  // Loads FileName; raises "Error loading sound: NAME: REASON" (EOstrelLoadError) when it cannot be read.
+  // Decodes the file whole; raises "Error loading sound: NAME: REASON" (EOstrelLoadError) for one that
+  // cannot be read or holds more than MaxSoundFileBytes.
   void Load();
   TAudioPathListItem* Play();
   void Stop();

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 
 #include "engine/core/Zelvo3DEngine.h"
@@ -60,11 +58,11 @@ void CopyCanvas(const font::TGlyphCanvas& Canvas, gpu::TTexture* Texture) {
     }
 }
 
+// The file's lines; a file that cannot be read is a broken font file.
 std::vector<std::string> ReadLines(const std::string& Path) {
-  std::ifstream File(ResolvePath(Path), std::ios::binary);
-  std::stringstream Text;
-  Text << File.rdbuf();
-  return BlockLines(Text.str());
+  std::string Text, Why;
+  if (!ReadFileWhole(Path, MaxFontFileBytes, Text, Why)) throw EConvertError(Why);
+  return BlockLines(Text);
 }
 
 // The entry a font makes its texture in: the static texture of that name when the list has one (a

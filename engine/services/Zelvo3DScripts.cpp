@@ -120,8 +120,9 @@ bool TZelvo3D_Script::LoadFromFile(const std::string& FileName, bool Main) {
   if (!FileExists(Path)) return false;
   Kind = Main ? skMain : skLevel;
   try {
-    if (!Component || !Component->LoadScriptFromFile(ResolvePath(Path))) {
-      LogError("Cannot read script file \"" + FileName + "\"");
+    std::string Why;
+    if (!Component || !Component->LoadScriptFromFile(ResolvePath(Path), &Why)) {
+      LogError("Cannot read script file \"" + FileName + "\"" + (Why.empty() ? "" : ": " + Why));
       return false;
     }
     SourceFile = FileName;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string_view>
 #include <type_traits>
@@ -12,6 +10,7 @@
 
 #include "platform/effect/CompilerProcess.h"
 #include "platform/effect/EffectFunctions.h"
+#include "platform/os/Files.h"
 
 namespace zelvo::effect {
 
@@ -356,12 +355,12 @@ THResult TEffect::End() {
 
 std::unique_ptr<TEffect> CreateEffectFromFile(TDevice& Device, TCompilerProcess& Compiler, const std::string& Path,
                                               std::string& Messages, const TIncludeReader& Includes) {
-  std::ifstream In(Path, std::ios::binary);
-  if (!In) {
-    Messages += Path + ": error: the file cannot be opened\n";
+  // A file over the bound of its preprocessed text would have to be mostly comments and dead code.
+  std::string Text, Why;
+  if (!ReadFileWhole(Path, kMaxPreprocessedSize, Text, Why)) {
+    Messages += Path + ": error: " + Why + "\n";
     return nullptr;
   }
-  const std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
   Compiler.StartFile();
   // The file's own directives first, in the compiler's process too: its preprocessor can crash.
   std::string Preprocessed, Said;

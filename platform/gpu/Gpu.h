@@ -221,6 +221,10 @@ struct TDisplayMode {
 
 // The largest texture side a device reports, whatever the driver could make.
 constexpr uint32_t kMaxTextureSize = 4096;
+// The largest image file read for a texture. A DDS file of kMaxTextureSize squared 32-bit texels and
+// its full chain is 85.3 MiB; 2048 x 2048 cube maps with theirs, 64-bit texels of the largest size
+// and uncompressed 16-bit PNG files of it come to just over 128 MiB. The rest is room for metadata.
+constexpr uint64_t kMaxTextureFileBytes = uint64_t(160) << 20;
 
 // What the device can do.
 struct TCaps {
@@ -465,8 +469,9 @@ std::unique_ptr<TGpu> CreateGpu();
 
 // A managed texture from the image file at FileName (a path of this file system), read by the rules
 // of image::DecodeImageFile for this device's largest textures: the file's own mip levels, or the
-// full chain made from level 0. Fails, leaving Texture empty, for a missing file and for whatever
-// the readers refuse; Error, when given, then says why. Warning, when given, as the readers give it.
+// full chain made from level 0. Fails, leaving Texture empty, for a missing file, one of more than
+// kMaxTextureFileBytes (not read then) and whatever the readers refuse; Error, when given, then says
+// why. Warning, when given, as the readers give it.
 THResult CreateTextureFromFile(TDevice& Device, const std::string& FileName, PTexture& Texture,
                                std::string* Error = nullptr, std::string* Warning = nullptr);
 // The same from the bytes of an image file in memory.

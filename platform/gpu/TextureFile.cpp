@@ -1,11 +1,9 @@
 // Textures made from image files: the image readers' pictures (Image.h) on the device.
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
 #include "platform/gpu/Gpu.h"
 #include "platform/image/Image.h"
+#include "platform/os/Files.h"
 
 namespace zelvo::gpu {
 
@@ -57,10 +55,9 @@ THResult CreateTextureFromFile(TDevice& Device, const std::string& FileName, PTe
   Texture.reset();
   if (Error) Error->clear();
   if (Warning) Warning->clear();
-  std::ifstream file(FileName, std::ios::binary);
-  const std::vector<char> data{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (!file.is_open() || file.bad()) {
-    if (Error) *Error = "the file cannot be read";
+  std::string data, why;
+  if (!ReadFileWhole(FileName, kMaxTextureFileBytes, data, why)) {
+    if (Error) *Error = why;
     return hrFail;
   }
   return CreateTextureFromFileInMemory(Device, data.data(), data.size(), Texture, Error, Warning);

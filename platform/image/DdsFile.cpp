@@ -1,10 +1,15 @@
-// DDS files: the 128-byte header, then every level's texels, largest level first. Layouts the device
-// has are copied as they are; other uncompressed layouts go through their channel masks and DXT blocks
-// are decoded, both into A8R8G8B8, since the device samples no compressed formats.
+// DDS files: the 128-byte header, then every level's texels, largest level first; a cube map holds its
+// faces one after another, each with its levels, and a volume texture every slice of a level before
+// the next level. Layouts the device has are copied as they are; other uncompressed layouts go through
+// their channel masks, float layouts are clamped to 8 bits and DXT blocks are decoded, all into
+// A8R8G8B8 or X8R8G8B8, since the device samples no compressed or float formats. The device has no
+// cube or volume textures: the first face or slice is the texture.
 #include "platform/image/DdsFile.h"
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace zelvo::image {
@@ -14,13 +19,15 @@ constexpr size_t kHeaderBytes = 4 + 124, kDx10HeaderBytes = 20;
 constexpr uint32_t ddsdMipMapCount = 0x20000;
 constexpr uint32_t ddpfAlphaPixels = 0x1, ddpfAlpha = 0x2, ddpfFourCC = 0x4, ddpfRgb = 0x40,
                    ddpfLuminance = 0x20000;
-constexpr uint32_t caps2CubeMap = 0x200, caps2Volume = 0x200000;
+constexpr uint32_t caps2CubeMap = 0x200, caps2CubeFaces = 0xFC00, caps2Volume = 0x200000;
+constexpr uint32_t kCubeFaceBit = 0x400;  // +X; the others follow in the order of the file
+constexpr const char* kCubeFaceNames[6] = {"+X", "-X", "+Y", "-Y", "+Z", "-Z"};
 
 constexpr uint32_t MakeFourCC(char a, char b, char c, char d) {
   return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
 }
 
-enum class TSource { Copy, Masks, Dxt1, Dxt3, Dxt5 };
+enum class TSource { Copy, Masks, Float, Dxt1, Dxt3, Dxt5 };
 
 struct TLayout {
   uint32_t Flags = 0, FourCC = 0, Bits = 0, R = 0, G = 0, B = 0, A = 0;
@@ -31,6 +38,18 @@ struct TPlan {
   TSource Source = TSource::Copy;
   TFormat Format = TFormat::Unknown;
   uint32_t BlockBytes = 0;  // DXT: bytes per 4x4 block; otherwise bytes per texel
+  uint32_t Channels = 0;    // float layouts: R, G, B, A from the first; 2 or 4 bytes each
+  const char* Name = nullptr;  // float layouts: the device's name of the file's format
+};
+
+// The float formats of the era's device, which the files name by their number in the FourCC field.
+struct TFloatLayout {
+  uint32_t Number, Channels, ChannelBytes;
+  const char* Name;
+};
+constexpr TFloatLayout kFloat[] = {
+    {111, 1, 2, "R16F"}, {112, 2, 2, "G16R16F"}, {113, 4, 2, "A16B16G16R16F"},
+    {114, 1, 4, "R32F"}, {115, 2, 4, "G32R32F"}, {116, 4, 4, "A32B32G32R32F"},
 };
 
 struct TDirectLayout {
@@ -47,10 +66,18 @@ constexpr TDirectLayout kDirect[] = {
 
 bool PlanFor(const TLayout& L, TPlan& Plan) {
   if (L.Flags & ddpfFourCC) {
+    // DXT2 and DXT4 are DXT3 and DXT5 of colours premultiplied by their alpha, read as stored.
     if (L.FourCC == MakeFourCC('D', 'X', 'T', '1')) Plan = {TSource::Dxt1, TFormat::A8R8G8B8, 8};
-    else if (L.FourCC == MakeFourCC('D', 'X', 'T', '3')) Plan = {TSource::Dxt3, TFormat::A8R8G8B8, 16};
-    else if (L.FourCC == MakeFourCC('D', 'X', 'T', '5')) Plan = {TSource::Dxt5, TFormat::A8R8G8B8, 16};
-    else return false;
+    else if (L.FourCC == MakeFourCC('D', 'X', 'T', '2') || L.FourCC == MakeFourCC('D', 'X', 'T', '3'))
+      Plan = {TSource::Dxt3, TFormat::A8R8G8B8, 16};
+    else if (L.FourCC == MakeFourCC('D', 'X', 'T', '4') || L.FourCC == MakeFourCC('D', 'X', 'T', '5'))
+      Plan = {TSource::Dxt5, TFormat::A8R8G8B8, 16};
+    else {
+      const auto* f = std::find_if(std::begin(kFloat), std::end(kFloat), [&](const TFloatLayout& F) { return F.Number == L.FourCC; });
+      if (f == std::end(kFloat)) return false;
+      Plan = {TSource::Float, f->Channels == 4 ? TFormat::A8R8G8B8 : TFormat::X8R8G8B8, f->Channels * f->ChannelBytes,
+              f->Channels, f->Name};
+    }
     return true;
   }
   if (!(L.Flags & (ddpfRgb | ddpfLuminance | ddpfAlpha))) return false;
@@ -87,6 +114,41 @@ void ConvertByMasks(const uint8_t* Src, const TLayout& L, TDecodedImage::TLevel&
     out[1] = luminance ? r : rgb ? MaskedChannel(t, L.G) : 0;
     out[2] = r;
     out[3] = L.A ? MaskedChannel(t, L.A) : 255;
+  }
+}
+
+float HalfToFloat(uint16_t Half) {
+  const int exponent = (Half >> 10) & 31, mantissa = Half & 1023;
+  float v;
+  if (exponent == 0) v = std::ldexp(float(mantissa), -24);
+  else if (exponent == 31) v = mantissa ? NAN : INFINITY;
+  else v = std::ldexp(float(mantissa | 1024), exponent - 25);
+  return Half & 0x8000 ? -v : v;
+}
+
+// 0..1 to 0..255; what lies outside is clamped, and NaN is 0.
+uint8_t Clamped(float V) {
+  if (!(V > 0)) return 0;
+  if (V >= 1) return 255;
+  return uint8_t(V * 255 + 0.5f);
+}
+
+// Channels the format lacks read 1, as the device sampled them.
+void ConvertFloats(const uint8_t* Src, const TPlan& Plan, TDecodedImage::TLevel& Level) {
+  const uint32_t channelBytes = Plan.BlockBytes / Plan.Channels;
+  const size_t count = size_t(Level.Width) * Level.Height;
+  Level.Bytes.resize(count * 4);
+  for (size_t i = 0; i < count; ++i) {
+    float rgba[4] = {1, 1, 1, 1};
+    for (uint32_t c = 0; c < Plan.Channels; ++c) {
+      const uint8_t* p = Src + i * Plan.BlockBytes + c * channelBytes;
+      rgba[c] = channelBytes == 2 ? HalfToFloat(Little16(p)) : std::bit_cast<float>(Little32(p));
+    }
+    uint8_t* out = &Level.Bytes[i * 4];
+    out[0] = Clamped(rgba[2]);
+    out[1] = Clamped(rgba[1]);
+    out[2] = Clamped(rgba[0]);
+    out[3] = Clamped(rgba[3]);
   }
 }
 
@@ -174,12 +236,54 @@ uint64_t LevelBytes(const TPlan& Plan, uint32_t w, uint32_t h) {
   return uint64_t(w) * h * Plan.BlockBytes;
 }
 
+// How the layout is named where it is refused: by its FourCC, by the number of the device's format
+// that the FourCC field holds, or by its bits and masks.
+std::string LayoutName(const TLayout& L) {
+  if (L.Flags & ddpfFourCC) {
+    std::string code;
+    for (int k = 0; k < 4; ++k) code += char(L.FourCC >> (8 * k));
+    const bool printable = std::all_of(code.begin(), code.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    return printable ? "FourCC " + code : "D3D format " + std::to_string(L.FourCC);
+  }
+  char masks[96];
+  std::snprintf(masks, sizeof masks, "flags 0x%X, masks 0x%X, 0x%X, 0x%X, 0x%X", L.Flags, L.R, L.G, L.B, L.A);
+  return std::to_string(L.Bits) + "-bit texels (" + masks + ")";
+}
+
+// The faces or slices a file holds beside the one that becomes the texture, and the warning that says so.
+struct TShape {
+  uint32_t Faces = 1, Depth = 1;
+  std::string Warning;
+};
+
+bool ReadShape(uint32_t Caps2, uint32_t Depth, TShape& Shape, std::string& Error) {
+  const bool cube = Caps2 & caps2CubeMap, volume = Caps2 & caps2Volume;
+  if (cube && volume) {
+    Error = "both a cube map and a volume texture";
+    return false;
+  }
+  if (cube) {
+    const uint32_t faces = Caps2 & caps2CubeFaces;
+    if (!faces) {
+      Error = "a cube map of no faces";
+      return false;
+    }
+    Shape.Faces = uint32_t(std::popcount(faces));
+    Shape.Warning = std::string("a cube map: its first face (") + kCubeFaceNames[std::countr_zero(faces / kCubeFaceBit)] +
+                    ") is the texture";
+  } else if (volume) {
+    Shape.Depth = std::max(1u, Depth);
+    Shape.Warning = "a volume texture of " + std::to_string(Shape.Depth) + " slices: its first slice is the texture";
+  }
+  return true;
+}
+
 }  // namespace
 
 bool IsDdsFile(const uint8_t* Data, size_t Size) { return Size >= 4 && std::memcmp(Data, "DDS ", 4) == 0; }
 
 bool ReadDdsFile(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHeight, TDecodedImage& Image,
-                 std::string& Error) {
+                 std::string& Error, std::string& Warning) {
   Image = {};
   if (!IsDdsFile(Data, Size) || Size < kHeaderBytes) {
     Error = "the file ends inside its DDS header";
@@ -187,7 +291,7 @@ bool ReadDdsFile(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t M
   }
   const uint8_t* h = Data + 4;
   const uint32_t flags = Little32(h + 4), height = Little32(h + 8), width = Little32(h + 12);
-  const uint32_t mips = Little32(h + 24), caps2 = Little32(h + 108);
+  const uint32_t depth = Little32(h + 20), mips = Little32(h + 24), caps2 = Little32(h + 108);
   if (Little32(h) != 124 || Little32(h + 72) != 32) {
     Error = "a DDS header of a size other than 124 bytes";
     return false;
@@ -197,10 +301,8 @@ bool ReadDdsFile(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t M
     return false;
   }
   if (!FitsDevice(width, height, MaxWidth, MaxHeight, Error)) return false;
-  if (caps2 & (caps2CubeMap | caps2Volume)) {
-    Error = "a cube map or volume texture, which the reader does not take";
-    return false;
-  }
+  TShape shape;
+  if (!ReadShape(caps2, depth, shape, Error)) return false;
   TLayout layout{Little32(h + 76), Little32(h + 80), Little32(h + 84), Little32(h + 88), Little32(h + 92), Little32(h + 96),
                  Little32(h + 100)};
   // An alpha mask counts only when the flags say the texels carry alpha.
@@ -216,12 +318,28 @@ bool ReadDdsFile(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t M
   }
   TPlan plan;
   if (!PlanFor(layout, plan)) {
-    Error = "a texel layout the reader does not take";
+    Error = "a layout of " + LayoutName(layout) + ", which the reader does not take";
     return false;
   }
 
-  const uint32_t chain = uint32_t(std::bit_width(std::max(width, height)));
-  const uint32_t levels = (flags & ddsdMipMapCount) && mips > 1 ? std::min(mips, chain) : 1;
+  // A volume's levels halve its depth too, and so may outnumber those of a face.
+  const uint32_t faceChain = uint32_t(std::bit_width(std::max(width, height)));
+  const uint32_t chain = std::max(faceChain, uint32_t(std::bit_width(shape.Depth)));
+  const uint32_t declared = (flags & ddsdMipMapCount) && mips > 1 ? std::min(mips, chain) : 1;
+  const uint32_t levels = std::min(declared, faceChain);
+  // Every face and slice the header declares must be there, though only the first is read.
+  uint64_t faceBytes = 0;
+  for (uint32_t i = 0; i < declared; ++i)
+    faceBytes += LevelBytes(plan, std::max(1u, width >> i), std::max(1u, height >> i)) * std::max(1u, shape.Depth >> i);
+  if (shape.Faces > 1 || shape.Depth > 1) {
+    const uint64_t needed = faceBytes * shape.Faces, held = Size - kHeaderBytes;
+    if (needed > held) {
+      Error = (shape.Faces > 1 ? std::to_string(shape.Faces) + " faces" : std::to_string(shape.Depth) + " slices") +
+              " of " + SizeText(width, height) + " pixels need " + std::to_string(needed) + " bytes, " +
+              std::to_string(held) + " are left";
+      return false;
+    }
+  }
   size_t offset = kHeaderBytes;
   TDecodedImage image;
   image.Format = plan.Format;
@@ -236,9 +354,17 @@ bool ReadDdsFile(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t M
     const uint8_t* src = Data + offset;
     if (plan.Source == TSource::Copy) level.Bytes.assign(src, src + bytes);
     else if (plan.Source == TSource::Masks) ConvertByMasks(src, layout, level);
+    else if (plan.Source == TSource::Float) ConvertFloats(src, plan, level);
     else DecodeDxt(src, plan, level);
-    offset += size_t(bytes);
+    // A volume's other slices of this level lie between it and the next.
+    offset += size_t(bytes) * std::max(1u, shape.Depth >> i);
     image.Levels.push_back(std::move(level));
+  }
+  Warning = shape.Warning;
+  if (plan.Source == TSource::Float) {
+    const std::string converted = std::string("texels of ") + plan.Name + ", converted to " +
+                                  (plan.Format == TFormat::A8R8G8B8 ? "A8R8G8B8" : "X8R8G8B8") + " and clamped to 0..1";
+    Warning = Warning.empty() ? converted : Warning + "; " + converted;
   }
   Image = std::move(image);
   return true;

@@ -1,6 +1,6 @@
 #pragma once
 // Image files to pixels: JPEG through libjpeg, PNG through libpng, BMP (and DIB), TGA and DDS
-// (uncompressed formats and DXT1, DXT3, DXT5) through readers of our own. The file's content decides
+// (uncompressed and float formats and DXT1 to DXT5) through readers of our own. The file's content decides
 // how it is read, never its name; every format's samples are read as stored, without gamma or
 // colour-space conversion. The device makes textures of them (Gpu.h, CreateTextureFromFile) and the
 // 2D canvas bitmaps (Graphics.h); the layouts are the device's formats.
@@ -35,9 +35,12 @@ struct TDecodedImage {
 // for one larger than MaxWidth x MaxHeight. Files whose headers (or BMP and TGA run-length data, PNG
 // chunks) declare more than their bytes hold, and JPEG files that end before their image or whose
 // coded data is far too short for their size, are refused before their pixels are made; a JPEG
-// file that lacks only its end marker loads. CMYK and YCCK JPEG files become RGB. A file that reads
-// although its decoder warned (JPEG data that is corrupt but decodes, a progressive JPEG that lacks
-// scans) gives the first warning in Warning, when given; Warning is empty otherwise.
+// file that lacks only its end marker loads, and so does a PNG file that lacks only its IEND chunk.
+// CMYK and YCCK JPEG files become RGB. A file that reads although something in it was amiss (JPEG
+// data that is corrupt but decodes or stops short of a marker, a progressive JPEG that lacks scans,
+// a PNG file without IEND, a DDS cube map, volume texture or float layout, of which the first face,
+// the first slice or 8-bit texels are made) gives the first warning in Warning, when given; Warning
+// is empty otherwise.
 bool DecodeImageFile(const void* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHeight, TDecodedImage& Image,
                      std::string* Error = nullptr, std::string* Warning = nullptr);
 

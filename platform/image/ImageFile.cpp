@@ -22,9 +22,9 @@ namespace {
 // Progressive JPEG files may hold any number of scans, each a pass over the whole image.
 constexpr int kMaxJpegScans = 256;
 
-// ---- JPEG through libjpeg
+constexpr char kCut[] = "the file ends before its image";
 
-constexpr char kJpegCut[] = "the file ends before its image";
+// ---- JPEG through libjpeg
 
 struct TJpegError {
   jpeg_error_mgr Manager;
@@ -62,10 +62,11 @@ bool JpegScansComplete(const jpeg_decompress_struct& Info, uint32_t Scanned) {
   return true;
 }
 
-// libjpeg fills data missing at the end of a file or a scan with grey and only warns; such a file
-// is refused. Running past the end of a file is no fault while the decoder needs no more of it: only
-// the end marker is missing then. Other warnings (corrupt coded data, bytes to skip between markers)
-// leave a picture worth showing, and the first of them is kept to be reported.
+// libjpeg fills data missing at the end of a file with grey and only warns; such a file is refused.
+// Running past the end of a file is no fault while the decoder needs no more of it: only the end
+// marker is missing then. Other warnings (corrupt coded data, a scan whose data stops short of the
+// next marker, bytes to skip between markers) leave a picture worth showing, as every viewer shows
+// it, and the first of them is kept to be reported.
 void JpegMessage(j_common_ptr Info, int Level) {
   if (Level >= 0) return;
   auto* error = reinterpret_cast<TJpegError*>(Info->err);
@@ -76,14 +77,11 @@ void JpegMessage(j_common_ptr Info, int Level) {
     // Arithmetic-coded data tells nothing where it is cut (its decoder runs on with zeros) and may
     // drop its last zero bytes: the file lacks only its end when its data lasted into the last row.
     const auto* info = reinterpret_cast<j_decompress_ptr>(Info);
-    if (info->arith_code && info->input_iMCU_row + 1 < info->total_iMCU_rows) JpegRefuse(Info, kJpegCut);
+    if (info->arith_code && info->input_iMCU_row + 1 < info->total_iMCU_rows) JpegRefuse(Info, kCut);
     // A file of many scans may lack whole scans, which nothing else would tell.
     if (!error->ManyScans || JpegScansComplete(*info, error->ScannedComponents)) return;
   }
-  if (code == JWRN_HIT_MARKER) {
-    if (error->Ended) JpegRefuse(Info, kJpegCut);
-    JpegFail(Info);
-  }
+  if (code == JWRN_HIT_MARKER && error->Ended) JpegRefuse(Info, kCut);
   if (Info->err->num_warnings++ == 0) Info->err->format_message(Info, error->Warning);
 }
 
@@ -188,7 +186,7 @@ bool DecodeJpeg(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t Ma
   const TJpegWalk walk = WalkJpegMarkers(Data, Size, scanBytes);
   const uint64_t least = JpegLeastScanBytes(info);
   if (walk == TJpegWalk::EndsElsewhere || (walk == TJpegWalk::EndsInScan && scanBytes < least))
-    JpegRefuse(reinterpret_cast<j_common_ptr>(&info), kJpegCut);
+    JpegRefuse(reinterpret_cast<j_common_ptr>(&info), kCut);
   if (scanBytes < least) {
     char reason[JMSG_LENGTH_MAX];
     std::snprintf(reason, sizeof reason, "%u x %u pixels need at least %llu byte%s of coded data, the file holds %llu",
@@ -244,9 +242,15 @@ bool ReadJpeg(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxH
 
 // ---- PNG through libpng
 
+// The chunk that ends every PNG file, CRC included.
+constexpr uint8_t kIend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+
+// The file's bytes up to Size, then, for a file that lacks its IEND chunk, one of kIend.
 struct TPngSource {
   const uint8_t* Data;
   size_t Size, At;
+  bool AddEnd;
+  bool ReadEnd;  // the added end was read
   char Message[128];
 };
 
@@ -260,8 +264,14 @@ void PngQuiet(png_structp, png_const_charp) {}
 
 void PngRead(png_structp Png, png_bytep Out, size_t Count) {
   auto* source = static_cast<TPngSource*>(png_get_io_ptr(Png));
-  if (Count > source->Size - source->At) png_error(Png, "the file ends before its image");
-  std::memcpy(Out, source->Data + source->At, Count);
+  const size_t total = source->Size + (source->AddEnd ? sizeof kIend : 0);
+  if (Count > total - source->At) png_error(Png, kCut);
+  const size_t fromFile = std::min(Count, source->Size - std::min(source->At, source->Size));
+  std::memcpy(Out, source->Data + source->At, fromFile);
+  if (fromFile < Count) {
+    std::memcpy(Out + fromFile, kIend + (source->At + fromFile - source->Size), Count - fromFile);
+    source->ReadEnd = true;
+  }
   source->At += Count;
 }
 
@@ -269,12 +279,17 @@ uint32_t Big32(const uint8_t* P) { return uint32_t(P[0]) << 24 | P[1] << 16 | P[
 
 // Walks a PNG file's chunk headers up to its IEND chunk before libpng sees them: libpng makes (and
 // clears) the room a chunk declares before it finds the file too short for it. False, with Error,
-// for a chunk whose data and CRC run past the file's end; the rest of a file cut short is libpng's
-// to report.
-bool WalkPngChunks(const uint8_t* Data, size_t Size, std::string& Error) {
-  for (size_t at = 8; Size - at >= 8;) {
+// for a chunk other than IEND whose data and CRC run past the file's end. A file that ends after a
+// whole chunk, or inside IEND, lacks only its end if libpng finds all its image data before it:
+// Whole is then the bytes up to that chunk's end, and Ended false.
+bool WalkPngChunks(const uint8_t* Data, size_t Size, size_t& Whole, bool& Ended, std::string& Error) {
+  Ended = false;
+  for (size_t at = 8;;) {
+    Whole = at;
+    if (Size - at < 8) return true;
     const uint64_t length = Big32(Data + at), left = Size - at - 8;
     std::string type(reinterpret_cast<const char*>(Data + at + 4), 4);
+    if (type == "IEND" && length + 4 > left) return true;
     if (length + 4 > left) {
       for (char& c : type)
         if (!std::isalpha(static_cast<unsigned char>(c))) c = '?';
@@ -282,10 +297,13 @@ bool WalkPngChunks(const uint8_t* Data, size_t Size, std::string& Error) {
               std::to_string(length + 4) + ", " + std::to_string(left) + " are left";
       return false;
     }
-    if (type == "IEND") break;
+    if (type == "IEND") {
+      Whole = Size;
+      Ended = true;
+      return true;
+    }
     at += 12 + size_t(length);
   }
-  return true;
 }
 
 // Reads the file's samples as stored, at 8 bits, with no gamma or colour-space conversion: a texture
@@ -336,17 +354,21 @@ bool DecodePng(TPngSource& Source, uint32_t MaxWidth, uint32_t MaxHeight, uint32
 }
 
 bool ReadPng(const uint8_t* Data, size_t Size, uint32_t MaxWidth, uint32_t MaxHeight, TDecodedImage& Image,
-             std::string& Error) {
-  if (!WalkPngChunks(Data, Size, Error)) return false;
-  TPngSource source{Data, Size, 0, ""};
+             std::string& Error, std::string& Warning) {
+  size_t whole = 0;
+  bool ended = false;
+  if (!WalkPngChunks(Data, Size, whole, ended, Error)) return false;
+  // Writers of the era often cut the end chunk off; the image data before it decides.
+  TPngSource source{Data, whole, 0, !ended, false, ""};
   uint32_t w = 0, h = 0;
   bool alpha = false;
   std::vector<uint8_t> bytes;
   std::vector<png_bytep> rows;
   if (!DecodePng(source, MaxWidth, MaxHeight, w, h, alpha, bytes, rows)) {
-    if (FitsDevice(w, h, MaxWidth, MaxHeight, Error)) Error = source.Message;
+    if (FitsDevice(w, h, MaxWidth, MaxHeight, Error)) Error = source.ReadEnd ? kCut : source.Message;
     return false;
   }
+  if (source.AddEnd) Warning = "the file lacks its end chunk (IEND)";
   SetSingleLevel(w, h, alpha, std::move(bytes), Image);
   return true;
 }
@@ -371,8 +393,8 @@ bool DecodeImageFile(const void* Data, size_t Size, uint32_t MaxWidth, uint32_t 
   const auto* bytes = static_cast<const uint8_t*>(Data);
   std::string refused, warned;
   bool read;
-  if (IsDdsFile(bytes, Size)) read = ReadDdsFile(bytes, Size, MaxWidth, MaxHeight, Image, refused);
-  else if (IsPngFile(bytes, Size)) read = ReadPng(bytes, Size, MaxWidth, MaxHeight, Image, refused);
+  if (IsDdsFile(bytes, Size)) read = ReadDdsFile(bytes, Size, MaxWidth, MaxHeight, Image, refused, warned);
+  else if (IsPngFile(bytes, Size)) read = ReadPng(bytes, Size, MaxWidth, MaxHeight, Image, refused, warned);
   else if (IsJpegFile(bytes, Size)) read = ReadJpeg(bytes, Size, MaxWidth, MaxHeight, Image, refused, warned);
   else if (IsBmpFile(bytes, Size)) read = ReadBmpFile(bytes, Size, MaxWidth, MaxHeight, Image, refused);
   // TGA files carry no signature: what is none of the others is no image file at all.

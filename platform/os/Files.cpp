@@ -1,9 +1,12 @@
 #include "platform/os/Files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -74,9 +77,11 @@ struct TKeptLookUps {
   int Depth = 0;
   std::unordered_map<std::string, TListing> ByFolder;
   std::unordered_map<std::string, TResolved> ByPath;
+  std::unordered_map<std::string, std::string> RealByPath;  // "" where it could not be told
   void Clear() {
     ByFolder.clear();
     ByPath.clear();
+    RealByPath.clear();
   }
 };
 
@@ -205,7 +210,108 @@ fs::file_type ResolvedType(const std::string& Path) {
   return Type == fs::file_type::none ? TypeOf(Resolved) : Type;
 }
 
+// An open file, closed with its owner.
+struct TOpenFile {
+  int Fd = -1;
+  TOpenFile() = default;
+  TOpenFile(const TOpenFile&) = delete;
+  TOpenFile& operator=(const TOpenFile&) = delete;
+  ~TOpenFile() {
+    if (Fd >= 0) close(Fd);
+  }
+};
+
+// Opens the regular file Path names and gives its size, when that is at most MaxBytes.
+bool OpenWithinBound(const std::string& Path, uint64_t MaxBytes, TOpenFile& File, uint64_t& Size, std::string& Error) {
+  // Not blocking: a FIFO would wait for a writer to open.
+  File.Fd = open(ResolvePath(Path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (File.Fd < 0) {
+    Error = errno == ENOENT || errno == ENOTDIR ? "there is no such file" : "the file cannot be opened";
+    return false;
+  }
+  struct stat Info{};
+  if (fstat(File.Fd, &Info) != 0 || !S_ISREG(Info.st_mode)) {
+    Error = "the name is no regular file";
+    return false;
+  }
+  Size = uint64_t(Info.st_size);
+  if (Size <= MaxBytes) return true;
+  Error = "the file is " + std::to_string(Size) + " bytes, more than the " + std::to_string(MaxBytes) +
+          " such a file may have";
+  return false;
+}
+
+// The absolute path with its links followed as far as it exists, the rest as given with "." and
+// ".." taken as written; without a final separator. Empty when a folder on the way cannot be read.
+std::string FindRealPath(const std::string& Path) {
+  std::string Head = Path.empty() ? "." : Path, Rest;
+  for (;;) {
+    while (Head.size() > 1 && Head.back() == '/') Head.pop_back();
+    if (char* Found = realpath(Head.c_str(), nullptr)) {
+      std::string Real(Found);
+      std::free(Found);
+      if (Rest.empty()) return Real;
+      std::string Joined = (fs::path(Real) / Rest).lexically_normal().string();
+      while (Joined.size() > 1 && Joined.back() == '/') Joined.pop_back();
+      return Joined;
+    }
+    if ((errno != ENOENT && errno != ENOTDIR) || Head == "." || Head == "/") return "";
+    const size_t Slash = Head.rfind('/');
+    const std::string Last = Slash == std::string::npos ? Head : Head.substr(Slash + 1);
+    Rest = Rest.empty() ? Last : Last + "/" + Rest;
+    Head = Slash == std::string::npos ? "." : Slash == 0 ? "/" : Head.substr(0, Slash);
+  }
+}
+
+// What FindRealPath gives for the resolved path; a map's names share their folders, and inside a
+// scope each is found once.
+std::string RealPath(const std::string& Path) {
+  const std::string Resolved = ResolvePath(Path);
+  TKeptLookUps& Kept = KeptLookUps();
+  if (Kept.Depth == 0) return FindRealPath(Resolved);
+  auto At = Kept.RealByPath.find(Resolved);
+  if (At == Kept.RealByPath.end()) At = Kept.RealByPath.emplace(Resolved, FindRealPath(Resolved)).first;
+  return At->second;
+}
+
+// Whether Path, its links followed, lies inside Folder, its links followed.
+bool RealPathInside(const std::string& Folder, const std::string& Path) {
+  const std::string Root = RealPath(Folder), Real = RealPath(Path);
+  if (Root.empty() || Real.empty()) return false;
+  if (Root == "/") return true;
+  return Real.compare(0, Root.size(), Root) == 0 && (Real.size() == Root.size() || Real[Root.size()] == '/');
+}
+
 }  // namespace
+
+bool ReadFileWhole(const std::string& Path, uint64_t MaxBytes, std::string& Bytes, std::string& Error) {
+  Bytes.clear();
+  TOpenFile File;
+  uint64_t Size = 0;
+  if (!OpenWithinBound(Path, MaxBytes, File, Size, Error)) return false;
+  Bytes.resize(size_t(Size));
+  size_t Done = 0;
+  // One read, unless the system hands the file over in parts; a file that shrank meanwhile ends early.
+  while (Done < Bytes.size()) {
+    const ssize_t Got = read(File.Fd, Bytes.data() + Done, Bytes.size() - Done);
+    if (Got < 0 && errno == EINTR) continue;
+    if (Got < 0) {
+      Bytes.clear();
+      Error = "the file cannot be read";
+      return false;
+    }
+    if (Got == 0) break;
+    Done += size_t(Got);
+  }
+  Bytes.resize(Done);
+  return true;
+}
+
+bool FileWithinBound(const std::string& Path, uint64_t MaxBytes, std::string& Error) {
+  TOpenFile File;
+  uint64_t Size = 0;
+  return OpenWithinBound(Path, MaxBytes, File, Size, Error);
+}
 
 TFileLookupScope::TFileLookupScope() { ++KeptLookUps().Depth; }
 
@@ -220,6 +326,8 @@ std::string DataFilePath(const std::string& Folder, const std::string& Name) {
   std::replace(Slashed.begin(), Slashed.end(), '\\', '/');
   const bool Absolute = (!Slashed.empty() && Slashed[0] == '/') || (Slashed.size() > 1 && Slashed[1] == ':');
   if (Absolute || !StaysInside(Slashed)) return "";
+  // A name that stays inside as written can still be taken out by a symbolic link on its way.
+  if (!RealPathInside(Folder, Folder + Name)) return "";
   return Folder + Name;
 }
 

@@ -28,8 +28,9 @@ struct TSearchRec {
 // component that matches nothing on, the rest stays as given.
 std::string ResolvePath(const std::string& Path);
 // While one lives on a thread, what the look-ups there learn is kept: the folder listings that
-// matching without regard to case reads, and what each path resolved to, found or not. It serves
-// a run of look-ups that nothing else may change the folders under (the blocks of a map).
+// matching without regard to case reads, what each path resolved to, found or not, and the real
+// paths (links followed) of the data names checked against their folder. It serves a run of
+// look-ups that nothing else may change the folders under (the blocks of a map).
 class TFileLookupScope {
 public:
   TFileLookupScope();
@@ -41,9 +42,15 @@ public:
   static void Forget();
 };
 // Folder + Name for a name that a data file, a script or the host gives relative to a data folder;
-// empty, so that no file is found, when Name is absolute ("\x", "/x", "C:x") or its ".." climb
-// above Folder at any point.
+// empty, so that no file is found, when Name is absolute ("\x", "/x", "C:x"), when its ".." climb
+// above Folder at any point, or when its real path (symbolic links followed) leaves Folder's.
 std::string DataFilePath(const std::string& Folder, const std::string& Name);
+// The whole of the regular file that Path names, in one read once its size is known; false, with
+// Error saying why ("the file is N bytes, more than the M ..."), when there is none, when it cannot
+// be read, or when it holds more than MaxBytes, which is then not read at all.
+bool ReadFileWhole(const std::string& Path, uint64_t MaxBytes, std::string& Bytes, std::string& Error);
+// Whether the regular file that Path names holds at most MaxBytes; Error says why not, as above.
+bool FileWithinBound(const std::string& Path, uint64_t MaxBytes, std::string& Error);
 // The path names a regular file.
 bool FileExists(const std::string& Path);
 // The path names a folder.

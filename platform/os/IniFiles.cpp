@@ -1,8 +1,5 @@
 #include "platform/os/IniFiles.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "platform/os/Files.h"
 #include "platform/os/SysUtils.h"
 
@@ -29,9 +26,8 @@ std::string Unquoted(const std::string& Value) {
 }  // namespace
 
 TIniFile::TIniFile(const std::string& FileName) : FFileName(FileName) {
-  std::ifstream In(ResolvePath(FileName), std::ios::binary);
-  if (!In) return;
-  Parse(std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()));
+  std::string Text;
+  if (ReadFileWhole(FileName, kMaxIniFileBytes, Text, FReadError)) Parse(Text);
 }
 
 void TIniFile::Parse(const std::string& Text) {

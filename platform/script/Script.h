@@ -24,6 +24,9 @@ struct THostFunction;
 union TSlot;
 }  // namespace script
 
+// The largest script file read: a thousand times a large script of the era.
+constexpr uint64_t kMaxScriptFileBytes = uint64_t(16) << 20;
+
 // The value types of the language (Integer and Longint are one type).
 enum class TScriptType : uint8_t { None, Integer, Single, Double, Boolean, String };
 
@@ -158,8 +161,9 @@ public:
 
   // The source, one text a line; changes take effect at the next Compile.
   std::vector<std::string>& Script() { return FScript; }
-  // Replaces the source with the lines of a file; false when it cannot be read.
-  bool LoadScriptFromFile(const std::string& FileName);
+  // Replaces the source with the lines of a file; false, Error (when given) saying why, when it
+  // cannot be read or holds more than kMaxScriptFileBytes.
+  bool LoadScriptFromFile(const std::string& FileName, std::string* Error = nullptr);
 
   // Compiles the source: raises OnCompile (where the host registers its functions), then
   // compiles; true on success. The messages of the last compile stay until the next one.

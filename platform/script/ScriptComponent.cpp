@@ -1,6 +1,8 @@
-#include <fstream>
-
 #include "platform/script/Script.h"
+
+#include <algorithm>
+
+#include "platform/os/Files.h"
 #include "platform/script/ScriptBuiltins.h"
 #include "platform/script/ScriptCompiler.h"
 #include "platform/script/ScriptRuntime.h"
@@ -164,16 +166,21 @@ TScriptComponent::TScriptComponent(TComponent* AOwner) : TComponent(AOwner) {}
 
 TScriptComponent::~TScriptComponent() { Stop(); }
 
-bool TScriptComponent::LoadScriptFromFile(const std::string& FileName) {
-  std::ifstream In(FileName, std::ios::binary);
-  if (!In) return false;
+bool TScriptComponent::LoadScriptFromFile(const std::string& FileName, std::string* Error) {
+  std::string Text, Why;
+  if (!ReadFileWhole(FileName, kMaxScriptFileBytes, Text, Why)) {
+    if (Error) *Error = Why;
+    return false;
+  }
+  // Lines end at LF, a CR before it dropped; a last line needs no end.
   std::vector<std::string> Lines;
-  std::string Line;
-  while (std::getline(In, Line)) {
+  for (size_t Start = 0; Start < Text.size();) {
+    const size_t End = std::min(Text.find('\n', Start), Text.size());
+    std::string Line = Text.substr(Start, End - Start);
     if (!Line.empty() && Line.back() == '\r') Line.pop_back();
     Lines.push_back(std::move(Line));
+    Start = End + 1;
   }
-  if (In.bad()) return false;
   FScript = std::move(Lines);
   return true;
 }

@@ -126,7 +126,7 @@ TChessBrd& Board() { return *MainForm->ChessBoard; }
 void MakeMaps(const fs::path& Root) {
   const fs::path Installed = fs::path(ZELVO_BIN_DIR) / "Maps";
   fs::create_directories(Root / "Maps" / "dir.map");
-  fs::create_symlink(Installed / "Menu.map", Root / "Maps" / "Menu.MAP");
+  fs::copy_file(Installed / "Menu.map", Root / "Maps" / "Menu.MAP");
   fs::copy_file(Installed / "Study.map", Root / "Maps" / "b.map");
   fs::copy_file(Installed / "Study.map", Root / "Maps" / "A.map");
   std::ofstream(Root / "Maps" / "x.txt") << "not a map\n";

@@ -60,7 +60,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The installed program folder, linked entry by entry, with private copies of the piece meshes
+// The installed program folder, placed entry by entry, with private copies of the piece meshes
 // so that one of them can be broken.
 class TDataFolder {
 public:
@@ -68,8 +68,8 @@ public:
     std::string Template = (fs::temp_directory_path() / "chess-pieces-XXXXXX").string();
     if (!mkdtemp(Template.data())) throw std::runtime_error("no temporary folder");
     Root = Template;
-    LinkEntries(Installed, Root, "Meshes");
-    LinkEntries(Installed / "Meshes", Root / "Meshes", "Pieces");
+    PlaceEntries(Installed, Root, "Meshes");
+    PlaceEntries(Installed / "Meshes", Root / "Meshes", "Pieces");
     fs::create_directories(Root / "Meshes" / "Pieces");
     for (const fs::directory_entry& E : fs::directory_iterator(Installed / "Meshes" / "Pieces")) Restore(E.path().filename());
   }
@@ -85,10 +85,10 @@ public:
   fs::path Root;
 
 private:
-  static void LinkEntries(const fs::path& From, const fs::path& To, const std::string& Except) {
+  static void PlaceEntries(const fs::path& From, const fs::path& To, const std::string& Except) {
     fs::create_directories(To);
     for (const fs::directory_entry& E : fs::directory_iterator(From))
-      if (E.path().filename() != Except) fs::create_symlink(E.path(), To / E.path().filename());
+      if (E.path().filename() != Except) PlaceInstalled(E.path(), To / E.path().filename());
   }
 };
 

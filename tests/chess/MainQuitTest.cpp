@@ -55,7 +55,7 @@ TEST(ChessProgram, ACriticalErrorOfAGamesMapEndsTheProgramWithTheEngineStoppedAn
   namespace fs = std::filesystem;
   TProgramFolder Folder({"Maps"});
   fs::create_directory(Folder.Root / "Maps");
-  fs::create_symlink(fs::path(ZELVO_BIN_DIR) / "Maps" / "Menu.map", Folder.Root / "Maps" / "Menu.map");
+  fs::copy_file(fs::path(ZELVO_BIN_DIR) / "Maps" / "Menu.map", Folder.Root / "Maps" / "Menu.map");
   std::ofstream(Folder.Root / "Maps" / "Study.map").close();
   bool Started = false;
   ProgramRun Program([&] {

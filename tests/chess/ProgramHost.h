@@ -31,7 +31,16 @@ inline constexpr std::string_view EngineWindowTitle = "Chess - Zelvo3D Game Engi
 // Asks the window to close, as its close box does.
 inline void PushClose(SDL_Window* Window) { PushWindowEvent(Window, SDL_WINDOWEVENT_CLOSE); }
 
-// A program folder of its own in the temporary folder: the installed one's entries linked one by
+// An entry of the installed program folder placed at To: the programs and the library linked, the
+// data copied, since the engine refuses a data file whose real path leaves its data folder.
+inline void PlaceInstalled(const std::filesystem::path& From, const std::filesystem::path& To) {
+  namespace fs = std::filesystem;
+  const bool Program = fs::is_regular_file(From) && (fs::status(From).permissions() & fs::perms::owner_exec) != fs::perms::none;
+  if (Program) fs::create_symlink(From, To);
+  else fs::copy(From, To, fs::copy_options::recursive);
+}
+
+// A program folder of its own in the temporary folder: the installed one's entries placed one by
 // one, but those named in Except, which the test makes itself. Removed with the object.
 class TProgramFolder {
 public:
@@ -42,7 +51,7 @@ public:
     Root = Template;
     for (const fs::directory_entry& E : fs::directory_iterator(ZELVO_BIN_DIR))
       if (std::find(Except.begin(), Except.end(), E.path().filename().string()) == Except.end())
-        fs::create_symlink(E.path(), Root / E.path().filename());
+        PlaceInstalled(E.path(), Root / E.path().filename());
   }
   ~TProgramFolder() { std::filesystem::remove_all(Root); }
 

@@ -1,5 +1,6 @@
 #pragma once
 // A fresh folder under the system's temporary folder, removed with everything in it.
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,12 @@ public:
     std::filesystem::create_directories(Full.parent_path());
     std::ofstream(Full, std::ios::binary) << Text;
     return Full.string();
+  }
+  // Writes a file of Size zero bytes that takes no room on disk (a sparse file) and returns its path.
+  std::string Sparse(const std::string& Relative, uint64_t Size) const {
+    const std::string Full = Write(Relative);
+    std::filesystem::resize_file(Full, Size);
+    return Full;
   }
   // Makes a folder and returns its full path.
   std::string Folder(const std::string& Relative) const {

@@ -16,7 +16,8 @@ for tool in Xvfb xdotool import compare convert awk; do
 done
 
 # A program folder of its own: the program file copied (it finds its data beside its real path),
-# the rest linked, and one map whose only "white" camera point is its first.
+# the data copied (the engine reads no data file whose real path leaves the folder), the library
+# and the effect compiler linked, and one map whose only "white" camera point is its first.
 dir=$(mktemp -d)
 xvfb_pid=
 chess_pid=
@@ -35,10 +36,10 @@ for entry in "$bin"/*; do
   case "$name" in
     Chess) cp "$entry" "$dir/" ;;
     Maps) mkdir "$dir/Maps" ;;
-    *) ln -s "$entry" "$dir/$name" ;;
+    *) if [ -f "$entry" ] && [ -x "$entry" ]; then ln -s "$entry" "$dir/$name"; else cp -R "$entry" "$dir/"; fi ;;
   esac
 done
-ln -s "$bin/Maps/Menu.map" "$dir/Maps/Menu.map"
+cp "$bin/Maps/Menu.map" "$dir/Maps/Menu.map"
 grep -v -e '^Dummy=CameraWhite2;' -e '^Dummy=CameraWhite3;' "$bin/Maps/Study.map" >"$dir/Maps/Study.map"
 white=$(grep -m1 'Player=white' "$dir/Maps/Study.map" | sed -e 's/.*Pos=(\([^)]*\)).*/\1/')
 

@@ -4,9 +4,12 @@
 
 #include "tests/support/EngineFixture.h"
 #include "engine/core/Zelvo3DGeometry.h"
+#include "engine/core/Zelvo3DMapProperties.h"
 #include "engine/core/Zelvo3DTextures.h"
+#include "engine/core/Zelvo3DUtils.h"
 #include "engine/ostrel/OstrelScreen.h"
 #include "tests/engine/core/ImageFiles.h"
+#include "platform/os/IniFiles.h"
 #include "tests/support/TempFolder.h"
 
 namespace zelvo {
@@ -87,6 +90,42 @@ TEST_F(EngineTextures, AnImageThatFailsIsReadAndReportedOnceAMapHoweverOftenItIs
   const int Mended = E.Geometry->MeshList->MeshInfos[0]->TextureIndex;
   ASSERT_GE(Mended, 0);
   EXPECT_TRUE(E.Textures->Textures[size_t(Mended)]->Loaded);
+}
+
+TEST_F(EngineTextures, FilesOverTheirBoundAreRefusedUnreadAndTheMapLoadsOn) {
+  TTempFolder Data;
+  // Files that take no room on disk (a gibibyte for the image): only their sizes are looked at.
+  Data.Sparse("Textures/Huge.dds", uint64_t(1) << 30);
+  Data.Sparse("Textures/Huge.ztx", kMaxIniFileBytes + 1);
+  Data.Sparse("Textures/Huge.rtx", MaxRenderTargetFileBytes + 1);
+  Data.Sparse("Meshes/Huge.mesh", MaxMeshFileBytes + 1);
+  Data.Sparse("Maps/Huge.map", MaxMapFileBytes + 1);
+  Data.Write("Textures/Red.png", test::PngFile(1, 1, {255, 0, 0, 255}));
+  TZelvo3D_Engine& E = Make(Data.Path + "/");
+  E.InitDevice(Window->WindowID(), 160, 120, 32);
+  const std::string Map = Version +
+                          "{?MESHLIST\r\nMesh=A;MeshFile=Meshes\\Huge.mesh;Texture=Textures\\Huge.dds;\r\n"
+                          "Mesh=B;Texture=Textures\\Huge.ztx;\r\nMesh=C;Texture=Textures\\Huge.rtx;\r\n"
+                          "Mesh=D;Texture=Textures\\Red.png;\r\nEND}\r\n{?MAPINFO\r\nMapName=After\r\nEND}\r\n";
+  ASSERT_TRUE(E.LoadMapText(Map, "Big.map"));
+  const auto Said = [&](const std::string& Start, uint64_t Size, uint64_t Bound) {
+    EXPECT_EQ(LinesStartingWith("ERROR> " + Start),
+              std::vector<std::string>{"ERROR> " + Start + "the file is " + std::to_string(Size) + " bytes, more than the " +
+                                       std::to_string(Bound) + " such a file may have"});
+  };
+  Said("Image file Textures\\Huge.dds: ", uint64_t(1) << 30, gpu::kMaxTextureFileBytes);
+  Said("Multi texture file Textures\\Huge.ztx: ", kMaxIniFileBytes + 1, kMaxIniFileBytes);
+  Said("Render target file Textures\\Huge.rtx: ", MaxRenderTargetFileBytes + 1, MaxRenderTargetFileBytes);
+  Said("Unable to read mesh file Meshes\\Huge.mesh: ", MaxMeshFileBytes + 1, MaxMeshFileBytes);
+  const int Red = E.Textures->IndexOfName("Textures\\Red.png");
+  ASSERT_GE(Red, 0);
+  EXPECT_TRUE(E.Textures->Textures[size_t(Red)]->Loaded);
+  EXPECT_EQ(E.MapProperties->Name, "After");
+  // A map file over its bound is no map: the load fails as for a missing one, the scene stays.
+  EXPECT_FALSE(E.LoadMapFile("Maps\\Huge.map"));
+  Said("Unable to read map file Maps\\Huge.map: ", MaxMapFileBytes + 1, MaxMapFileBytes);
+  EXPECT_EQ(E.MapProperties->Name, "After");
+  EXPECT_TRUE(Boxes.empty());
 }
 
 TEST_F(EngineTextures, RenderTargetsSurviveTheEnginesResetAndALostDevice) {

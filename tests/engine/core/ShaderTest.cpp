@@ -2,6 +2,8 @@
 // does not compile, and drawing through the first valid technique's passes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/engine/core/ImageFiles.h"
 #include "tests/support/RenderFixture.h"
 #include "tests/support/TempFolder.h"
@@ -9,6 +11,7 @@
 #include "engine/core/Zelvo3DTexture.h"
 #include "engine/core/Zelvo3DTextures.h"
 #include "engine/services/Zelvo3DGUI.h"
+#include "platform/effect/CompilerProtocol.h"
 
 namespace zelvo::test {
 namespace {
@@ -184,6 +187,8 @@ TEST_F(Shaders, IncludedFilesAreReadFromTheIncludingFilesFolder) {
   Folder.Write("Outside.fxh", "float Outside;\n");  // beside the data folder
   Folder.Write("Data/Effects/Broken.fxh", "\nfloat4 Broken()\n{\n  return Missing;\n}\n");
   Folder.Write("Data/Effects/Self.fx", "#include \"Self.fx\"\n");
+  Folder.Sparse("Data/Effects/Huge.fxh", effect::kMaxPreprocessedSize + 1);
+  std::filesystem::create_symlink(Folder.Path + "/Outside.fxh", Folder.Path + "/Data/Effects/Linked.fxh");
   const std::string Effects = Folder.Path + "/Data/Effects/";
   const struct {
     const char* Text;
@@ -197,6 +202,9 @@ TEST_F(Shaders, IncludedFilesAreReadFromTheIncludingFilesFolder) {
        Effects + "Broken.fxh(4): error: 'Missing' : unknown variable"},
       {"#include \"Common.fxh\"\n\ntechnique T\n{\n  pass P { NoSuchState = 1; }\n}\n",
        Effects + "E4.fx(5): error: unknown state 'NoSuchState'"},
+      {"#include \"Huge.fxh\"\n",
+       Effects + "E5.fx(1): error: #include \"Huge.fxh\": the file is 1048577 bytes, more than the 1048576 such a file may have"},
+      {"#include \"Linked.fxh\"\n", Effects + "E6.fx(1): error: #include \"Linked.fxh\": the name leaves the data folder"},
   };
   int N = 0;
   for (const auto& C : Cases) {
@@ -208,6 +216,14 @@ TEST_F(Shaders, IncludedFilesAreReadFromTheIncludingFilesFolder) {
     ASSERT_EQ(Boxes.size(), 1u) << C.Text;
     EXPECT_EQ(Boxes[0].Text.rfind(C.Message, 0), 0u) << Boxes[0].Text;
   }
+  // An effect file is bounded as its includes are.
+  Boxes.clear();
+  Folder.Sparse("Data/Effects/Huge.fx", effect::kMaxPreprocessedSize + 1);
+  E.Shaders->LoadShader("Effects\\Huge.fx");
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text.rfind(Effects + "Huge.fx: error: the file is 1048577 bytes, more than the 1048576 such a file may have", 0),
+            0u)
+      << Boxes[0].Text;
 }
 
 TEST_F(Shaders, TwoPassesDrawTwiceAndLeaveTheStatesAsTheyWere) {

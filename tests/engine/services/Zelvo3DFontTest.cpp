@@ -9,6 +9,7 @@
 #include "engine/core/Zelvo3DCamera.h"
 #include "engine/core/Zelvo3DTexture.h"
 #include "engine/core/Zelvo3DTextures.h"
+#include "engine/core/Zelvo3DUtils.h"
 #include "engine/ostrel/OstrelUtils.h"
 #include "engine/services/Zelvo3DFont.h"
 #include "engine/services/Zelvo3DGUI.h"
@@ -236,6 +237,18 @@ TEST_F(FontTest, AFontTextureBlockWithFewerTexelsThanItsSizeMakesNoTexture) {
   EXPECT_EQ(Fonts.Items(Font)->TextureIndex, -1);
   EXPECT_FALSE(Fonts.Items(Font)->Ready);
   EXPECT_EQ(LinesStartingWith("ERROR> Font file Font\\Huge.zft makes no texture").size(), 1u);
+}
+
+TEST_F(FontTest, AFontFileOverTheBoundIsNotReadAndSaysItsSize) {
+  TZelvo3D_Engine& E = StartedInData();
+  Data.Sparse("Font/Big.zft", MaxFontFileBytes + 1);
+  TZelvo3D_FontList Fonts(E.Textures.get());
+  Log.Clear();
+  const int Font = Fonts.FindOrLoad("Font\\Big.zft");
+  EXPECT_FALSE(Fonts.Items(Font)->Ready);
+  EXPECT_EQ(LinesStartingWith("ERROR> "), (std::vector<std::string>{"ERROR> Font file Font\\Big.zft, the file is 167772161 "
+                                                                     "bytes, more than the 167772160 such a file may have"}));
+  EXPECT_TRUE(LinesStartingWith("LOG> Font loaded").empty());
 }
 
 TEST_F(FontTest, AMissingFontFileGivesTheDefaultFontAndOneLogLine) {

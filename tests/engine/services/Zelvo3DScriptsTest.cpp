@@ -87,6 +87,15 @@ protected:
   Lines Notes;
 };
 
+TEST_F(ScriptListTest, AScriptFileOverTheBoundIsNotReadAndSaysItsSize) {
+  Folder.Sparse("Scripts/Huge.pas", kMaxScriptFileBytes + 1);
+  bool Loaded = true;
+  FromFile("Huge", "Scripts\\Huge.pas", false, &Loaded);
+  EXPECT_FALSE(Loaded);
+  EXPECT_EQ(Log.Lines(), (Lines{"ERROR> Cannot read script file \"Scripts\\Huge.pas\": the file is 16777217 bytes, more "
+                                "than the 16777216 such a file may have"}));
+}
+
 TEST_F(ScriptListTest, AScriptFromAFileRunsOnceThenEveryFrameWithTheFrameTime) {
   Write("Scripts/Count.pas", Counter("Count", 3));
   bool Loaded = false;

@@ -174,6 +174,14 @@ TEST_F(SoundTest, AFloatFileSoundsAtItsLevel) {
   EXPECT_GT(NextLevel(), 0.1);
 }
 
+TEST_F(SoundTest, AFileOverTheBoundIsNotDecodedAndSaysItsSize) {
+  Folder.Sparse("Sounds/Huge.wav", MaxSoundFileBytes + 1);
+  EXPECT_EQ(Sound.PlayFile("Sounds\\Huge.wav"), -1);
+  EXPECT_FALSE(Sound.Sound3D->SoundList()->GetItem(0)->Loaded());
+  EXPECT_EQ(Log.Lines(), (std::vector<std::string>{"ERROR> Error loading sound: Sounds\\Huge.wav: the file is 67108865 "
+                                                   "bytes, more than the 67108864 such a file may have"}));
+}
+
 TEST_F(SoundTest, APlayWithoutAVoiceToPlayOnReportsNoIndex) {
   TZelvo3D_Sound Unready{&Owner, Folder.File("")};  // no paths made yet
   EXPECT_EQ(Unready.PlayFile("Sounds\\Bell.wav"), -1);

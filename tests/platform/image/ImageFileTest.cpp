@@ -17,23 +17,23 @@
 #include "platform/image/ImageReader.h"
 #include "platform/image/Image.h"
 #include "tests/platform/gpu/GpuFixture.h"
+#include "tests/support/BmpFiles.h"
 
 namespace zelvo::image::test {
 
 using namespace gpu;
 using namespace gpu::test;
+using zelvo::test::BmpRows;
+using zelvo::test::Bytes;
+using zelvo::test::Put32;
+using zelvo::test::TBmp;
+using zelvo::test::Texels;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Put32(Bytes& b, size_t at, uint32_t v) {
-  for (int k = 0; k < 4; ++k) b[at + k] = uint8_t(v >> (8 * k));
-}
-
 // A DDS file: header, pixel layout, then Data.
 struct TDds {
-  uint32_t Width = 4, Height = 4, Flags = 0x1007, Mips = 0, PfFlags = 0x41, FourCC = 0, Bits = 32;
+  uint32_t Width = 4, Height = 4, Flags = 0x1007, Depth = 0, Mips = 0, PfFlags = 0x41, FourCC = 0, Bits = 32;
   uint32_t R = 0xFF0000, G = 0xFF00, B = 0xFF, A = 0xFF000000, Caps2 = 0;
   Bytes Data;
 
@@ -44,6 +44,7 @@ struct TDds {
     Put32(b, 8, Flags | (Mips ? 0x20000 : 0));
     Put32(b, 12, Height);
     Put32(b, 16, Width);
+    Put32(b, 24, Depth);
     Put32(b, 28, Mips);
     Put32(b, 76, 32);
     Put32(b, 80, PfFlags);
@@ -59,15 +60,8 @@ struct TDds {
   }
 };
 
-constexpr uint32_t kFourCCDxt1 = 0x31545844, kFourCCDxt3 = 0x33545844, kFourCCDxt5 = 0x35545844;
-
-// Texels as little-endian bytes of Bits each.
-Bytes Texels(const std::vector<uint32_t>& Values, uint32_t Bits) {
-  Bytes b;
-  for (uint32_t v : Values)
-    for (uint32_t k = 0; k < Bits / 8; ++k) b.push_back(uint8_t(v >> (8 * k)));
-  return b;
-}
+constexpr uint32_t kFourCCDxt1 = 0x31545844, kFourCCDxt2 = 0x32545844, kFourCCDxt3 = 0x33545844,
+                   kFourCCDxt4 = 0x34545844, kFourCCDxt5 = 0x35545844;
 
 // A DXT colour block: two 565 end points and sixteen 2-bit indices, texel 0 in the low bits.
 Bytes ColourBlock(uint16_t c0, uint16_t c1, const int (&Index)[16]) {
@@ -438,14 +432,26 @@ TEST_F(ImageFile, AJpegThatEndsEarlyOrHoldsFarTooLittleCodedDataIsRefused) {
        "the file ends before its image"},
       {"without its end marker and its last coded byte", Bytes(jpg.begin(), jpg.begin() + long(end - 1)),
        "the file ends before its image"},
-      {"half its coded data, then its end",
-       join(Bytes(jpg.begin(), jpg.begin() + long(data + (end - data) / 2)), eoi),
-       "Corrupt JPEG data: premature end of data segment"},
   };
   ExpectRefused(cases);
   // The whole file, and one with bytes after its end, load.
   EXPECT_TRUE(Load(jpg));
   EXPECT_TRUE(Load(join(jpg, Bytes(16, 0))));
+}
+
+TEST_F(ImageFile, AJpegWhoseCodedDataStopsShortOfItsEndMarkerLoadsWithTheDecodersWarning) {
+  const Bytes jpg = NoiseJpeg();
+  const size_t data = FirstScanData(jpg), end = jpg.size() - 2;
+  std::string warning;
+  const std::vector<uint32_t> whole = Decoded(jpg, warning);
+  ASSERT_EQ(whole.size(), 64u * 64u);
+  for (const size_t stop : {end - 4, data + (end - data) / 2}) {
+    const std::vector<uint32_t> shown = Decoded(Join(Bytes(jpg.begin(), jpg.begin() + long(stop)), kEndOfImage), warning);
+    ASSERT_EQ(shown.size(), whole.size()) << stop;
+    EXPECT_EQ(warning, "Corrupt JPEG data: premature end of data segment") << stop;
+    // What the data holds is drawn as the whole file draws it.
+    EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + 64 * 8, shown.begin())) << stop;
+  }
 }
 
 TEST_F(ImageFile, AJpegThatLacksOnlyItsEndMarkerLoadsWhole) {
@@ -579,6 +585,75 @@ TEST_F(ImageFile, AJpegOfCorruptCodedDataLoadsWithTheDecodersWarning) {
   }
 }
 
+// Where each chunk of a PNG file starts.
+std::vector<size_t> PngChunkStarts(const Bytes& File) {
+  std::vector<size_t> starts;
+  for (size_t at = 8; at + 8 <= File.size(); at += 12 + (size_t(File[at]) << 24 | File[at + 1] << 16 | File[at + 2] << 8 | File[at + 3]))
+    starts.push_back(at);
+  return starts;
+}
+
+// A PNG chunk of Type and Data, with its length and CRC.
+Bytes PngChunk(const char* Type, const Bytes& Data) {
+  Bytes chunk = {uint8_t(Data.size() >> 24), uint8_t(Data.size() >> 16), uint8_t(Data.size() >> 8), uint8_t(Data.size())};
+  for (int k = 0; k < 4; ++k) chunk.push_back(uint8_t(Type[k]));
+  chunk.insert(chunk.end(), Data.begin(), Data.end());
+  uint32_t crc = 0xFFFFFFFF;
+  for (size_t i = 4; i < chunk.size(); ++i) {
+    crc ^= chunk[i];
+    for (int k = 0; k < 8; ++k) crc = crc & 1 ? 0xEDB88320 ^ (crc >> 1) : crc >> 1;
+  }
+  crc = ~crc;
+  for (int k = 3; k >= 0; --k) chunk.push_back(uint8_t(crc >> (8 * k)));
+  return chunk;
+}
+
+TEST_F(ImageFile, APngThatLacksOnlyItsEndChunkLoadsWithAWarning) {
+  const Bytes noise = Noise(24 * 24 * 3, 21);
+  const TSample sample = [&](uint32_t x, uint32_t y, int c) { return noise[(y * 24 + x) * 3 + size_t(c)]; };
+  const Bytes png = Png(24, 24, 3, 8, false, sample);
+  const std::vector<size_t> chunks = PngChunkStarts(png);
+  ASSERT_EQ(chunks.size(), 3u);  // IHDR, IDAT, IEND
+  std::string warning;
+  const std::vector<uint32_t> whole = Decoded(png, warning);
+  ASSERT_EQ(whole.size(), 24u * 24u);
+  EXPECT_EQ(warning, "");
+  // Without IEND, or cut inside it.
+  for (const size_t cut : {12, 5, 1}) {
+    EXPECT_EQ(Decoded(Bytes(png.begin(), png.end() - long(cut)), warning), whole) << cut;
+    EXPECT_EQ(warning, "the file lacks its end chunk (IEND)") << cut;
+  }
+  // Its image data in two chunks, the second holding only the zlib stream's checksum: whole without
+  // IEND, but not without that chunk.
+  const size_t idat = chunks[1], length = chunks[2] - idat - 12;
+  const Bytes head(png.begin(), png.begin() + long(idat));
+  const Bytes first = PngChunk("IDAT", Bytes(png.begin() + long(idat + 8), png.begin() + long(idat + 8 + length - 4)));
+  const Bytes checksum = PngChunk("IDAT", Bytes(png.begin() + long(idat + 4 + length), png.begin() + long(idat + 8 + length)));
+  EXPECT_EQ(Decoded(Join(Join(head, first), checksum), warning), whole);
+  EXPECT_EQ(warning, "the file lacks its end chunk (IEND)");
+  // The same written in image data chunks of 256 bytes, cut after its first.
+  const Bytes split = Png(24, 24, 3, 8, false, sample, [](png_structp p, png_infop) { png_set_compression_buffer_size(p, 256); });
+  const std::vector<size_t> splitChunks = PngChunkStarts(split);
+  ASSERT_GT(splitChunks.size(), 4u);
+  const TRefusal cut[] = {
+      {"without the chunk of its checksum", Join(head, first), "the file ends before its image"},
+      {"cut after its first image data chunk", Bytes(split.begin(), split.begin() + long(splitChunks[2])),
+       "the file ends before its image"},
+  };
+  ExpectRefused(cut);
+}
+
+TEST_F(ImageFile, AnImageFileOverTheBoundIsRefusedUnread) {
+  const std::string path = std::filesystem::temp_directory_path() / ("zelvo-huge-" + std::to_string(getpid()) + ".dds");
+  std::ofstream(path, std::ios::binary) << "DDS ";
+  std::filesystem::resize_file(path, kMaxTextureFileBytes + 1);
+  PTexture t;
+  std::string error;
+  EXPECT_TRUE(Failed(CreateTextureFromFile(*Device, path, t, &error)));
+  EXPECT_EQ(error, "the file is 167772161 bytes, more than the 167772160 such a file may have");
+  std::filesystem::remove(path);
+}
+
 TEST_F(ImageFile, FilesAreReadFromTheirPathWhateverTheirName) {
   const std::string path = std::filesystem::temp_directory_path() / ("zelvo-image-" + std::to_string(getpid()) + ".dat");
   const std::vector<uint8_t> rgba = Quadrants(3, 4);
@@ -688,6 +763,20 @@ TEST_F(ImageFile, DxtBlocksAreDecodedIntoArgb) {
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(ColorNear(px[size_t(i)], c.Expected[i], 1, true)) << c.Name << " " << i;
     EXPECT_NEAR(int(px[12] >> 24), int(c.Row3), 1) << c.Name;
   }
+  // Premultiplied by their alpha, DXT2 and DXT4 blocks give their texels as stored, as DXT3 and DXT5 do.
+  const struct {
+    uint32_t Premultiplied, Plain;
+    Bytes Block;
+  } twins[] = {{kFourCCDxt2, kFourCCDxt3, dxt3}, {kFourCCDxt4, kFourCCDxt5, dxt5}};
+  for (const auto& t : twins) {
+    TDds premultiplied{.PfFlags = 0x4, .FourCC = t.Premultiplied, .Bits = 0, .R = 0, .G = 0, .B = 0, .A = 0, .Data = t.Block};
+    TDds plain = premultiplied;
+    plain.FourCC = t.Plain;
+    std::string warning;
+    const std::vector<uint32_t> texels = Decoded(premultiplied.File(), warning);
+    EXPECT_EQ(texels.size(), 16u);
+    EXPECT_EQ(texels, Decoded(plain.File(), warning));
+  }
 }
 
 TEST_F(ImageFile, DxtLevelsSmallerThanABlockKeepTheirTopLeftTexels) {
@@ -702,6 +791,85 @@ TEST_F(ImageFile, DxtLevelsSmallerThanABlockKeepTheirTopLeftTexels) {
   EXPECT_TRUE(ColorNear(px[1], kRampColours[1], 1));
 }
 
+TEST_F(ImageFile, ACubeMapOrVolumeLoadsItsFirstFaceOrSliceWithItsLevelsAndAWarning) {
+  // 4 x 4 with three levels; each face or slice of each level of a colour of its own.
+  const auto colour = [](uint32_t Level, uint32_t Part) { return 0xFF000000 | (Part * 40) << 16 | (Level * 80) << 8; };
+  std::vector<uint32_t> faces;
+  for (uint32_t face = 0; face < 6; ++face)
+    for (uint32_t level = 0; level < 3; ++level) faces.insert(faces.end(), size_t(16 >> (2 * level)), colour(level, face));
+  const TDds cube{.Mips = 3, .Caps2 = 0xFE00, .Data = Texels(faces, 32)};
+  // A volume of four slices: four of 4 x 4, two of 2 x 2, one of 1 x 1.
+  std::vector<uint32_t> slices;
+  for (uint32_t level = 0; level < 3; ++level)
+    for (uint32_t slice = 0; slice < (4u >> level); ++slice)
+      slices.insert(slices.end(), size_t(16 >> (2 * level)), colour(level, slice + 1));
+  const TDds volume{.Flags = 0x801007, .Depth = 4, .Mips = 3, .Caps2 = 0x200000, .Data = Texels(slices, 32)};
+  // A cube map of its -X, +Y and -Z faces only.
+  TDds someFaces{.Caps2 = 0x9A00, .Data = Texels(std::vector<uint32_t>(16 * 3, 0xFF123456), 32)};
+  const struct {
+    const char* Name;
+    TDds Dds;
+    uint32_t Levels;
+    uint32_t Part;  // the face or slice whose colours the levels have
+    std::string Warning;
+  } cases[] = {
+      {"cube map", cube, 3, 0, "a cube map: its first face (+X) is the texture"},
+      {"volume", volume, 3, 1, "a volume texture of 4 slices: its first slice is the texture"},
+  };
+  for (const auto& c : cases) {
+    const Bytes file = c.Dds.File();
+    PTexture t;
+    std::string error, warning;
+    ASSERT_EQ(CreateTextureFromFileInMemory(*Device, file.data(), file.size(), t, &error, &warning), hrOk) << error;
+    EXPECT_EQ(warning, c.Warning) << c.Name;
+    ASSERT_EQ(t->GetLevelCount(), c.Levels) << c.Name;
+    for (uint32_t level = 0; level < c.Levels; ++level)
+      EXPECT_EQ(Level(t, level), std::vector<uint32_t>(size_t(16 >> (2 * level)), colour(level, c.Part)))
+          << c.Name << " level " << level;
+  }
+  std::string warning;
+  EXPECT_EQ(Decoded(someFaces.File(), warning)[0], 0xFF123456u);
+  EXPECT_EQ(warning, "a cube map: its first face (-X) is the texture");
+}
+
+TEST_F(ImageFile, FloatDdsLayoutsAreClampedToEightBitsWithAWarning) {
+  // Texel 0 of R, G, B, A 0.5, 0.25, 1 and 0.75; texel 1 of 2, -1, NaN and infinity.
+  const uint32_t halves[2][4] = {{0x3800, 0x3400, 0x3C00, 0x3A00}, {0x4000, 0xBC00, 0x7E00, 0x7C00}};
+  const uint32_t singles[2][4] = {{0x3F000000, 0x3E800000, 0x3F800000, 0x3F400000},
+                                  {0x40000000, 0xBF800000, 0x7FC00000, 0x7F800000}};
+  const struct {
+    uint32_t Number;
+    const char* Name;
+    uint32_t Channels, Bits;
+    TFormat Format;
+    uint32_t First, Second;  // as read back; channels the layout lacks read 1
+  } cases[] = {
+      {111, "R16F", 1, 16, TFormat::X8R8G8B8, 0xFF80FFFF, 0xFFFFFFFF},
+      {112, "G16R16F", 2, 16, TFormat::X8R8G8B8, 0xFF8040FF, 0xFFFF00FF},
+      {113, "A16B16G16R16F", 4, 16, TFormat::A8R8G8B8, 0xBF8040FF, 0xFFFF0000},
+      {114, "R32F", 1, 32, TFormat::X8R8G8B8, 0xFF80FFFF, 0xFFFFFFFF},
+      {115, "G32R32F", 2, 32, TFormat::X8R8G8B8, 0xFF8040FF, 0xFFFF00FF},
+      {116, "A32B32G32R32F", 4, 32, TFormat::A8R8G8B8, 0xBF8040FF, 0xFFFF0000},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint32_t> values;
+    for (int texel = 0; texel < 4; ++texel)
+      for (uint32_t k = 0; k < c.Channels; ++k) values.push_back(texel > 1 ? 0 : (c.Bits == 16 ? halves : singles)[texel][k]);
+    TDds dds{.Width = 2, .Height = 2, .PfFlags = 0x4, .FourCC = c.Number, .Data = Texels(values, c.Bits)};
+    const Bytes file = dds.File();
+    PTexture t;
+    std::string error, warning;
+    ASSERT_EQ(CreateTextureFromFileInMemory(*Device, file.data(), file.size(), t, &error, &warning), hrOk) << c.Name << ": " << error;
+    EXPECT_EQ(warning, std::string("texels of ") + c.Name + ", converted to " +
+                           (c.Format == TFormat::A8R8G8B8 ? "A8R8G8B8" : "X8R8G8B8") + " and clamped to 0..1");
+    EXPECT_EQ(Desc(t).Format, c.Format) << c.Name;
+    const std::vector<uint32_t> px = Level(t);
+    const bool alpha = c.Format == TFormat::A8R8G8B8;
+    EXPECT_TRUE(ColorNear(px[0], c.First, 0, alpha)) << c.Name << std::hex << " " << px[0];
+    EXPECT_TRUE(ColorNear(px[1], c.Second, 0, alpha)) << c.Name << std::hex << " " << px[1];
+  }
+}
+
 TEST_F(ImageFile, FilesThatCannotBecomeATextureFail) {
   TCaps caps;
   Device->GetDeviceCaps(caps);
@@ -713,9 +881,13 @@ TEST_F(ImageFile, FilesThatCannotBecomeATextureFail) {
   TDds tooWide;
   tooWide.Width = caps.MaxTextureWidth + 1;
   tooWide.Data = Bytes(64, 0);
-  TDds cube;
-  cube.Caps2 = 0xFE00;
-  cube.Data = Bytes(64 * 6, 0);
+  // A cube map that holds five of its six faces, and a volume of four slices that holds three.
+  TDds cube{.Caps2 = 0xFE00, .Data = Bytes(64 * 5, 0)};
+  TDds volume{.Flags = 0x801007, .Depth = 4, .Caps2 = 0x200000, .Data = Bytes(64 * 3, 0)};
+  TDds cubeVolume{.Caps2 = 0x20FE00, .Data = Bytes(64 * 6, 0)};
+  // Layouts by a FourCC and by the number of a 16-bit integer format, which the reader does not take.
+  TDds ati2{.PfFlags = 0x4, .FourCC = 0x32495441, .Data = Bytes(64, 0)};
+  TDds integer16{.PfFlags = 0x4, .FourCC = 36, .Data = Bytes(128, 0)};
   // The extended header of a DXGI layout (71, BC1), and the same cut inside it.
   Bytes dx10Header = Texels({71, 3, 0, 1, 0}, 32);
   dx10Header.resize(dx10Header.size() + 8);
@@ -755,11 +927,16 @@ TEST_F(ImageFile, FilesThatCannotBecomeATextureFail) {
       {"DDS shorter than its texels", truncated.File(), "level 0 (4 x 4 pixels) needs 64 bytes, 63 are left"},
       {"DDS without its last level", missingLevel.File(), "level 1 (2 x 2 pixels) needs 16 bytes, 3 are left"},
       {"DDS wider than the device's textures", tooWide.File(), "4097 x 4 pixels, larger than the device's textures (4096 x 4096)"},
-      {"DDS cube map", cube.File(), "a cube map or volume texture, which the reader does not take"},
+      {"DDS cube map short of a face", cube.File(), "6 faces of 4 x 4 pixels need 384 bytes, 320 are left"},
+      {"DDS volume short of a slice", volume.File(), "4 slices of 4 x 4 pixels need 256 bytes, 192 are left"},
+      {"DDS both a cube map and a volume", cubeVolume.File(), "both a cube map and a volume texture"},
+      {"DDS of FourCC ATI2", ati2.File(), "a layout of FourCC ATI2, which the reader does not take"},
+      {"DDS of a 16-bit integer layout", integer16.File(), "a layout of D3D format 36, which the reader does not take"},
       {"DDS with an extended header", dx10.File(), "a DX10 header, DXGI format 71, which the reader does not take"},
       {"DDS cut inside its extended header", dx10Cut.File(), "the file ends inside its DX10 header"},
       {"DDS of width 0", zero.File(), "0 x 4 pixels"},
-      {"DDS of 12-bit texels", oddBits.File(), "a texel layout the reader does not take"},
+      {"DDS of 12-bit texels", oddBits.File(),
+       "a layout of 12-bit texels (flags 0x41, masks 0xFF0000, 0xFF00, 0xFF, 0xFF000000), which the reader does not take"},
       {"DDS header cut short", Bytes(header.begin(), header.begin() + 60), "the file ends inside its DDS header"},
       {"PNG wider than the device's textures", wide, "4097 x 1 pixels, larger than the device's textures (4096 x 4096)"},
       {"PNG cut inside a chunk header", Bytes(png.begin(), png.begin() + 40), "the file ends before its image"},
@@ -887,65 +1064,6 @@ uint32_t Packed(uint32_t Colour, int Bits, int Red, int Green, int Blue, int Alp
   return channel(16) << Red | channel(8) << Green | channel(0) << Blue | (Alpha >= 0 ? A << Alpha : 0);
 }
 
-// A BMP file: the file header, an information header of HeaderBytes (OS/2's of 12 has 16-bit sizes
-// and palette entries of 3 bytes), Masks after a 40-byte header or inside a larger one, Palette
-// (0xRRGGBB entries), then Pixels as stored, where the file header's offset points.
-struct TBmp {
-  uint32_t HeaderBytes = 40;
-  int32_t Width = 4, Height = 2;  // Height below 0: rows from the top
-  uint16_t Bits = 8;
-  uint32_t Compression = 0, Colours = 0;
-  std::vector<uint32_t> Masks = {}, Palette = {};
-  Bytes Pixels = {};
-
-  Bytes File() const {
-    Bytes b(14 + HeaderBytes, 0);
-    b[0] = 'B';
-    b[1] = 'M';
-    Put32(b, 14, HeaderBytes);
-    if (HeaderBytes == 12) {
-      const Bytes sizes = Texels({uint32_t(Width), uint32_t(Height), 1, Bits}, 16);
-      std::copy(sizes.begin(), sizes.end(), b.begin() + 18);
-    } else {
-      Put32(b, 18, uint32_t(Width));
-      Put32(b, 22, uint32_t(Height));
-      b[26] = 1;
-      b[28] = uint8_t(Bits);
-      Put32(b, 30, Compression);
-      Put32(b, 46, Colours);
-    }
-    for (size_t i = 0; i < Masks.size(); ++i) {
-      if (HeaderBytes == 40) b.resize(b.size() + 4);
-      Put32(b, HeaderBytes == 40 ? b.size() - 4 : 54 + 4 * i, Masks[i]);
-    }
-    for (const uint32_t c : Palette) {
-      const Bytes entry = Texels({c}, HeaderBytes == 12 ? 24 : 32);
-      b.insert(b.end(), entry.begin(), entry.end());
-    }
-    Put32(b, 10, uint32_t(b.size()));
-    b.insert(b.end(), Pixels.begin(), Pixels.end());
-    Put32(b, 2, uint32_t(b.size()));
-    return b;
-  }
-};
-
-// Rows of four values of Bits bits each, the first in the high bits of a byte below 8 bits, each
-// row padded to 4 bytes as BMP rows are.
-Bytes BmpRows(const std::vector<uint32_t>& Values, uint32_t Bits) {
-  Bytes out;
-  for (size_t row = 0; row < Values.size(); row += 4) {
-    Bytes r;
-    if (Bits >= 8) r = Texels(std::vector<uint32_t>(Values.begin() + long(row), Values.begin() + long(row) + 4), Bits);
-    else {
-      r.assign((4 * Bits + 7) / 8, 0);
-      for (uint32_t x = 0; x < 4; ++x) r[x * Bits / 8] |= uint8_t(Values[row + x] << (8 - Bits - x * Bits % 8));
-    }
-    r.resize((r.size() + 3) / 4 * 4);
-    out.insert(out.end(), r.begin(), r.end());
-  }
-  return out;
-}
-
 TEST_F(ImageFile, EveryCommonBmpKindDrawsItsPicture) {
   const auto up = [](const std::function<uint32_t(uint32_t)>& Code) { return Stored(false, false, Code); };
   const std::vector<uint32_t> indices = up(IndexOf);
@@ -978,6 +1096,15 @@ TEST_F(ImageFile, EveryCommonBmpKindDrawsItsPicture) {
       // two of them past the row's end, and the end.
       {"RLE4", {.Bits = 4, .Compression = 2, .Palette = kPalette, .Pixels = {0, 3, 0x32, 0x10, 1, 0, 0, 0, 0, 6, 0x01, 0x23, 0x33, 0, 0, 1}},
        kPicture},
+      // Absolute runs of an odd number of bytes before a run on the same row: the pad byte between
+      // them is no code.
+      {"RLE8, odd absolute runs inside rows",
+       {.Compression = 1, .Palette = kPalette, .Pixels = {0, 3, 3, 2, 1, 0, 1, 0, 0, 0, 0, 3, 0, 1, 2, 0, 1, 3, 0, 1}},
+       kPicture},
+      {"RLE4, an odd absolute run inside a row",
+       {.Width = 8, .Height = 1, .Bits = 4, .Compression = 2, .Palette = kPalette,
+        .Pixels = {0, 5, 0x01, 0x23, 0x10, 0, 3, 0x23, 0, 1}},
+       {kR, kG, kB, kW, kG, kB, kW, kB}},
       {"16-bit", {.Bits = 16, .Pixels = BmpRows(up(rgb555), 16)}, kPicture},
       {"16-bit 565 by bit fields",
        {.Bits = 16, .Compression = 3, .Masks = {0xF800, 0x7E0, 0x1F},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "tests/support/TempFolder.h"
@@ -128,6 +130,67 @@ TEST(DataFilePath, NamesThatLeaveTheDataFolderAreRefused) {
   };
   for (const auto& C : Cases)
     EXPECT_EQ(DataFilePath("/data/", C.Name), C.Kept ? "/data/" + C.Name : "") << C.Name;
+}
+
+TEST_F(FilesTest, SymbolicLinksThatLeaveTheDataFolderAreRefused) {
+  namespace fs = std::filesystem;
+  TTempFolder Outside;
+  Outside.Write("Secret.ini", "x");
+  const std::string Data = Temp.Path + "/";
+  fs::create_symlink(Outside.Path + "/Secret.ini", Data + "Maps/Secret.ini");
+  fs::create_directory_symlink(Outside.Path, Data + "Maps/Away");
+  fs::create_symlink("../../Textures/GUI/Button.jpg", Data + "Maps/Levels/Button.jpg");
+  fs::create_directory_symlink(Data + "Textures", Data + "Maps/Pictures");
+  const struct {
+    std::string Name;
+    bool Kept;
+  } Cases[] = {
+      {"Maps\\Secret.ini", false},
+      {"maps\\AWAY\\secret.ini", false},
+      {"Maps\\Away\\Missing.ini", false},
+      {"Maps\\Levels\\Button.jpg", true},
+      {"Maps\\Pictures\\GUI\\Button.jpg", true},
+      {"Maps\\Levels\\..\\Secret.ini", false},
+      {"Maps\\Levels\\Castle.map", true},
+      {"Maps\\Missing\\x.map", true},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(DataFilePath(Data, C.Name), C.Kept ? Data + C.Name : "") << C.Name;
+  // A data folder that is itself a link holds what its target holds.
+  const std::string Linked = Outside.Path + "/Data";
+  fs::create_directory_symlink(Temp.Path, Linked);
+  EXPECT_EQ(DataFilePath(Linked + "/", "Maps\\menu.map"), Linked + "/Maps\\menu.map");
+  EXPECT_EQ(DataFilePath(Linked + "/", "Maps\\Secret.ini"), "");
+}
+
+TEST_F(FilesTest, WholeFilesAreReadUpToTheirBoundAndNotReadPastIt) {
+  Temp.Write("Maps/Four.map", "abcd");
+  // A gibibyte on the file system, which no read may take.
+  Temp.Sparse("Textures/Huge.dds", uint64_t(1) << 30);
+  const int Fifo = mkfifo((Temp.Path + "/Maps/Pipe.map").c_str(), 0600);
+  ASSERT_EQ(Fifo, 0);
+  const struct {
+    std::string Name;
+    uint64_t Bound;
+    bool Read;
+    std::string Said;  // the bytes read, or why not
+  } Cases[] = {
+      {"MAPS\\four.MAP", 4, true, "abcd"},
+      {"Maps\\Four.map", 3, false, "the file is 4 bytes, more than the 3 such a file may have"},
+      {"Textures\\Huge.dds", uint64_t(160) << 20, false,
+       "the file is 1073741824 bytes, more than the 167772160 such a file may have"},
+      {"Maps\\None.map", 4, false, "there is no such file"},
+      {"Maps", 4, false, "the name is no regular file"},
+      {"Maps\\Pipe.map", 4, false, "the name is no regular file"},
+  };
+  for (const auto& C : Cases) {
+    std::string Bytes = "old", Error;
+    EXPECT_EQ(ReadFileWhole(Temp.Path + "\\" + C.Name, C.Bound, Bytes, Error), C.Read) << C.Name;
+    EXPECT_EQ(Bytes, C.Read ? C.Said : "") << C.Name;
+    EXPECT_EQ(Error, C.Read ? "" : C.Said) << C.Name;
+    Error.clear();
+    EXPECT_EQ(FileWithinBound(Temp.Path + "\\" + C.Name, C.Bound, Error), C.Read) << C.Name;
+    EXPECT_EQ(Error, C.Read ? "" : C.Said) << C.Name;
+  }
 }
 
 TEST(FileMask, WildcardsWithoutRegardToCase) {

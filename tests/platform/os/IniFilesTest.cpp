@@ -102,5 +102,12 @@ TEST_F(IniFileTest, FileIsFoundByDataPathAndAMissingOneReadsEmpty) {
   EXPECT_FALSE(Missing.SectionExists("Keys"));
 }
 
+TEST_F(IniFileTest, AFileOverTheBoundReadsEmptyAndSaysItsSize) {
+  const TIniFile Over(Temp.Sparse("Big.ini", kMaxIniFileBytes + 1));
+  EXPECT_FALSE(Over.SectionExists(""));
+  EXPECT_EQ(Over.ReadError(), "the file is 16777217 bytes, more than the 16777216 such a file may have");
+  EXPECT_EQ(Ini->ReadError(), "");
+}
+
 }  // namespace
 }  // namespace zelvo
