@@ -79,32 +79,18 @@ bool TDeclarationReader::Declaration(size_t First) {
   TDeclarator D;
   if (!TypeAndName(D)) return false;
   const std::string LowerType = Lower(D.Type);
-  if (LowerType.rfind("sampler", 0) == 0) return AfterName(D) && FSamplers.DeclareSampler(D.Name, D.Register, First);
+  const bool IsSampler = LowerType.rfind("sampler", 0) == 0;
   const bool IsTexture = LowerType.rfind("texture", 0) == 0;
   // Each name from its first token (the declaration's, for the first) to its "," or ";".
   for (size_t Start = First;;) {
     const size_t Annotation = FPos;
     if (!AfterName(D)) return false;
-    std::vector<double> Values;
-    const size_t InitFirst = FPos;
-    // Only a parameter's value is the reader's to work out; the compiler has the constants'.
-    if (At("=") && !Initialiser(D.Name, !D.Static && !IsTexture && D.Type != "string", Values)) return false;
-    const bool More = At(",");
-    if (!More && !Expect(";")) return false;
-    if (More) ++FPos;
-    const size_t Last = FPos - 1;
-    if (IsTexture) {
-      FSamplers.DeclareTexture(D.Name, Start, Last);
-    } else if (D.Static) {
-      // Constants stay as written; only annotations go.
-      size_t Open = Annotation;
-      while (Open < InitFirst && FTokens[Open].Text != "<") ++Open;
-      if (!FShaderText.ShaderText(Start, Open)) return false;
-      if (Open < InitFirst) Replace(Open, InitFirst - 1, "");
-      if (!FShaderText.ShaderText(InitFirst, Last)) return false;
-    } else {
-      FEffect.Parameters.push_back({D.Type, D.Name, D.Semantic, std::move(Values)});
-      Replace(Start, Last, D.Type + " " + D.Name + D.Array + ";");
+    bool More = false;
+    if (IsSampler) {
+      if (!FSamplers.DeclareSampler(D.Name, D.Register, Start)) return false;
+      More = FTokens[FPos - 1].Text == ",";
+    } else if (!Declared(D, IsTexture, Start, Annotation, More)) {
+      return false;
     }
     if (!More) return true;
     if (FPos >= FTokens.size() || !IsIdent(FTokens[FPos].Text)) return ErrorHere("a name expected after ','");
@@ -114,6 +100,32 @@ bool TDeclarationReader::Declaration(size_t First) {
     D.Semantic.clear();
     D.Register.clear();
   }
+}
+
+// One name of a declaration other than a sampler's, from its initial value to its "," (More) or ";".
+bool TDeclarationReader::Declared(const TDeclarator& D, bool IsTexture, size_t Start, size_t Annotation, bool& More) {
+  std::vector<double> Values;
+  const size_t InitFirst = FPos;
+  // Only a parameter's value is the reader's to work out; the compiler has the constants'.
+  if (At("=") && !Initialiser(D.Name, !D.Static && !IsTexture && D.Type != "string", Values)) return false;
+  More = At(",");
+  if (!More && !Expect(";")) return false;
+  if (More) ++FPos;
+  const size_t Last = FPos - 1;
+  if (IsTexture) {
+    FSamplers.DeclareTexture(D.Name, Start, Last);
+  } else if (D.Static) {
+    // Constants stay as written; only annotations go.
+    size_t Open = Annotation;
+    while (Open < InitFirst && FTokens[Open].Text != "<") ++Open;
+    if (!FShaderText.ShaderText(Start, Open)) return false;
+    if (Open < InitFirst) Replace(Open, InitFirst - 1, "");
+    if (!FShaderText.ShaderText(InitFirst, Last)) return false;
+  } else {
+    FEffect.Parameters.push_back({D.Type, D.Name, D.Semantic, std::move(Values)});
+    Replace(Start, Last, D.Type + " " + D.Name + D.Array + ";");
+  }
+  return true;
 }
 
 // Storage keywords, type and name.

@@ -41,6 +41,7 @@ private:
     bool Static = false;  // static or const: a constant of the shaders, no parameter
   };
   bool Declaration(size_t First);
+  bool Declared(const TDeclarator& D, bool IsTexture, size_t Start, size_t Annotation, bool& More);
   bool TypeAndName(TDeclarator& D);
   bool AfterName(TDeclarator& D);
   bool Initialiser(const std::string& Name, bool Worked, std::vector<double>& Values);

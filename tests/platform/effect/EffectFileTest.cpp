@@ -495,6 +495,7 @@ TEST(EffectFile, DeclarationsTheErasLoaderTookAreParameters) {
        {{"A", {1, 2, 3, 4}}, {"B", {5, 6}}}, {"float4 A;\n  float4 B[2];"}},
       {"static const float K = 1, L < int N = 2; > = K * 2;", {}, {"static const float K = 1, L  = K * 2;"}},
       {"texture A, B;\nsampler S = sampler_state { Texture = <B>; };", {}, {"sampler2D S : register(s0);"}},
+      {"sampler2D A, B : register(s3);", {}, {"sampler2D A : register(s0); sampler2D B : register(s3);"}},
       {"cbuffer Params : register(b0)\n{\n  float4 Colour = {1, 0, 0, 1};\n  float Gain : packoffset(c1), Bias;\n};",
        {{"Colour", {1, 0, 0, 1}}, {"Gain", {}}, {"Bias", {}}}, {"\n\n  float4 Colour;\n  float Gain; float Bias;\n"}},
       {"typedef vector<half, 4> half4v;\ntypedef matrix<float, 2, 2> m22;\nhalf4v H = {1, 2, 3, 4};\n"
