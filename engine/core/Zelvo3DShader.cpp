@@ -48,12 +48,17 @@ effect::TIncludeReader IncludesOf(const std::string& Root, const std::string& Na
   auto Folders = std::make_shared<std::map<std::string, std::vector<std::string>>>();
   (*Folders)[Path] = {FolderOf(Name)};
   return [Root, Folders](const effect::TIncludeQuestion& Question) -> effect::TIncludeAnswer {
+    const std::string& Asked = Question.Name;
+    if (Asked.empty()) return {false, {}, "the name is empty"};
+    if (Asked[0] == '/' || Asked[0] == '\\' || (Asked.size() > 1 && Asked[1] == ':'))
+      return {false, {}, "the name is absolute: an included file is named from the including file's folder, inside "
+                         "the data folder"};
     const auto From = Folders->find(Question.From);
     const std::vector<std::string> Where = From == Folders->end() ? std::vector<std::string>{""} : From->second;
     std::string Why;  // the first folder's, when none has the file
     for (const std::string& Folder : Where) {
       const std::string Wanted = Folder + Question.Name;
-      const std::string Found = Question.Name.empty() ? std::string() : DataFilePath(Root, Wanted);
+      const std::string Found = DataFilePath(Root, Wanted);
       const std::string Resolved = Found.empty() ? std::string() : ResolvePath(Found);
       if (Resolved.empty() || !FileExists(Resolved)) {
         if (Why.empty()) Why = Found.empty() ? "the name leaves the data folder" : "there is no such file";

@@ -3,6 +3,7 @@
 #include "platform/effect/EffectCompileStatements.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zelvo::effect::reader {
 
@@ -10,7 +11,20 @@ bool TCompileStatementReader::CompileStatement(TEffectShader& Shader, const char
   if (At("NULL") || At("null")) {
     ++FPos;
     Shader = {};
-    return Expect(";");
+  } else if (At("compile")) {
+    if (!Compile(Shader, Prefix, Tech)) return false;
+  } else if (!ShaderReference(Shader, Prefix, Tech)) {
+    return false;
+  }
+  return Expect(";");
+}
+
+// "compile profile Entry(arguments)" or NULL.
+bool TCompileStatementReader::Compile(TEffectShader& Shader, const char* Prefix, TEffectTechnique& Tech) {
+  if (At("NULL") || At("null")) {
+    ++FPos;
+    Shader = {};
+    return true;
   }
   if (!At("compile")) return ErrorHere("'compile' or NULL expected");
   Shader.Line = FTokens[FPos++].Line;
@@ -25,9 +39,83 @@ bool TCompileStatementReader::CompileStatement(TEffectShader& Shader, const char
   if (Close == kNone) return ErrorHere("')' expected");
   const std::vector<TRange> Arguments = List(FPos + 1, Close);
   FPos = Close + 1;
-  if ((!Arguments.empty() || OnlyDefaulted(Shader.Entry)) && !BindArguments(Shader, EntryTok, Arguments, Tech))
-    return false;
-  return Expect(";");
+  return (Arguments.empty() && !OnlyDefaulted(Shader.Entry)) || BindArguments(Shader, EntryTok, Arguments, Tech);
+}
+
+bool TCompileStatementReader::ShaderVariable() {
+  const size_t First = FPos;
+  const bool Pixel = Lower(FTokens[FPos++].Text) == "pixelshader";
+  if (FPos >= FTokens.size() || !IsIdent(FTokens[FPos].Text)) return ErrorHere("the shader variable's name expected");
+  const std::string Name = FTokens[FPos++].Text;
+  // Its size is that of its list.
+  if (At("[")) FPos = Matching(FPos) + 1;
+  if (!Annotations()) return false;
+  TShaderArray Variable{Pixel, {}, {}};
+  if (At("=")) {
+    ++FPos;
+    const bool List = At("{");
+    if (List) ++FPos;
+    do {
+      TEffectTechnique Said;
+      Variable.Shaders.emplace_back();
+      if (!Compile(Variable.Shaders.back(), Pixel ? "ps_" : "vs_", Said)) return false;
+      Variable.Messages.push_back(std::move(Said.Messages));
+    } while (List && At(",") && !(++FPos < FTokens.size() && At("}")));
+    if (List && !Expect("}")) return false;
+  }
+  if (!Expect(";")) return false;
+  // The copies its compile statements made take its place.
+  Replace(First, FPos - 1, TakeCopies(FTokens[First].Line));
+  FVariables[Name] = std::move(Variable);
+  return true;
+}
+
+// "(Name)" or "(Name[Index])", with or without the brackets: the shader the variable Name declared
+// before holds there. An index past its shaders fails only the technique.
+bool TCompileStatementReader::ShaderReference(TEffectShader& Shader, const char* Prefix, TEffectTechnique& Tech) {
+  const bool Bracketed = At("(");
+  if (Bracketed) ++FPos;
+  if (FPos >= FTokens.size() || !IsIdent(FTokens[FPos].Text))
+    return ErrorHere("'compile', NULL or a shader variable expected");
+  const TToken& NameTok = FTokens[FPos++];
+  const auto Found = FVariables.find(NameTok.Text);
+  if (Found == FVariables.end()) return Error(NameTok, "'" + NameTok.Text + "' is no shader variable declared before");
+  const TShaderArray& Variable = Found->second;
+  if (Variable.Pixel != (Prefix[0] == 'p'))
+    return Error(NameTok, "'" + NameTok.Text + "' holds " + (Variable.Pixel ? "pixel" : "vertex") + " shaders");
+  double Index = 0;
+  if (At("[")) {
+    ++FPos;
+    if (!ElementIndex(Index) || !Expect("]")) return false;
+  }
+  if (Bracketed && !Expect(")")) return false;
+  if (Index < 0 || Index >= static_cast<double>(Variable.Shaders.size())) {
+    Tech.Messages += Message(NameTok, NameTok.Text + "[" + std::to_string(static_cast<int64_t>(Index)) +
+                                          "] is no shader of the " + std::to_string(Variable.Shaders.size()) + " it holds");
+    return true;
+  }
+  Shader = Variable.Shaders[static_cast<size_t>(Index)];
+  Tech.Messages += Variable.Messages[static_cast<size_t>(Index)];
+  return true;
+}
+
+// An index of a shader variable: a whole number, or an integer parameter declared before, which the
+// engine never sets, so its initial value (0, with a warning, for one without).
+bool TCompileStatementReader::ElementIndex(double& Index) {
+  if (FPos >= FTokens.size()) return ErrorHere("an index expected");
+  const TToken& Tok = FTokens[FPos++];
+  TNumber N;
+  if (ReadNumber(Tok.Text, N) == TNumberRead::Ok && N.Integer) {
+    Index = N.Value;
+    return true;
+  }
+  const TEffectParameter* Parameter = nullptr;
+  for (const TEffectParameter& P : FEffect.Parameters)
+    if (P.Name == Tok.Text) Parameter = &P;
+  if (!Parameter) return Error(Tok, "a whole number or a parameter expected as the index, found '" + Tok.Text + "'");
+  if (Parameter->Values.empty()) Warning(Tok, "'" + Tok.Text + "' has no initial value: the index is 0");
+  Index = Parameter->Values.empty() ? 0 : std::trunc(Parameter->Values[0]);
+  return true;
 }
 
 std::string TCompileStatementReader::TakeCopies(int Line) {

@@ -3,6 +3,8 @@
 // bind to the function's uniform parameters, as the era's compiler made a shader of the function
 // with them: the reader makes a copy of the function (noted by EffectDeclarations.h) with those
 // parameters as constants, which the technique (EffectTechniques.h) leaves in its place in the text.
+// Shader variables at file scope ("PixelShader ps[2] = { compile ..., compile ... };") hold compile
+// statements that passes name back ("PixelShader = (ps[1]);"); their copies stand in their place.
 #include <cstddef>
 #include <map>
 #include <set>
@@ -20,14 +22,28 @@ public:
   TCompileStatementReader(TEffectCursor& Cursor, const TFunctions& Functions)
       : TEffectStage(Cursor), FFunctions(Functions) {}
 
-  // "compile profile Entry(arguments)" or NULL, with its ";", for a profile that starts with Prefix.
-  // A call that binds no function fails only the technique, with its messages.
+  // "compile profile Entry(arguments)", NULL or a shader variable's shader (ShaderReference), with
+  // its ";", for a profile that starts with Prefix. A call that binds no function fails only the
+  // technique, with its messages.
   bool CompileStatement(TEffectShader& Shader, const char* Prefix, TEffectTechnique& Tech);
+  // "PixelShader Name = compile ...;" or "PixelShader Name[N] = { compile ..., ... };" (VertexShader
+  // too) at the cursor.
+  bool ShaderVariable();
   // The copies of functions the current technique's compile statements made, each at its
   // statement's line, as text that starts at line Line; the next technique starts with none.
   std::string TakeCopies(int Line);
 
 private:
+  // The shaders of a variable, and what their compile statements said, for the technique that
+  // names one.
+  struct TShaderArray {
+    bool Pixel = true;
+    std::vector<TEffectShader> Shaders;
+    std::vector<std::string> Messages;
+  };
+  bool Compile(TEffectShader& Shader, const char* Prefix, TEffectTechnique& Tech);
+  bool ShaderReference(TEffectShader& Shader, const char* Prefix, TEffectTechnique& Tech);
+  bool ElementIndex(double& Index);
   bool BindArguments(TEffectShader& Shader, size_t EntryTok, const std::vector<TRange>& Arguments,
                      TEffectTechnique& Tech);
   bool OnlyDefaulted(const std::string& Name) const;
@@ -40,6 +56,7 @@ private:
   std::set<std::string> FNames;               // of the file, once a copy needs a name of its own
   std::map<std::string, size_t> FCopies;      // the copies of each function
   std::vector<std::pair<int, std::string>> FTechniqueCode;  // the current technique's copies, by line
+  std::map<std::string, TShaderArray> FVariables;          // the shader variables, by name
 };
 
 }  // namespace zelvo::effect::reader

@@ -1,8 +1,11 @@
 #pragma once
 // Declarations at file scope, outside the techniques: parameters (noted with their initial values,
-// their effect-only syntax removed), textures and samplers (handed to EffectSamplers.h), constants
-// and functions (their text to EffectShaderText.h; each function noted for the compile statements
-// of EffectCompileStatements.h) and structures, which stay as written.
+// their effect-only syntax removed; `shared` ones too, and the members of a cbuffer, as the era's
+// loader read them without an effect pool), textures and samplers (handed to EffectSamplers.h),
+// constants, type definitions and functions (their text to EffectShaderText.h; each function noted
+// for the compile statements of EffectCompileStatements.h) and structures, which stay as written.
+// A declaration may declare several names ("float2 a, b;"), each with its own dimensions,
+// semantic, annotations and initial value.
 #include <cstddef>
 #include <map>
 #include <string>
@@ -32,14 +35,19 @@ public:
   const TFunctions& Functions() const { return FFunctions; }
 
 private:
-  // What a declaration says before its initial value.
+  // What a declaration says of one name before its initial value.
   struct TDeclarator {
     std::string Type, Name, Array, Semantic, Register;
     bool Static = false;  // static or const: a constant of the shaders, no parameter
   };
   bool Declaration(size_t First);
-  bool Declarator(TDeclarator& D);
+  bool Declared(const TDeclarator& D, bool IsTexture, size_t Start, size_t Annotation, bool& More);
+  bool TypeAndName(TDeclarator& D);
+  bool AfterName(TDeclarator& D);
   bool Initialiser(const std::string& Name, bool Worked, std::vector<double>& Values);
+  bool Typedef(size_t First);
+  bool ConstantBuffer(size_t First);
+  bool IsTemplate(size_t At) const;
 
   TSamplerReader& FSamplers;
   TShaderTextReader& FShaderText;

@@ -192,7 +192,6 @@ public:
     if (!NestingWithinLimit()) return false;
     for (const TToken& Tok : FTokens) {
       if (Tok.Text == "asm" || Tok.Text == "ASM") return Error(Tok, "assembly shaders (asm blocks) are not supported");
-      if (Tok.Text == "shared") return Error(Tok, "effect pools (shared parameters) are not supported");
     }
     MatchBrackets();
     FShaderText.MakePrelude();
@@ -204,6 +203,7 @@ public:
       else if (Word == "technique10" || Word == "technique11" || Word == "rasterizerstate" ||
                Word == "depthstencilstate" || Word == "blendstate")
         Ok = FTechniques.OtherVersion();
+      else if (Word == "pixelshader" || Word == "vertexshader") Ok = FCompiles.ShaderVariable();
       else Ok = FDeclarations.TopLevel();
       if (!Ok) return false;
     }

@@ -52,7 +52,8 @@ bool TSamplerReader::DeclareSampler(const std::string& Name, const std::string& 
     ++FPos;
     if (!SamplerState(Sampler.States, Sampler.Texture)) return false;
   }
-  if (!Expect(";")) return false;
+  if (At(",")) ++FPos;  // the declaration names another
+  else if (!Expect(";")) return false;
   Replace(First, FPos - 1, "");
   if (Register.empty()) {
     // Its stage waits for every register of the file: a later sampler may name any.

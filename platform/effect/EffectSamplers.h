@@ -22,8 +22,8 @@ public:
   // The texture parameter Name declared by tokens First to Last, which the compiler does not get.
   void DeclareTexture(const std::string& Name, size_t First, size_t Last);
   // The rest of the declaration from token First of the sampler Name with Register ("register(sN)";
-  // empty for none): its block of states, if any, and the ";". The compiler gets a sampler2D on its
-  // stage in the declaration's place.
+  // empty for none): its block of states, if any, and the ";" (or the "," before the declaration's
+  // next name). The compiler gets a sampler2D on its stage in the declaration's place.
   bool DeclareSampler(const std::string& Name, const std::string& Register, size_t First);
   // Puts the samplers without a register on their stages, once the file is read (or leaves them to
   // each shader, where they do not fit on the stages so).

@@ -51,6 +51,10 @@ bool TShaderTextReader::ShaderText(size_t From, size_t To) {
       Warning(FTokens[I], "the device has no cube textures: " + T +
                               " reads the two-dimensional texture of its sampler's stage at the direction's x and y");
       FCubeTold = true;
+    } else if (T == "half" && I >= From + 2 && FTokens[I - 1].Text == "<" &&
+               (FTokens[I - 2].Text == "vector" || FTokens[I - 2].Text == "matrix")) {
+      // The front end takes no half in vector<...>; a half is a float to it anyway.
+      if (!Rewrite(I, I, "float")) return false;
     } else if (T == "." && I + 1 < To && !MatrixSwizzle(I, From)) {
       return false;
     }

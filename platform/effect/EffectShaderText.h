@@ -27,7 +27,8 @@ public:
   // the era's compiler did: a matrix swizzle of several elements (_m02_m12, _11_22_33), of which the
   // front end makes a constant, becomes a constructor of its elements; one-dimensional reads read
   // the middle row of the stage's texture; cube reads (the device has no cube textures) read its
-  // two-dimensional texture at the direction's x and y, with a warning.
+  // two-dimensional texture at the direction's x and y, with a warning; vector<half, N> and
+  // matrix<half, R, C>, which the front end does not take, are of float.
   bool ShaderText(size_t From, size_t To);
 
 private:

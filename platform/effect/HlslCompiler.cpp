@@ -21,6 +21,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/effect/ConvertedArguments.h"
 #include "platform/effect/ShaderCost.h"
 
 namespace zelvo::effect {
@@ -185,9 +186,14 @@ std::string Messages(const char* Log, const std::vector<std::string>& Files, int
 }
 
 // A semantic in the device's spelling: upper case, COLOR0 and TEXCOORD0 for COLOR and TEXCOORD,
-// POSITION and NORMAL without index 0, the system-value names as their older equivalents.
+// POSITION and NORMAL without index 0, the system-value names as their older equivalents. The
+// _centroid suffix goes: the device draws without multisampling, where centroid sampling is the
+// pixel centre's.
 std::string DeviceSemantic(const std::string& Semantic) {
   std::string Base = Upper(Semantic);
+  const std::string Centroid = "_CENTROID";
+  if (Base.size() > Centroid.size() && Base.compare(Base.size() - Centroid.size(), Centroid.size(), Centroid) == 0)
+    Base.resize(Base.size() - Centroid.size());
   size_t Digits = Base.size();
   while (Digits > 0 && std::isdigit(static_cast<unsigned char>(Base[Digits - 1]))) --Digits;
   std::string Index = Base.substr(Digits);
@@ -198,12 +204,27 @@ std::string DeviceSemantic(const std::string& Semantic) {
   return Index.empty() || Index == "0" ? Base : Base + Index;
 }
 
+// The element of an array that the front end split into variables of their own ("In.uv[2]", each
+// on the array's semantic): its index; 0 for a variable of no such name.
+unsigned SplitElement(const std::string& Name) {
+  const size_t Open = Name.rfind('[');
+  unsigned Index = 0;
+  if (Open == std::string::npos || Name.back() != ']' ||
+      std::from_chars(Name.data() + Open + 1, Name.data() + Name.size() - 1, Index).ec != std::errc())
+    return 0;
+  return Index;
+}
+
 // Turns the stage variables of one kind into globals named by their semantics and lists them: a
 // matrix on a semantic of index n gives the semantics of n, n + 1, ..., one for each row (a column of
-// the GLSL's matrix). Declared gets the GLSL names of the variables.
+// the GLSL's matrix), and so does an array, one (or a matrix's rows) for each element, whether the
+// front end kept it whole or split it (a structure's member). Declared gets the GLSL names of the
+// variables.
 bool InterfaceVariables(spvc_compiler Compiler, spvc_resources Resources, spvc_resource_type Type, const std::string& Where,
                         std::vector<TShaderVariable>& Variables, std::vector<std::string>& Declared, std::string& Out) {
   const std::string Prefix = Type == SPVC_RESOURCE_TYPE_STAGE_INPUT ? "in_" : "out_";
+  // The era's most numbered semantics of a kind.
+  constexpr unsigned kMostIndices = 64;
   const spvc_reflected_resource* List = nullptr;
   size_t Count = 0;
   spvc_resources_get_resource_list_for_type(Resources, Type, &List, &Count);
@@ -219,33 +240,47 @@ bool InterfaceVariables(spvc_compiler Compiler, spvc_resources Resources, spvc_r
     const std::string Semantic = DeviceSemantic(Given);
     spvc_type Kind = spvc_compiler_get_type_handle(Compiler, List[I].type_id);
     const unsigned Rows = std::max(spvc_type_get_columns(Kind), 1u);  // HLSL's rows are the GLSL matrix's columns
+    const unsigned Dimensions = spvc_type_get_num_array_dimensions(Kind);
+    const bool Whole = Dimensions == 1 && spvc_type_array_dimension_is_literal(Kind, 0);
+    const unsigned Elements = Whole ? spvc_type_get_array_dimension(Kind, 0) : 1, Split = SplitElement(Name);
     size_t Digits = Semantic.size();
     while (Digits > 0 && std::isdigit(static_cast<unsigned char>(Semantic[Digits - 1]))) --Digits;
     unsigned First = 0;
     const char* End = Semantic.data() + Semantic.size();
     const bool Numbered = Digits < Semantic.size() && std::from_chars(Semantic.data() + Digits, End, First).ec == std::errc();
     // An input may hold integers (blend indices), which the device gives a vertex shader alone.
-    const spvc_basetype Base = spvc_type_get_basetype(Kind);
+    const spvc_basetype Scalar = spvc_type_get_basetype(Kind);
     const bool Integer = Type == SPVC_RESOURCE_TYPE_STAGE_INPUT && Rows == 1 &&
-                         (Base == SPVC_BASETYPE_INT32 || Base == SPVC_BASETYPE_UINT32);
-    if ((Base != SPVC_BASETYPE_FP32 && !Integer) || spvc_type_get_num_array_dimensions(Kind) != 0 ||
-        (Rows > 1 && (!Numbered || First > 64))) {
-      Out += Where + Semantic + " is not handed on: only float scalars, vectors and matrices on a numbered semantic are\n";
+                         (Scalar == SPVC_BASETYPE_INT32 || Scalar == SPVC_BASETYPE_UINT32);
+    const bool Several = Rows > 1 || Elements > 1 || Split > 0;
+    if ((Scalar != SPVC_BASETYPE_FP32 && !Integer) || (Dimensions != 0 && !Whole) || Elements == 0 ||
+        (Several && (!Numbered || First > kMostIndices || Elements > kMostIndices || Split > kMostIndices ||
+                     First + (Split + Elements) * Rows > kMostIndices + 1))) {
+      Out += Where + Semantic +
+             " is not handed on: only float scalars, vectors and matrices on a numbered semantic are, and arrays of "
+             "them\n";
       Ok = false;
       continue;
     }
-    const std::string Global = Prefix + Semantic;
-    for (unsigned Row = 0; Row < Rows; ++Row) {
-      const std::string Each = Rows > 1 ? Semantic.substr(0, Digits) + std::to_string(First + Row) : Semantic;
-      for (const TShaderVariable& V : Variables)
-        if (V.Semantic == Each) {
-          Out += Where + Each + " is given twice\n";
-          Ok = false;
-        }
-      Variables.push_back({Each, Rows > 1 ? Global + "[" + std::to_string(Row) + "]" : Global,
-                           spvc_type_get_vector_size(Kind),
-                           !Integer ? TScalarType::Float : Base == SPVC_BASETYPE_INT32 ? TScalarType::Int : TScalarType::Uint});
-    }
+    First += Split * Rows;
+    const std::string Base = Semantic.substr(0, Digits);
+    const std::string Global = Prefix + (Several ? Base + std::to_string(First) : Semantic);
+    for (unsigned Element = 0; Element < Elements; ++Element)
+      for (unsigned Row = 0; Row < Rows; ++Row) {
+        const std::string Each = Several ? Base + std::to_string(First + Element * Rows + Row) : Semantic;
+        for (const TShaderVariable& V : Variables)
+          if (V.Semantic == Each) {
+            Out += Where + Each + " is given twice\n";
+            Ok = false;
+          }
+        std::string Expression = Global;
+        if (Whole) Expression += "[" + std::to_string(Element) + "]";
+        if (Rows > 1) Expression += "[" + std::to_string(Row) + "]";
+        Variables.push_back({Each, Expression, spvc_type_get_vector_size(Kind),
+                             !Integer                      ? TScalarType::Float
+                             : Scalar == SPVC_BASETYPE_INT32 ? TScalarType::Int
+                                                             : TScalarType::Uint});
+      }
     spvc_compiler_set_name(Compiler, List[I].id, Global.c_str());
     Declared.push_back(Global);
   }
@@ -279,7 +314,11 @@ bool DeviceForm(std::string& Glsl, const std::vector<std::string>& Declared, con
       // [layout(...)] [qualifiers] in|out type name;
       std::istringstream Words(Line);
       std::vector<std::string> W{std::istream_iterator<std::string>(Words), std::istream_iterator<std::string>()};
-      if (W.size() < 3 || W.back() != Name + ";" || (W[W.size() - 3] != "in" && W[W.size() - 3] != "out")) continue;
+      // the name, with an array's size
+      const std::string& Last = W.empty() ? Name : W.back();
+      const bool Named = Last.rfind(Name, 0) == 0 && (Last.size() == Name.size() + 1 || Last[Name.size()] == '[') &&
+                         Last.back() == ';';
+      if (W.size() < 3 || !Named || (W[W.size() - 3] != "in" && W[W.size() - 3] != "out")) continue;
       Line = W[W.size() - 2] + " " + W.back();
       ++Found;
     }
@@ -380,6 +419,14 @@ bool ToSpirv(const std::string& Source, const std::string& File, EShLanguage Sta
   }
   Out += Messages(Program.getInfoLog(), {File}, Line);
   glslang::TIntermediate& Tree = *Program.getIntermediate(Stage);
+  std::string Call;
+  int At = 0;
+  if (!CopyConvertedArguments(Tree, Call, At)) {
+    Out += File + "(" + std::to_string(At > 0 ? At : Line) + "): error: the call of " + Call +
+           " gives an inout parameter an argument of another type as a loop's step, where its converted copy "
+           "cannot be made: convert it in the loop's body\n";
+    return false;
+  }
   spv::SpvBuildLogger Logger;
   glslang::GlslangToSpv(Tree, Spirv, &Logger);
   return SpirvNotes(Logger.getAllMessages(), Tree, File, Line, Out);
@@ -627,6 +674,9 @@ void PlaceLines(std::string& Text, const std::vector<std::string>& Paths, std::v
 bool PreprocessHlsl(const std::string& Given, const std::string& File, const TIncludeReader& Includes,
                     std::string& Result, std::vector<TSourceSpan>& Lines, std::string& Out) {
   std::string Text = Given;
+  // The front end wants a line break after a directive, which the era's did not: "#include" on the
+  // last line.
+  if (!Text.empty() && Text.back() != '\n') Text += '\n';
   PassOverDirectives(Text);
   TFrontEnd Front(Text, EShLangFragment);
   glslang::TShader& Shader = Front.Shader;

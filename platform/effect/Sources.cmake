@@ -6,7 +6,7 @@ set(ZELVO_EFFECT_PROTOCOL_SOURCES CompilerProtocol.cpp)
 set(ZELVO_EFFECT_SOURCES CompilerProcess.cpp Effect.cpp EffectFunctions.cpp EffectReader.cpp EffectTokens.cpp
   EffectConstants.cpp EffectStates.cpp EffectSamplers.cpp EffectDeclarations.cpp EffectShaderText.cpp
   EffectTechniques.cpp EffectCompileStatements.cpp)
-set(ZELVO_EFFECT_COMPILER_SOURCES HlslCompiler.cpp SpirvModule.cpp ShaderLoops.cpp ShaderWeights.cpp ShaderCost.cpp
+set(ZELVO_EFFECT_COMPILER_SOURCES HlslCompiler.cpp ConvertedArguments.cpp SpirvModule.cpp ShaderLoops.cpp ShaderWeights.cpp ShaderCost.cpp
   BoundLoops.cpp)
 foreach(list ZELVO_EFFECT_PROTOCOL_SOURCES ZELVO_EFFECT_SOURCES ZELVO_EFFECT_COMPILER_SOURCES)
   list(TRANSFORM ${list} PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

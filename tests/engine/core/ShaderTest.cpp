@@ -113,7 +113,10 @@ TEST_F(Shaders, AnEffectThatDoesNotCompileIsReportedOnceAndNeverReady) {
       {"float4 PS() : COLOR\n{\n  return 1\n}\ntechnique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n", "(4)"},
       {"technique T\n{\n  pass P { NoSuchState = 1; }\n}\n", "(3)"},
       {"technique T { pass P { PixelShader = asm { ps_2_0 mov oC0, c0 }; } }\n", "(1)"},
-      {"shared float4 Colour;\ntechnique T { pass P { } }\n", "(1)"},
+      // a shared parameter is a parameter, which a shader may not assign to
+      {"shared float4 Colour;\nfloat4 PS() : COLOR { Colour = 1; return Colour; }\n"
+       "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n",
+       "(2)"},
       // glslang's front end crashes on these: only its process ends
       {"float2 PS(float2 uv : TEXCOORD0) : COLOR0\n{\n  return uv + PS++;\n}\n"
        "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n",
@@ -196,15 +199,18 @@ TEST_F(Shaders, IncludedFilesAreReadFromTheIncludingFilesFolder) {
   } Cases[] = {
       {"float A;\n#include \"..\\..\\Outside.fxh\"\n", Effects + "E0.fx(2): error: #include \"..\\..\\Outside.fxh\": the name leaves the data folder"},
       {"#include \"Missing.fxh\"\n", Effects + "E1.fx(1): error: #include \"Missing.fxh\": there is no such file"},
+      {"#include \"/Outside.fxh\"\n", Effects + "E2.fx(1): error: #include \"/Outside.fxh\": the name is absolute: an "
+                                           "included file is named from the including file's folder, inside the data folder"},
+      {"\n#include \"\"\n", Effects + "E3.fx(2): error: #include \"\": the name is empty"},
       {"#include \"Self.fx\"\n", Effects + "Self.fx(1): error: #include \"Self.fx\": includes are nested deeper than 16"},
       {"#include \"Broken.fxh\"\nfloat4 PS() : COLOR { return Broken(); }\n"
        "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n",
        Effects + "Broken.fxh(4): error: 'Missing' : unknown variable"},
       {"#include \"Common.fxh\"\n\ntechnique T\n{\n  pass P { NoSuchState = 1; }\n}\n",
-       Effects + "E4.fx(5): error: unknown state 'NoSuchState'"},
+       Effects + "E6.fx(5): error: unknown state 'NoSuchState'"},
       {"#include \"Huge.fxh\"\n",
-       Effects + "E5.fx(1): error: #include \"Huge.fxh\": the file is 1048577 bytes, more than the 1048576 such a file may have"},
-      {"#include \"Linked.fxh\"\n", Effects + "E6.fx(1): error: #include \"Linked.fxh\": the name leaves the data folder"},
+       Effects + "E7.fx(1): error: #include \"Huge.fxh\": the file is 1048577 bytes, more than the 1048576 such a file may have"},
+      {"#include \"Linked.fxh\"\n", Effects + "E8.fx(1): error: #include \"Linked.fxh\": the name leaves the data folder"},
   };
   int N = 0;
   for (const auto& C : Cases) {

@@ -126,6 +126,10 @@ TEST(CompilerProcess, IncludedFilesAreAskedForAndPlaced) {
   EXPECT_EQ(Messages, "");
   EXPECT_EQ(Result.find("float Once;"), Result.rfind("float Once;")) << Result;
   EXPECT_NE(Result.find("float Once;"), std::string::npos) << Result;
+  // An include on the text's last line, with no line break after it.
+  ASSERT_TRUE(Compiler.Preprocess("float A;\n#include \"y.fxh\"", "p.fx", Result, Messages, Reader)) << Messages;
+  EXPECT_EQ(Messages, "");
+  EXPECT_NE(Result.find("float Y;"), std::string::npos) << Result;
 }
 
 // Every line names the file and a line of it as the file has them: a #line directive changes no

@@ -652,6 +652,108 @@ TEST_F(Effects, APassSetsAStagesTextureTransform) {
   EXPECT_TRUE(ColorNear(Pixel(56, 32), 0xFFFF0000));
   EXPECT_EQ(Device->GetTransform(TTransformState::Texture0).m[2][0], 0.0f);
   EXPECT_EQ(Device->GetTextureStageState(0, TStageState::TextureTransformFlags), uint32_t(ttffDisable));
+
+// The era's declarations drawn: types of other names (a vector, a matrix, a structure), a shared
+// parameter, several names in one declaration, a cbuffer's member and a shader variable whose
+// index is an integer parameter, all with the values their file gives them.
+TEST_F(Effects, TheErasDeclarationsDrawWithTheirValues) {
+  auto Effect = Load(
+      "typedef float4 vec4;\n"
+      "typedef vector<half, 4> half4v;\n"
+      "typedef matrix<float, 4, 4> m44;\n"
+      "typedef struct { vec4 Colour : COLOR0; } TIn;\n"
+      "shared half4v Base = {0.25, 0, 0, 0};\n"
+      "float Red = 0.5, Green = 0.25;\n"
+      "cbuffer Extra : register(b0) { float Blue : packoffset(c0) = 0.75; };\n"
+      "m44 Identity = {1, 0, 0, 0,  0, 1, 0, 0,  0, 0, 1, 0,  0, 0, 0, 1};\n"
+      "int Which = 1;\n"
+      "vec4 Black(TIn In) : COLOR { return 0; }\n"
+      "vec4 Mixed(TIn In) : COLOR { return mul(vec4(Red, Green, Blue, 1), Identity) + Base; }\n"
+      "PixelShader Shaders[2] = { compile ps_2_0 Black(), compile ps_2_0 Mixed() };\n"
+      "technique T { pass P { PixelShader = (Shaders[Which]); } }\n");
+  ASSERT_TRUE(Effect) << Messages;
+  ASSERT_EQ(Effect->GetTechnique(), 0) << Effect->Description().Techniques[0].Messages;
+  EXPECT_EQ(Effect->Description().Warnings, "");
+  DrawQuad(*Effect);
+  EXPECT_TRUE(ColorNear(Pixel(32, 32), 0xFFBF40BF));
+}
+
+// An array on a numbered semantic takes one semantic an element, from the one it names on, whether
+// a parameter or a structure's member declares it (the front end splits the member); a _centroid
+// semantic is the semantic (the device draws without multisampling, where centroid sampling is the
+// pixel centre's).
+TEST_F(Effects, AnArrayOnANumberedSemanticTakesOneAnElement) {
+  const char* const Shaders[] = {
+      // the vertex shader's structure, the pixel shader's parameter
+      "struct VsOut { float4 Pos : POSITION; float2 T : TEXCOORD0; float2 Uv[3] : TEXCOORD1; };\n"
+      "VsOut VS(float4 P : POSITION, float2 T : TEXCOORD0)\n"
+      "{ VsOut o; o.Pos = P; o.T = T; o.Uv[0] = T * 0.25; o.Uv[1] = T * 0.5; o.Uv[2] = T; return o; }\n"
+      "float4 PS(float2 T : TEXCOORD0_centroid, float2 Uv[3] : TEXCOORD1) : COLOR\n"
+      "{ return float4(Uv[0].x, Uv[1].x, Uv[2].y * T.y, 1); }\n",
+      // the vertex shader's parameter, the pixel shader's structure
+      "void VS(float4 P : POSITION, float2 T : TEXCOORD0, out float4 Pos : POSITION, out float2 Uv[3] : TEXCOORD1,\n"
+      "  out float2 Tc : TEXCOORD0) { Pos = P; Tc = T; Uv[0] = T * 0.25; Uv[1] = T * 0.5; Uv[2] = T; }\n"
+      "struct PsIn { float2 Uv[3] : TEXCOORD1; float2 T : TEXCOORD0_centroid; };\n"
+      "float4 PS(PsIn In) : COLOR { return float4(In.Uv[0].x, In.Uv[1].x, In.Uv[2].y * In.T.y, 1); }\n",
+  };
+  for (const char* Text : Shaders) {
+    Device->Clear(clearTarget | clearZBuffer, kClear, 1, 0);
+    auto Effect = Load(std::string(Text) +
+                       "technique T { pass P { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }\n");
+    ASSERT_TRUE(Effect) << Messages;
+    ASSERT_EQ(Effect->GetTechnique(), 0) << Effect->Description().Techniques[0].Messages;
+    DrawQuad(*Effect);
+    // At pixel (48, 32) u = 48.5 / 64 and v = 32.5 / 64: 0.25 u, 0.5 u and v * v.
+    EXPECT_TRUE(ColorNear(Pixel(48, 32), 0xFF306142)) << Text;
+  }
+}
+
+// An inout parameter given an argument of another type gets a converted copy, which goes back into
+// the argument after the call, converted again (toward zero, into an integer), as HLSL does; as a
+// for loop's step, where no copy can be made, the call is refused by name.
+TEST_F(Effects, AnInoutArgumentOfAnotherTypeIsAConvertedCopy) {
+  auto Effect = Load(
+      "void Scale(inout float4 V, float K) { V = V * K; }\n"
+      "float Halve(inout float X) { X = X * 0.5; return X; }\n"
+      "float4 PS(float2 Uv : TEXCOORD0) : COLOR\n"
+      "{\n"
+      "  int4 I = int4(1, 2, 3, 4);\n"
+      "  Scale(I, 51);\n"
+      "  int H = 3;\n"
+      "  float Got = Halve(H);\n"
+      "  return float4(I.x, I.y, I.z + H * 10 + Got * 20, 255) / 255;\n"
+      "}\n"
+      "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n");
+  ASSERT_TRUE(Effect) << Messages;
+  ASSERT_EQ(Effect->GetTechnique(), 0) << Effect->Description().Techniques[0].Messages;
+  DrawQuad(*Effect);
+  EXPECT_TRUE(ColorNear(Pixel(32, 32), 0xFF3366C1));
+  EXPECT_FALSE(Load("float Halve(inout float X) { X = X * 0.5; return X; }\n"
+                    "float4 PS(float2 Uv : TEXCOORD0) : COLOR\n"
+                    "{\n  int H = 8;\n  for (int K = 0; K < 3; Halve(H)) ++K;\n  return H;\n}\n"
+                    "technique T { pass P { PixelShader = compile ps_3_0 PS(); } }\n"));
+  EXPECT_NE(Messages.find("e.fx(5): error: the call of Halve gives an inout parameter an argument of another type as "
+                          "a loop's step"),
+            std::string::npos)
+      << Messages;
+}
+
+// A pass's Sampler[3] = (S) sets S's block on stage 3, which another sampler reads: linear between
+// the 2 x 1 texture's red and green, and the block's blue border past its edges (u from -0.5 to 1.5).
+TEST_F(Effects, ASamplerBlockThatAPassSetsOnAStageReachesThatStage) {
+  Device->SetTexture(3, MakeTexture(2, 1, {0xFFFF0000, 0xFF00FF00}));
+  auto Effect = Load(
+      "sampler S = sampler_state { AddressU = Border; BorderColor = 0xFF0000FF; MagFilter = Linear; };\n"
+      "sampler Third : register(s3);\n"
+      "float4 PS(float2 Uv : TEXCOORD0) : COLOR { return tex2D(Third, float2(Uv.x * 2 - 0.5, 0.5)); }\n"
+      "technique T { pass P { PixelShader = compile ps_2_0 PS(); Sampler[3] = (S); } }\n");
+  ASSERT_TRUE(Effect) << Messages;
+  DrawQuad(*Effect);
+  EXPECT_TRUE(ColorNear(Pixel(5, 32), 0xFF0000FF));
+  EXPECT_TRUE(ColorNear(Pixel(32, 32), 0xFF808000));
+  EXPECT_TRUE(ColorNear(Pixel(58, 32), 0xFF0000FF));
+  EXPECT_EQ(Device->GetSamplerState(3, TSamplerState::AddressU), uint32_t(addressWrap));
+  EXPECT_EQ(Device->GetSamplerState(3, TSamplerState::MagFilter), uint32_t(texfPoint));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstring>
 
 #include "platform/effect/Effect.h"
 
@@ -622,6 +623,108 @@ TEST(EffectFile, ParametersSamplersAndPassesAreNotedAndTheHlslKeepsItsLines) {
   EXPECT_NE(Effect.Source.find("float4 Colour;"), std::string::npos) << Effect.Source;
   EXPECT_NE(Effect.Source.find("sampler2D Plain : register(s1);"), std::string::npos) << Effect.Source;
   EXPECT_NE(Effect.Source.find("static const float Half = 0.5;"), std::string::npos) << Effect.Source;
+}
+
+// What the era's loader took at file scope, read as parameters: a shared one (there are no effect
+// pools), several names in one declaration (each with its semantic, annotations and initial value),
+// the members of a cbuffer, and types given other names; the compiler gets a declaration a name.
+TEST(EffectFile, DeclarationsTheErasLoaderTookAreParameters) {
+  const struct {
+    const char* Text;
+    std::vector<std::pair<std::string, std::vector<double>>> Parameters;
+    std::vector<std::string> Source;  // in the compiler's text
+  } Cases[] = {
+      {"shared float4 Tint = {1, 0, 0, 1};", {{"Tint", {1, 0, 0, 1}}}, {"float4 Tint;"}},
+      {"float2 a, b;", {{"a", {}}, {"b", {}}}, {"float2 a; float2 b;"}},
+      {"float x = 1, y = 2;", {{"x", {1}}, {"y", {2}}}, {"float x; float y;"}},
+      {"float4 A : COLOR0 < string UIName = \"a, b\"; > = {1, 2, 3, 4},\n  B[2] : COLOR1 = {5, 6};",
+       {{"A", {1, 2, 3, 4}}, {"B", {5, 6}}}, {"float4 A;\n  float4 B[2];"}},
+      {"static const float K = 1, L < int N = 2; > = K * 2;", {}, {"static const float K = 1, L  = K * 2;"}},
+      {"texture A, B;\nsampler S = sampler_state { Texture = <B>; };", {}, {"sampler2D S : register(s0);"}},
+      {"sampler2D A, B : register(s3);", {}, {"sampler2D A : register(s0); sampler2D B : register(s3);"}},
+      {"cbuffer Params : register(b0)\n{\n  float4 Colour = {1, 0, 0, 1};\n  float Gain : packoffset(c1), Bias;\n};",
+       {{"Colour", {1, 0, 0, 1}}, {"Gain", {}}, {"Bias", {}}}, {"\n\n  float4 Colour;\n  float Gain; float Bias;\n"}},
+      {"typedef vector<half, 4> half4v;\ntypedef matrix<float, 2, 2> m22;\nhalf4v H = {1, 2, 3, 4};\n"
+       "static const vector<half, 2> V = {1, 2};\nvector<half, 2> P;",
+       {{"H", {1, 2, 3, 4}}, {"P", {}}},
+       {"typedef vector<float, 4> half4v;\ntypedef matrix<float, 2, 2> m22;\nhalf4v H;\n"
+        "static const vector<float, 2> V = {1, 2};\nvector<float,2> P;"}},
+      {"typedef struct { float4 C : COLOR0; } TIn;\nTIn Given;", {{"Given", {}}},
+       {"typedef struct { float4 C : COLOR0; } TIn;\nTIn Given;"}},
+  };
+  for (const auto& C : Cases) {
+    TEffectDescription Effect;
+    std::string Messages;
+    ASSERT_TRUE(ReadEffect(C.Text, "t.fx", Effect, Messages)) << C.Text << "\n" << Messages;
+    ASSERT_EQ(Effect.Parameters.size(), C.Parameters.size()) << C.Text;
+    for (size_t I = 0; I < C.Parameters.size(); ++I) {
+      EXPECT_EQ(Effect.Parameters[I].Name, C.Parameters[I].first) << C.Text;
+      EXPECT_EQ(Effect.Parameters[I].Values, C.Parameters[I].second) << C.Text;
+    }
+    for (const std::string& Part : C.Source) EXPECT_NE(Effect.Source.find(Part), std::string::npos) << Effect.Source;
+    EXPECT_EQ(std::count(Effect.Source.begin(), Effect.Source.end(), '\n'), std::count(C.Text, C.Text + std::strlen(C.Text), '\n'));
+    EXPECT_EQ(Effect.Warnings, "") << C.Text;
+  }
+  EXPECT_EQ(RefusalOf("float a,;"), "t.fx(1): error: a name expected after ','\n");
+  EXPECT_EQ(RefusalOf("float a, b"), "t.fx(1): error: ';' expected at the end of the file\n");
+  EXPECT_EQ(RefusalOf("typedef float4 v4"), "t.fx(1): error: ';' expected after the typedef\n");
+  EXPECT_EQ(RefusalOf("cbuffer B { float a;"), "t.fx(1): error: '}' expected at the end of the file\n");
+}
+
+// Shader variables hold compile statements, which a pass names by index: a number, or an integer
+// parameter's initial value. An index past the variable's shaders fails only its technique.
+TEST(EffectFile, ShaderVariablesHoldTheShadersPassesName) {
+  const std::string Text =
+      "int Which = 1;\nint Unset;\n"
+      "float4 A() : COLOR { return 1; }\n"
+      "float4 B(uniform float K) : COLOR { return K; }\n"
+      "float4 V(float4 P : POSITION) : POSITION { return P; }\n"
+      "PixelShader Shaders[2] =\n{\n  compile ps_2_0 A(),\n  compile ps_2_0 B(0.5),\n};\n"
+      "VertexShader Plain = compile vs_2_0 V();\n"
+      "technique T {\n"
+      "  pass P0 { PixelShader = (Shaders[1]); }\n"
+      "  pass P1 { PixelShader = (Shaders[Which]); VertexShader = (Plain); }\n"
+      "  pass P2 { PixelShader = Shaders[Unset]; }\n"
+      "}\n"
+      "technique Past { pass P {\n  PixelShader = (Shaders[2]); } }\n"
+      "technique Missing { pass P { PixelShader = compile ps_2_0 Gone(1); } }\n"
+      "PixelShader Later = compile ps_2_0 Gone(2);\n"
+      "technique Failed { pass P { PixelShader = (Later); } }\n";
+  TEffectDescription Effect;
+  std::string Messages;
+  ASSERT_TRUE(ReadEffect(Text, "t.fx", Effect, Messages)) << Messages;
+  ASSERT_EQ(Effect.Techniques.size(), 4u);
+  const TEffectTechnique& T = Effect.Techniques[0];
+  ASSERT_EQ(T.Messages, "");
+  ASSERT_EQ(T.Passes.size(), 3u);
+  EXPECT_EQ(T.Passes[0].PixelShader.Entry, "B_1");
+  EXPECT_EQ(T.Passes[0].PixelShader.Written, "B(0.5)");
+  EXPECT_EQ(T.Passes[0].PixelShader.Line, 9);
+  EXPECT_EQ(T.Passes[1].PixelShader.Entry, "B_1");
+  EXPECT_EQ(T.Passes[1].VertexShader.Entry, "V");
+  EXPECT_EQ(T.Passes[1].VertexShader.Profile, "vs_2_0");
+  EXPECT_EQ(T.Passes[2].PixelShader.Entry, "A");
+  EXPECT_EQ(Effect.Warnings, "t.fx(15): warning: 'Unset' has no initial value: the index is 0\n");
+  EXPECT_EQ(Effect.Techniques[1].Messages, "t.fx(18): error: Shaders[2] is no shader of the 2 it holds\n");
+  EXPECT_EQ(Effect.Techniques[2].Messages,
+            "t.fx(19): error: no function Gone is defined before this compile statement with arguments\n");
+  // a variable's compile statement fails the techniques that name it, at its own line
+  EXPECT_EQ(Effect.Techniques[3].Messages,
+            "t.fx(20): error: no function Gone is defined before this compile statement with arguments\n");
+  // The copy its arguments made stands on its compile statement's line, in the declaration's place.
+  const size_t Copy = Effect.Source.find("float4 B_1(");
+  ASSERT_NE(Copy, std::string::npos) << Effect.Source;
+  EXPECT_EQ(std::count(Effect.Source.begin(), Effect.Source.begin() + static_cast<std::ptrdiff_t>(Copy), '\n'), 8);
+  for (const char* Gone : {"Shaders", "Plain", "compile"}) EXPECT_EQ(Effect.Source.find(Gone), std::string::npos) << Gone;
+  const std::string Declared = "PixelShader Ps = compile ps_2_0 A();\nfloat Real = 1;\n";
+  for (const auto& [Pass, Message] : {std::pair{"VertexShader = (Ps);", "'Ps' holds pixel shaders"},
+                                      {"PixelShader = (None);", "'None' is no shader variable declared before"},
+                                      {"PixelShader = (Ps[Real + 1]);", "']' expected, found '+'"},
+                                      {"PixelShader = (Ps[Other]);",
+                                       "a whole number or a parameter expected as the index, found 'Other'"}})
+    EXPECT_EQ(RefusalOf("float4 A() : COLOR { return 1; }\n" + Declared + "technique T { pass P {\n " + Pass + " } }\n"),
+              std::string("t.fx(5): error: ") + Message + "\n")
+        << Pass;
 }
 
 }  // namespace
