@@ -652,6 +652,7 @@ TEST_F(Effects, APassSetsAStagesTextureTransform) {
   EXPECT_TRUE(ColorNear(Pixel(56, 32), 0xFFFF0000));
   EXPECT_EQ(Device->GetTransform(TTransformState::Texture0).m[2][0], 0.0f);
   EXPECT_EQ(Device->GetTextureStageState(0, TStageState::TextureTransformFlags), uint32_t(ttffDisable));
+}
 
 // The era's declarations drawn: types of other names (a vector, a matrix, a structure), a shared
 // parameter, several names in one declaration, a cbuffer's member and a shader variable whose
