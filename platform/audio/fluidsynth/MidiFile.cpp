@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
 #include "platform/audio/Audio.h"
+#include "platform/os/Files.h"
 
 namespace zelvo::audio {
 
@@ -92,14 +92,9 @@ private:
 }  // namespace
 
 std::vector<uint8_t> ReadMidiData(const std::string& FileName) {
-  std::ifstream In(FileName, std::ios::binary | std::ios::ate);
-  if (!In) throw Error("cannot open the MIDI file");
-  const std::streamoff Size = In.tellg();
-  if (Size < 0 || static_cast<uint64_t>(Size) > kMaxMidiBytes) throw Error("MIDI file larger than 16 MiB");
-  std::vector<uint8_t> Data(static_cast<size_t>(Size));
-  In.seekg(0);
-  In.read(reinterpret_cast<char*>(Data.data()), Size);
-  Data.resize(static_cast<size_t>(In.gcount()));
+  std::string Bytes, Why;
+  if (!ReadFileWhole(FileName, kMaxMidiBytes, Bytes, Why)) throw Error(Why);
+  std::vector<uint8_t> Data(Bytes.begin(), Bytes.end());
   if (Data.size() < 12 || std::memcmp(Data.data(), "RIFF", 4) != 0) return Data;
   // A RIFF MIDI file: its "data" chunk holds the standard MIDI file.
   for (size_t At = 12; At + 8 <= Data.size();) {

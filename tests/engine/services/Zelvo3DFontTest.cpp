@@ -246,8 +246,9 @@ TEST_F(FontTest, AFontFileOverTheBoundIsNotReadAndSaysItsSize) {
   Log.Clear();
   const int Font = Fonts.FindOrLoad("Font\\Big.zft");
   EXPECT_FALSE(Fonts.Items(Font)->Ready);
-  EXPECT_EQ(LinesStartingWith("ERROR> "), (std::vector<std::string>{"ERROR> Font file Font\\Big.zft, the file is 167772161 "
-                                                                     "bytes, more than the 167772160 such a file may have"}));
+  EXPECT_EQ(LinesStartingWith("ERROR> "),
+            (std::vector<std::string>{"ERROR> Font file Font\\Big.zft, the file is 167772161 bytes, more than the 167772160 "
+                                      "such a file may have; its text is drawn in the default font"}));
   EXPECT_TRUE(LinesStartingWith("LOG> Font loaded").empty());
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "tests/platform/audio/AudioTestKit.h"
@@ -117,6 +118,15 @@ TEST_F(MidiTest, WithoutASoundFontOrWithDamagedDataTheFileIsRefused) {
     EXPECT_EQ(std::string(E.what()), "no sound font to play MIDI with (" + Folder.File("none.sf2") + " is none)");
   }
   ::unsetenv("ZELVO_SOUNDFONT");
+  // Read whole to be rendered, so bounded before it is read.
+  const std::string Huge = Write("huge.mid", Whole);
+  std::filesystem::resize_file(Huge, (16u << 20) + 1);
+  try {
+    Out->OpenStream(Huge);
+    ADD_FAILURE() << "opened";
+  } catch (const audio::Error& E) {
+    EXPECT_EQ(std::string(E.what()), "the file is 16777217 bytes, more than the 16777216 such a file may have");
+  }
   EXPECT_THROW(Out->OpenStream(Cut), audio::Error);
   EXPECT_THROW(Out->LoadSample(Empty), audio::Error);
 }
