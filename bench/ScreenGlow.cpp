@@ -62,7 +62,8 @@ double MsPerStep(TZelvo3D_Engine& Engine, int Frames, const std::function<void()
       const auto Start = std::chrono::steady_clock::now();
       for (int R = 0; R < Runs; ++R) Step();
       Finish();
-      Best = std::min(Best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count());
+      const auto Spent = std::chrono::steady_clock::now() - Start;
+      Best = std::min(Best, std::chrono::duration<double, std::milli>(Spent).count());
       Engine.EndFrame();
     }
     return Best;
