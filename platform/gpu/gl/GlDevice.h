@@ -279,8 +279,6 @@ private:
   void UploadUniforms();
   void ApplyRasterState();
   void ApplySamplers();
-  // The OpenGL minification filter of a stage's states for Texture.
-  GLenum MinFilter(int Stage, const PTexture& Texture) const;
   // The wrap mode of an address mode.
   GLenum AddressMode(uint32_t Address);
   void BindTextures(const TProgramKey& Key);

@@ -226,8 +226,6 @@ THResult TGlDevice::SetTexture(uint32_t Stage, const PTexture& Texture) {
   if (Stage >= kMaxStages) return hrInvalidCall;
   if (Texture && static_cast<TGlTexture*>(Texture.get())->Device() != this) return hrInvalidCall;
   if (bool(FTextures[Stage]) != bool(Texture)) FDirty |= dirtyKey;
-  if (MinFilter(static_cast<int>(Stage), FTextures[Stage]) != MinFilter(static_cast<int>(Stage), Texture))
-    FDirty |= dirtySamplers;
   FTextures[Stage] = Texture;
   return hrOk;
 }
@@ -708,25 +706,16 @@ GLenum TGlDevice::AddressMode(uint32_t Address) {
   }
 }
 
-GLenum TGlDevice::MinFilter(int Stage, const PTexture& Texture) const {
-  const auto& sa = FSamplerStates[Stage];
-  const uint32_t mip = sa[Idx(TSamplerState::MipFilter)];
-  const bool linMin = sa[Idx(TSamplerState::MinFilter)] >= texfLinear;
-  const bool linMag = sa[Idx(TSamplerState::MagFilter)] >= texfLinear;
-  // With one level and the same filter either way, mip filtering changes no texel: the driver is
-  // spared working out the level of every pixel (render targets, screen quads).
-  const bool oneLevel = Texture && Texture->GetLevelCount() == 1 && linMin == linMag;
-  if (mip == texfPoint && !oneLevel) return linMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-  if (mip >= texfLinear && !oneLevel) return linMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-  return linMin ? GL_LINEAR : GL_NEAREST;
-}
-
 void TGlDevice::ApplySamplers() {
   for (int s = 0; s < kMaxStages; ++s) {
     const auto& sa = FSamplerStates[s];
-    const uint32_t mag = sa[Idx(TSamplerState::MagFilter)], min = sa[Idx(TSamplerState::MinFilter)];
-    const bool linMag = mag >= texfLinear;
-    glSamplerParameteri(FSamplers[s], GL_TEXTURE_MIN_FILTER, static_cast<GLint>(MinFilter(s, FTextures[s])));
+    const uint32_t mag = sa[Idx(TSamplerState::MagFilter)], min = sa[Idx(TSamplerState::MinFilter)],
+                   mip = sa[Idx(TSamplerState::MipFilter)];
+    const bool linMin = min >= texfLinear, linMag = mag >= texfLinear;
+    GLenum minFilter = linMin ? GL_LINEAR : GL_NEAREST;
+    if (mip == texfPoint) minFilter = linMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    else if (mip >= texfLinear) minFilter = linMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    glSamplerParameteri(FSamplers[s], GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
     glSamplerParameteri(FSamplers[s], GL_TEXTURE_MAG_FILTER, linMag ? GL_LINEAR : GL_NEAREST);
     if (FMaxAnisotropy > 1) {
       const bool aniso = min == texfAnisotropic || mag == texfAnisotropic;

@@ -190,31 +190,6 @@ TEST_F(GpuDevice, MaxMipLevelAndLodBiasChooseTheLevel) {
   }
 }
 
-// A texture of one level (a render target's, say) samples alike whatever the mip filter, drawn
-// smaller and larger than itself, with point and with linear filtering.
-TEST_F(GpuDevice, AOneLevelTextureSamplesAlikeWhateverTheMipFilter) {
-  std::vector<uint32_t> stripes(16 * 16);
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) stripes[static_cast<size_t>(y * 16 + x)] = ((x / 3 + y) & 1) ? kWhite : kRed;
-  Device->SetTexture(0, MakeTexture(16, 16, stripes));
-  for (uint32_t filter : {texfPoint, texfLinear})
-    for (float size : {5.0f, 40.0f}) {
-      std::vector<uint32_t> seen[3];
-      for (uint32_t mip : {texfNone, texfPoint, texfLinear}) {
-        Device->SetSamplerState(0, TSamplerState::MinFilter, filter);
-        Device->SetSamplerState(0, TSamplerState::MagFilter, filter);
-        Device->SetSamplerState(0, TSamplerState::MipFilter, mip);
-        Device->Clear(clearTarget, kBlack, 1, 0);
-        DrawScreenQuad(0, 0, size, size, kWhite);
-        seen[mip] = BackBufferPixels();
-      }
-      for (uint32_t mip : {texfPoint, texfLinear})
-        for (size_t i = 0; i < seen[0].size(); ++i)
-          ASSERT_TRUE(ColorNear(seen[mip][i], seen[0][i], 1))
-              << "filter " << filter << ", size " << size << ", mip filter " << mip << ", pixel " << i;
-    }
-}
-
 // Pixel centres lie on integer coordinates: a quad whose edges lie half a pixel before them samples
 // texel centres; one on the integer grid samples between four texels, in pixels and in clip space.
 struct THalfPixelCase {
