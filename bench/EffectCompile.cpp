@@ -25,17 +25,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/gpu/CompilerProcess.h"
-#include "platform/gpu/Effect.h"
+#include "platform/effect/CompilerProcess.h"
+#include "platform/effect/Effect.h"
+#include "platform/effect/HlslCompiler.h"
 #include "platform/gpu/Gpu.h"
-#include "platform/gpu/HlslCompiler.h"
-#include "tests/platform/gpu/HostileShaders.h"
+#include "tests/platform/effect/HostileShaders.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
+using namespace zelvo::effect;
+using namespace zelvo::effect::test;
 using namespace zelvo::gpu;
-using namespace zelvo::gpu::test;
 using Clock = std::chrono::steady_clock;
 
 // A vertex shader and a pixel shader of the size the game's effects have; Index makes each text its

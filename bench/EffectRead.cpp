@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gpu/Effect.h"
+#include "platform/effect/Effect.h"
 
 namespace {
 
@@ -28,10 +28,10 @@ int main(int argc, char** argv) {
   if (Counts.empty()) Counts = {100000, 200000, 400000};
   for (const long Count : Counts) {
     const std::string Text = ManyParameters(Count);
-    zelvo::gpu::TEffectDescription Effect;
+    zelvo::effect::TEffectDescription Effect;
     std::string Messages;
     const auto Start = std::chrono::steady_clock::now();
-    const bool Read = zelvo::gpu::ReadEffect(Text, "many.fx", Effect, Messages);
+    const bool Read = zelvo::effect::ReadEffect(Text, "many.fx", Effect, Messages);
     const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
     std::printf("%7ld parameters, %6.1f MB: %8.3f s%s\n", Count, Text.size() / 1e6, Seconds,
                 Read && Effect.Parameters.size() == static_cast<size_t>(Count) ? "" : " (not read)");

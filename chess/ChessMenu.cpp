@@ -314,6 +314,11 @@ void TChessMenu::AddDebugLabels() {
     Zelvo3DGUISetFont(TShortText(Desktop), TShortText(Name), TShortText(""), 3.0f, AlignFromPoint);
 }
 
+void TChessMenu::SceneCleared() {
+  DebugShown = false;
+  InGameMenuShown = false;
+}
+
 void TChessMenu::ClearScreen() {
   Zelvo3DGUIClear();
   InGameMenuShown = false;

@@ -53,12 +53,12 @@ public:
   // Names without folder and extension, in alphabetical order whatever the letter case.
   std::vector<std::string> MapNames;
   int32_t MapIndex = 0;
-  // The game clears these with every scene clear, which takes the overlay's labels and the
-  // windows away.
+  // The game clears the scene, which takes the overlay's labels and the windows away.
+  void SceneCleared();
   bool DebugShown = false;
-  bool InGameMenuShown = false;
 
 private:
+  bool InGameMenuShown = false;
   void ShowGameOverText(const std::string& Text);
   // Empties the interface for a screen; the overlay, while on, stays.
   void ClearScreen();

@@ -156,8 +156,8 @@ void TChessGame::StartGame(const std::string& MapFile) {
   // below or during the map load) touch no scene: the pieces are built from the board afterwards.
   InGame = false;
   Reset();
-  Menu->DebugShown = false;
-  Menu->InGameMenuShown = false;
+  // The scene clear below takes the menu's windows and overlay.
+  Menu->SceneCleared();
   Board().StartNewGame();
   Zelvo3DClear();
   LoadMapScene(MapFile);
@@ -177,8 +177,7 @@ void TChessGame::StartGame(const std::string& MapFile) {
 
 void TChessGame::ReturnToMenu() {
   InGame = false;
-  Menu->DebugShown = false;
-  Menu->InGameMenuShown = false;
+  Menu->SceneCleared();
   Board().SetComputerPlaysBlack(false);
   Board().SetComputerPlaysWhite(false);
   Reset();

@@ -14,9 +14,10 @@
 #include "engine/ostrel/OstrelScreen.h"
 #include "engine/services/Zelvo3DGUI.h"
 #include "engine/services/Zelvo3DInput.h"
-#include "platform/gpu/Effect.h"
+#include "platform/effect/Effect.h"
 #include "platform/net/Net.h"
 #include "platform/os/Clock.h"
+#include "platform/os/Dialogs.h"
 
 namespace zelvo {
 
@@ -29,6 +30,8 @@ namespace {
 
 constexpr std::string_view DLLVersion = "Aplha 4";
 constexpr int64_t IntroMilliseconds = 4000;
+// In the data folder: the text of the boxes that could not be shown.
+constexpr const char* UnshownBoxFileName = "Zelvo3D.log";
 
 // The system's close command (SDL_QUIT) closes the engine window as its close box would.
 void CloseEngineWindow() {
@@ -45,7 +48,7 @@ void FreeLibrary(bool Later) {
     Zelvo3D_Engine->SetState(esGlow, 0);
     Zelvo3D_Engine->Clear();
   }
-  gpu::EndEffectCompiler();
+  effect::EndEffectCompiler();
   SetSystemQuitHandler({});
   TGameEngineForm* Form = std::exchange(GameEngineForm, nullptr);
   TZelvo3DLogForm* Log = std::exchange(Zelvo3DLogForm, nullptr);
@@ -210,6 +213,8 @@ void Zelvo3DInit(TZelvo3DShortText DataPath, TZelvo3DShortText Title, int32_t Wi
   const std::string ATitle = ShortToString(Title);
   // The engine object outlives the library's stop, so it tells whether the library ever started.
   if (Zelvo3D_Engine || GameEngineForm) return;
+  // A critical error that no box can show stays beside the data, once the window has gone.
+  SetUnshownBoxFile(APath + UnshownBoxFileName);
   Application().Initialize();
   EngineInitialised = TerminateOnClose = IntroRunning = true;
   GameEngineForm = new TGameEngineForm(nullptr);

@@ -74,6 +74,13 @@ uint8_t BlockKindOf(std::string_view Line) {
   return NoBlock;
 }
 
+// The tag of a kind without its "{?", as a player finds it in the file.
+std::string_view TagName(uint8_t Kind) {
+  for (const TBlockTag& Tag : BlockTags)
+    if (Tag.Kind == Kind) return Tag.Tag.substr(2);
+  return {};
+}
+
 // The lines NextLine finds in Text: a break each LF and each CR without an LF after it, and one
 // more for a last line without a break (the last character either ends the last line or is in it).
 // Counted in runs of bytes short enough for a byte counter, which the compiler vectorises.
@@ -372,6 +379,7 @@ bool TZelvo3D_Engine::CopyGlowImage(gpu::TDevice& Device, TZelvo3D_RenderTarget&
 
 void TZelvo3D_Engine::LoopMusic() {
   if (!Music->Enabled) return;
+  Music->LogNotes();  // what the stream decoders said since the last frame
   for (int I = 0; I <= Music->LastSongIndex(); ++I)
     if (Music->GetLoop(I) && !Music->IsPlaying(I)) Music->PlaySong(I);
 }
@@ -616,12 +624,12 @@ bool TZelvo3D_Engine::LoadMapText(const std::string& Text, const std::string& Fi
 
 bool TZelvo3D_Engine::ReadMap(const std::string& Text, const std::string& FileName) {
   if (Text.empty()) {
-    CriticalError("Incomplete file!");
+    CriticalFileError("Incomplete file!", FileName);
     return false;
   }
   size_t Pos = 0;
   if (!CheckMapVersion(std::string(NextLine(Text, Pos)))) {
-    CriticalError("Incompatible file version!");
+    CriticalFileError("Incompatible file version!", FileName);
     return false;
   }
   MapProperties->MapFile = FileName;
@@ -640,7 +648,7 @@ bool TZelvo3D_Engine::ReadMap(const std::string& Text, const std::string& FileNa
   } catch (const std::exception& Error) {
     const std::string Where = LineNumber ? ", line " + IntToStr(static_cast<int64_t>(LineNumber)) : "";
     LogError("Map file " + FileName + Where + ": " + Error.what());
-    CriticalError("Error in map file!");
+    CriticalFileError("Error in map file!", FileName);
   }
   RunPostLoadSteps();
   return Result;
@@ -695,6 +703,10 @@ void TZelvo3D_Engine::ReadBlocks(std::string_view Text, const std::string& FileN
     // The network's events wait for no map.
     if (net::ProcessEvents() || Served) TFileLookupScope::Forget();
   }
+  // A file cut short keeps the blocks it finished; the one it ends inside is dropped, and said so.
+  if (Kind != NoBlock)
+    LogErrorParts("Map file ", FileName, " ends inside block ", TagName(Kind), " at line ",
+                  IntToStr(static_cast<int64_t>(BlockLine)), ": that block is dropped");
 }
 
 void TZelvo3D_Engine::HandBlock(uint8_t Kind, std::string_view Block, const std::string& FileName, size_t FirstLine) {

@@ -28,6 +28,10 @@ void CriticalError(const std::string& Text) {
   Application().Terminate();
 }
 
+void CriticalFileError(const std::string& Text, const std::string& FileName) {
+  CriticalError(FileName.empty() ? Text : Text + " (" + FileName + ")");
+}
+
 TZelvo3DLogForm::TZelvo3DLogForm() {
   // What the form's creation does: the design-time memo line goes, debug lines stay off.
   Memo1.clear();

@@ -116,5 +116,7 @@ void LogErrorParts(const TParts&... Parts) {
 // The log window's critical error (the dialog, then the quit message once the operation ends);
 // without a log window the dialog and the end of the application at once.
 void CriticalError(const std::string& Text);
+// CriticalError of Text followed by the file it is about, in brackets (none for an empty name).
+void CriticalFileError(const std::string& Text, const std::string& FileName);
 
 }  // namespace zelvo

@@ -72,6 +72,10 @@ void TZelvo3D_Mesh::ReadLines(const std::vector<std::string>& Lines, const std::
     Block.clear();
     Collecting = false;
   }
+  // A file cut short keeps the levels it finished; the one it ends inside is dropped, and said so.
+  if (Collecting && Zelvo3DLogForm)
+    Zelvo3DLogForm->Error("Mesh file " + FileName + " ends inside block " + MeshHeader.substr(2) + " at line " +
+                          IntToStr(static_cast<int64_t>(BlockStart) + 1) + ": that block is dropped");
 }
 
 void TZelvo3D_Mesh::CalcLODRadii() {

@@ -27,7 +27,8 @@ public:
   // Appends a level with a new object of the mesh's ID; returns its index.
   int AddLOD(float Distance);
   // Reads Folder + FileName as a mesh file without building it; false when there is no such file.
-  // A number that does not convert raises EConvertError naming the file and line.
+  // A number that does not convert raises EConvertError naming the file and line; a file that ends
+  // inside a block logs the block, which is dropped.
   bool LoadFromFile(const std::string& Folder, const std::string& FileName);
   // Every level's radius: the farthest position from the origin, position 0 left out, at least 1.
   void CalcLODRadii();

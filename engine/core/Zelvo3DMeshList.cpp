@@ -33,9 +33,8 @@ int TZelvo3D_MeshList::GetMesh(const std::string& FileName) {
 
 int TZelvo3D_MeshList::LoadMesh(const std::string& FileName) {
   if (!FileExists(DataFile(BasePath, FileName))) {
-    // Once a scene: every instance of a missing piece asks for it again.
-    if (FMissing.insert(FileName).second)
-      WriteLogParts("Error loading mesh ", BasePath, FileName, ", No such file or directory");
+    // Once a scene: every instance of a missing piece asks for it again. Named as the data names it.
+    if (FMissing.insert(FileName).second) WriteLogParts("Error loading mesh ", FileName, ", No such file or directory");
     return -1;
   }
   AddMesh(FileName);

@@ -330,7 +330,8 @@ void TZelvo3D_Render::DrawTerrain(const TZelvo3D_Terrain& T) {
   TriangleCount += T.GetTriangleCount();
   if (!UseTextures || !T.UseSplat) return;
   for (const TZelvo3D_TerrainTexture& Layer : T.SplatTextures) {
-    if (Layer.TextureIndex == -1) continue;
+    // A layer whose file failed is left out as a missing one is, not drawn untextured over the rest.
+    if (!Textures->IsLoaded(Layer.TextureIndex)) continue;
     Textures->SetTexture(Layer.TextureIndex);
     DrawPrimitives(TPrimitiveType::TriangleList, 0, Triangles);
     TriangleCount += T.GetTriangleCount();

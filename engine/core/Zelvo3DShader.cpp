@@ -29,9 +29,9 @@ void ReportCompileError(std::string Messages) {
 }
 
 // What the compiler said about the techniques it skipped.
-std::string SkippedTechniqueMessages(const gpu::TEffect& Effect) {
+std::string SkippedTechniqueMessages(const effect::TEffect& Effect) {
   std::string Messages;
-  for (const gpu::TEffectTechnique& Technique : Effect.Description().Techniques)
+  for (const effect::TEffectTechnique& Technique : Effect.Description().Techniques)
     if (!Technique.Valid) Messages += Technique.Messages;
   return Messages;
 }
@@ -46,11 +46,11 @@ std::string FolderOf(const std::string& Name) {
 // as the era's loader read them: relative to the folder of the file that includes them, else to
 // those of the files that include that one, the effect's last. As every name a data file gives,
 // they stay inside the data folder.
-gpu::TIncludeReader IncludesOf(const std::string& Root, const std::string& Name, const std::string& Path) {
+effect::TIncludeReader IncludesOf(const std::string& Root, const std::string& Name, const std::string& Path) {
   // by path: the folders in Root its includes are looked for in, in order
   auto Folders = std::make_shared<std::map<std::string, std::vector<std::string>>>();
   (*Folders)[Path] = {FolderOf(Name)};
-  return [Root, Folders](const gpu::TIncludeQuestion& Question) -> gpu::TIncludeAnswer {
+  return [Root, Folders](const effect::TIncludeQuestion& Question) -> effect::TIncludeAnswer {
     const auto From = Folders->find(Question.From);
     const std::vector<std::string> Where = From == Folders->end() ? std::vector<std::string>{""} : From->second;
     std::string Why;  // the first folder's, when none has the file
@@ -63,8 +63,8 @@ gpu::TIncludeReader IncludesOf(const std::string& Root, const std::string& Name,
         continue;
       }
       std::error_code Error;
-      if (std::filesystem::file_size(Resolved, Error) > gpu::kMaxPreprocessedSize || Error)
-        return {false, {}, "the file is larger than the " + std::to_string(gpu::kMaxPreprocessedSize) +
+      if (std::filesystem::file_size(Resolved, Error) > effect::kMaxPreprocessedSize || Error)
+        return {false, {}, "the file is larger than the " + std::to_string(effect::kMaxPreprocessedSize) +
                                " bytes an effect may have"};
       std::ifstream In(Resolved, std::ios::binary);
       if (!In) return {false, {}, "the file cannot be read"};
@@ -92,7 +92,7 @@ bool TZelvo3D_Shader::LoadFromFile(const std::string& Path) {
   const std::string Root = Named ? Path.substr(0, Path.size() - Name.size()) : FolderOf(Path);
   const std::string Resolved = ResolvePath(Path);
   if (Device)
-    Effect = gpu::CreateEffectFromFile(*Device, Resolved, Messages,
+    Effect = effect::CreateEffectFromFile(*Device, Resolved, Messages,
                                        IncludesOf(Root, Named ? Name : Path.substr(Root.size()), Resolved));
   else Messages = Path + ": error: no device";
   if (!Effect) {

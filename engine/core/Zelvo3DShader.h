@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gpu/Effect.h"
+#include "platform/effect/Effect.h"
 #include "platform/os/Classes.h"
 
 namespace zelvo {
@@ -30,7 +30,7 @@ public:
   TOstrelScreen* Screen;
   bool Ready = false;
   int Technique = -1;
-  std::unique_ptr<gpu::TEffect> Effect;
+  std::unique_ptr<effect::TEffect> Effect;
 };
 
 // The effects by name, in load order; an index stays valid until Clear.

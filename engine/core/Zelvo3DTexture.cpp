@@ -12,7 +12,6 @@
 #include "engine/ostrel/OstrelScreen.h"
 #include "engine/ostrel/OstrelUtils.h"
 #include "engine/ostrel/OstrelVideo.h"
-#include "platform/gpu/ImageFile.h"
 #include "platform/os/Files.h"
 #include "platform/os/IniFiles.h"
 #include "platform/os/SysUtils.h"

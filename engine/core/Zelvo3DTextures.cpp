@@ -154,7 +154,9 @@ void TZelvo3D_Textures::Bind(int Index, int Depth) {
   if (Index == CurrentIndex) return;
   CurrentIndex = Index;
   gpu::TDevice* Device = DeviceOf(Screen);
-  if (Index < 0 || Index >= Count()) {
+  // An entry that did not load draws as a missing file: left bound, the texture before it would
+  // show in its place (a menu button in a copy of the logo, Black's pieces in White's texture).
+  if (!IsLoaded(Index)) {
     if (Device) Device->SetTexture(0, nullptr);
     LastStage = -1;
     SetBlendMode(-1);
@@ -162,7 +164,6 @@ void TZelvo3D_Textures::Bind(int Index, int Depth) {
     return;
   }
   TZelvo3D_Texture* Entry = Textures[static_cast<size_t>(Index)].get();
-  if (!Entry->Loaded) return;
   if (auto* Multi = dynamic_cast<TZelvo3D_MultiTexture*>(Entry)) {
     if (Multi->UseAnimation) {
       // Animations whose frames lead back to each other stop once they went round the list.
@@ -235,6 +236,7 @@ gpu::PTexture TZelvo3D_Textures::StageTexture(int Index, bool& Bound) const {
   for (int Hops = 0; Hops <= Count(); ++Hops) {
     if (Index < 0 || Index >= Count()) return nullptr;
     TZelvo3D_Texture* Entry = Textures[static_cast<size_t>(Index)].get();
+    if (!Entry->Loaded) return nullptr;  // a stage unbound, as for a missing file
     if (auto* Static = dynamic_cast<TZelvo3D_StaticTexture*>(Entry)) return Static->Texture;
     if (auto* Target = dynamic_cast<TZelvo3D_RenderTarget*>(Entry)) return Target->Texture;
     if (auto* Video = dynamic_cast<TZelvo3D_VideoTexture*>(Entry)) return Video->CurrentTexture();

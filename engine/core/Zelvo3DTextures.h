@@ -43,8 +43,8 @@ public:
   void ResolveStageTextures(int Index);
   // Unloads and discards every entry, then empties the shader list.
   void Clear();
-  // Binds a texture for drawing with its blend mode and stages; -1 (or any index outside the list)
-  // unbinds. The index bound last is not bound again.
+  // Binds a texture for drawing with its blend mode and stages; -1 (or any index outside the list,
+  // or an entry that did not load) unbinds. The index bound last is not bound again.
   void SetTexture(int Index);
   // Binds a texture, then a lightmap (when LightmapIndex > -1) on the stage after its last one.
   void SetLightmapTexture(int Index, int LightmapIndex);
@@ -64,6 +64,10 @@ public:
   void RestoreRenderTargets();
   // The index bound last.
   int GetCurrentIndex() const { return CurrentIndex; }
+  // Whether Index names an entry that loaded: binding any other index draws as a missing file.
+  bool IsLoaded(int Index) const {
+    return Index >= 0 && Index < Count() && Textures[static_cast<size_t>(Index)]->Loaded;
+  }
 
   TOstrelScreen* Screen = nullptr;
   int CurrentIndex = 0;

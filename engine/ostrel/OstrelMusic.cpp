@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/ostrel/OstrelLoadError.h"
 #include "platform/os/Files.h"
 
 namespace zelvo {
@@ -32,8 +33,8 @@ void TSongListItem::Open() {
   auto* Songs = static_cast<TSongListCollection*>(Collection());
   try {
     Stream = Songs->Output->OpenStream(ResolvePath(FPath));
-  } catch (const audio::Error&) {
-    Raise("Error loading file: " + FPath);
+  } catch (const audio::Error& Error) {
+    throw EOstrelLoadError("Error loading file: ", FPath, Error.what());
   }
 }
 

@@ -13,7 +13,8 @@ public:
   explicit TSongListItem(TCollection* ACollection);
   ~TSongListItem() override;
 
-  // Opens the file for streaming; raises "Error loading file: ..." when it cannot be read.
+  // Opens the file for streaming; raises "Error loading file: NAME: REASON" (EOstrelLoadError) when
+  // it cannot be read.
   void LoadFromFile(const std::string& AFileName);
   void Prepare();
   // Plays from the start, opening the file again when the song had given it up.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/ostrel/OstrelLoadError.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Files.h"
 
@@ -107,8 +108,8 @@ void TSoundListItem::Load() {
   FLoaded = false;
   try {
     Segment = Sound3D()->Performance->LoadSample(ResolvePath(FFileName));
-  } catch (const audio::Error&) {
-    Raise("Error loading sound: " + FFileName);
+  } catch (const audio::Error& Error) {
+    throw EOstrelLoadError("Error loading sound: ", FFileName, Error.what());
   }
   FLoaded = true;
   try {

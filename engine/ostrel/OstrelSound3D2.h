@@ -52,6 +52,7 @@ public:
   void SetFileName(const std::string& Value);
   bool Loaded() const { return FLoaded; }
 
+  // Loads FileName; raises "Error loading sound: NAME: REASON" (EOstrelLoadError) when it cannot be read.
   void Load();
   TAudioPathListItem* Play();
   void Stop();

@@ -1,6 +1,6 @@
 #include "engine/ostrel/OstrelVideo.h"
 
-
+#include "engine/core/Zelvo3DLog.h"
 #include "platform/os/Dialogs.h"
 #include "platform/os/Files.h"
 #include "platform/os/SysUtils.h"
@@ -23,7 +23,12 @@ void TOstrelVideo::Notification(TComponent* AComponent, TOperation Operation) {
 
 void TOstrelVideo::Open(const std::string& FileName) {
   try {
-    Stream = video::OpenVideoFile(ResolvePath(FileName));
+    Stream = video::OpenVideoFile(ResolvePath(FileName), [FileName](video::TLogLevel Level, const std::string& Line) {
+      const std::string Text = "Video file " + FileName + ": " + Line;
+      if (Level == video::TLogLevel::Error) LogError(Text);
+      else if (Level == video::TLogLevel::Warning) WriteLog(Text);
+      else if (Zelvo3DLogForm) Zelvo3DLogForm->Debug(Text);
+    });
   } catch (const video::Error& E) {
     throw Exception(E.what());
   }
@@ -47,27 +52,41 @@ void TOstrelVideo::Stop() {
 
 void TOstrelVideo::UpdateFrame() {
   if (!Opened) return;
-  if (Stream->Update() == video::TUpdateResult::EndOfStream) {
+  const video::TUpdateResult Result = Stream->Update();
+  if (Result == video::TUpdateResult::EndOfStream) {
     if (FLooped) Stream->SeekToStart();
     else Stop();
   }
-  Texture.reset();
   const uint32_t Key = FTransparent ? ColorToARGBWithAlpha(FTransparentColor, 0) | 0xFF000000u : 0;
-  Texture = FrameTexture(Key);
-  if (Texture) return;
+  // The texture of a frame already made shows it as a new one would.
+  if (Texture && Result != video::TUpdateResult::NewFrame && Key == FTextureKey) return;
+  gpu::PTexture Made = FrameTexture(Key);
+  if (Made) {
+    FSpare = std::move(Texture);
+    Texture = std::move(Made);
+    FTextureKey = Key;
+    return;
+  }
+  Texture.reset();
   MessageBox("Error creating video texture", "Error", TMsgButtons::mbOK, TMsgIcon::miError);
   Stop();
 }
 
-gpu::PTexture TOstrelVideo::FrameTexture(uint32_t Key) const {
+gpu::PTexture TOstrelVideo::FrameTexture(uint32_t Key) {
   // Without a device there is nothing to make the texture on: that fails like any other making.
   gpu::TDevice* Device = FOstrelScreen ? FOstrelScreen->Device() : nullptr;
   if (!Device) return nullptr;
   const gpu::TFormat Format = Key ? gpu::TFormat::A8R8G8B8 : gpu::TFormat::X8R8G8B8;
-  gpu::PTexture Made;
-  if (gpu::Failed(Device->CreateTexture(uint32_t(VideoWidth), uint32_t(VideoHeight), 0, 0, Format,
-                                        gpu::TPool::Managed, Made)))
-    return nullptr;
+  gpu::PTexture Made = std::move(FSpare);
+  gpu::TSurfaceDesc Desc;
+  if (!Made || Device != FTextureDevice || gpu::Failed(Made->GetLevelDesc(0, Desc)) || Desc.Format != Format ||
+      Desc.Width != uint32_t(VideoWidth) || Desc.Height != uint32_t(VideoHeight)) {
+    Made.reset();
+    if (gpu::Failed(Device->CreateTexture(uint32_t(VideoWidth), uint32_t(VideoHeight), 0, 0, Format,
+                                          gpu::TPool::Managed, Made)))
+      return nullptr;
+  }
+  FTextureDevice = Device;
   gpu::TLockedRect Locked;
   if (gpu::Failed(Made->LockRect(0, Locked, 0))) return nullptr;
   const std::vector<uint32_t>& Image = Stream->Image();

@@ -1,6 +1,6 @@
 #pragma once
-// The video component: a video file played into a texture, one new texture of the current frame
-// whenever it is asked for one.
+// The video component: a video file played into a texture, a texture of the current frame
+// whenever it is asked for one and a new frame is due.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,12 +20,15 @@ public:
   ~TOstrelVideo() override;
 
   // Opens the video file (a data path); raises Exception when it is no video that can be played.
+  // What FFmpeg says about the file from then on is logged, each kind of message once.
   void Open(const std::string& FileName);
   // When opened: the video runs.
   void Play();
   // When opened: the video stands.
   void Stop();
-  // Turns the current frame into a new Texture; at the end of the video it starts again or stops.
+  // Brings the video to the frame due; at its end it starts again or stops. Texture becomes a
+  // texture of the new frame when there is one (or when there is no texture yet, or the colour
+  // key changed); the texture it replaces is filled with the frame after.
   void UpdateFrame();
   // Gives the quad the screen and lets it take the device.
   void InitDevice() override;
@@ -90,9 +93,15 @@ protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
-  // The current frame as a managed texture with a full mip chain; Key (opaque 0xAARRGGBB, 0 for
-  // none) becomes transparent black. Nullptr when it cannot be made.
-  gpu::PTexture FrameTexture(uint32_t Key) const;
+  // The current frame as a managed texture with a full mip chain, FSpare refilled when it fits;
+  // Key (opaque 0xAARRGGBB, 0 for none) becomes transparent black. Nullptr when it cannot be made.
+  gpu::PTexture FrameTexture(uint32_t Key);
+
+  // The texture that Texture replaced. The bind that asks for the next frame binds Texture in its
+  // place, so whatever is drawn with this one is drawn before it is filled again.
+  gpu::PTexture FSpare;
+  gpu::TDevice* FTextureDevice = nullptr;  // where Texture and FSpare were made
+  uint32_t FTextureKey = 0;
 
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
   TOstrelScreen* FOstrelScreen = nullptr;

@@ -189,7 +189,7 @@ void TZelvo3D_Font::LoadFromFile(const std::string& AFileName) {
     throw EConvertError("line " + std::to_string(LineNumber) + ": " + Error.what());
   }
   // Drawn, its glyphs would show whatever texture was bound before.
-  if (!Ready) LogError("Font file " + AFileName + " makes no texture; the font draws nothing");
+  if (!Ready) LogError("Font file " + AFileName + " makes no texture; its text is drawn in the default font");
 }
 
 void TZelvo3D_Font::ApplyGlyphLine(const std::string& Line, int& Entry) {
@@ -278,11 +278,11 @@ int TZelvo3D_FontList::LoadFont(const std::string& FileName) {
   Fonts.push_back(std::move(Font));
   try {
     Loaded.LoadFromFile(FileName);
-    WriteLog("Font loaded: " + FileName);
+    if (Loaded.Ready) WriteLog("Font loaded: " + FileName);
   } catch (const EConvertError& Error) {
-    // The font keeps its number, so the file is not read again; it draws nothing.
+    // The font keeps its number, so the file is not read again; the default font draws for it.
     Loaded.FileName = FileName;
-    LogError("Font file " + FileName + ", " + Error.what());
+    LogError("Font file " + FileName + ", " + Error.what() + "; its text is drawn in the default font");
   }
   return Count() - 1;
 }
@@ -299,9 +299,15 @@ TZelvo3D_Font* TZelvo3D_FontList::Items(int Index) const {
   return Index >= 0 && Index < Count() ? Fonts[static_cast<size_t>(Index)].get() : nullptr;
 }
 
+TZelvo3D_Font* TZelvo3D_FontList::DrawnBy(int Index) const {
+  TZelvo3D_Font* F = Items(Index);
+  // A caption in a font that cannot draw would leave a button blank, and a player guessing.
+  return F && !F->Ready ? Items(0) : F;
+}
+
 void TZelvo3D_FontList::DrawText(int Font, const std::string& Text, float X, float Y, float Size, float,
                                  uint8_t Align) {
-  TZelvo3D_Font* F = Items(Font);
+  TZelvo3D_Font* F = DrawnBy(Font);
   if (!F) return;
   if (Align == 1 || Align == 3) X -= F->TextWidth(Text, Size) * 0.5f;
   if (Align == 2 || Align == 3) Y -= Size * 0.5f;

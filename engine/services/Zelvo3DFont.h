@@ -49,7 +49,7 @@ public:
   // Reads the glyph section and texture block of the data folder's file AFileName; the block's
   // texture goes to the entry of its name when the list has one. A file whose texture block makes no
   // texture logs so and leaves the font not ready. A number that cannot be read raises
-  // EConvertError and leaves the font not ready.
+  // EConvertError and leaves the font not ready. The list draws a font not ready in its default font.
   void LoadFromFile(const std::string& AFileName);
   // Draws Text with its first character's top-left corner at (X, Y) percent, characters Size
   // percent high; Aspect is the mapping's x factor. Nothing for an empty text or a font not ready.
@@ -85,7 +85,8 @@ public:
   // A new font from the system font; its number.
   int AddWindowsFont(const std::string& Face, const std::string& Charset, int Size, uint8_t Style);
   // A new font from the data folder's file; its number. A missing file logs and gives 0; a file
-  // that cannot be read logs its error and keeps its number, drawing nothing.
+  // that cannot be read or makes no texture logs its error (and no "Font loaded" line) and keeps its
+  // number, drawn in the default font.
   int LoadFont(const std::string& FileName);
   // The last font read from FileName (letter case aside), else LoadFont.
   int FindOrLoad(const std::string& FileName);
@@ -94,6 +95,9 @@ public:
   // Text with font number Font; Align 1 centres it across, 2 upright, 3 both, anything else puts
   // (X, Y) at the top-left. The Aspect argument is not used. A number outside the list draws nothing.
   void DrawText(int Font, const std::string& Text, float X, float Y, float Size, float Aspect, uint8_t Align);
+  // The font that draws for number Index: that font when it is ready, else the default font (0);
+  // nullptr outside the list.
+  TZelvo3D_Font* DrawnBy(int Index) const;
   int Count() const { return static_cast<int>(Fonts.size()); }
   // The font of that number; nullptr outside the list.
   TZelvo3D_Font* Items(int Index) const;

@@ -43,8 +43,12 @@ void TZelvo3D_GUIComponent::Draw(TZelvo3D_GUIRect ParentRect) {
 void TZelvo3D_GUIComponent::DrawQuad(int ATextureIndex, TZelvo3D_GUIRect& ParentRect) {
   if (ATextureIndex == -1) return;
   TZelvo3D_GUI* GUI = Interface();
-  if (GUI && GUI->Textures) GUI->Textures->SetTexture(ATextureIndex);
-  PlaceQuad(ParentRect);
+  // A file that failed shows nothing, as a missing one, but the window keeps its children where
+  // the data puts them.
+  if (!GUI || !GUI->Textures || GUI->Textures->IsLoaded(ATextureIndex)) {
+    if (GUI && GUI->Textures) GUI->Textures->SetTexture(ATextureIndex);
+    PlaceQuad(ParentRect);
+  }
   // Children are placed from this component's own, relative corner.
   ParentRect = {X, Y, Width, Height};
 }

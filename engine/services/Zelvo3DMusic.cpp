@@ -4,7 +4,9 @@
 
 #include "engine/core/Zelvo3DLog.h"
 #include "engine/core/Zelvo3DUtils.h"
+#include "engine/ostrel/OstrelLoadError.h"
 #include "engine/ostrel/OstrelMusic.h"
+#include "engine/services/Zelvo3DSound.h"
 #include "platform/os/Files.h"
 
 namespace zelvo {
@@ -32,12 +34,20 @@ int TZelvo3D_Music::PlayFile(const std::string& FileName) {
     Song->LoadFromFile(Path);
     Song->Prepare();
     Song->Play();
-  } catch (const std::exception& Error) {
+  } catch (const EOstrelLoadError& Error) {
     // The song stays in the list without a stream, and the frame step cannot start it.
+    LogError(Error.Named(FileName));
+    return -1;
+  } catch (const std::exception& Error) {
     LogError(Error.what());
     return -1;
   }
+  LogNotes();
   return Song->Index();
+}
+
+void TZelvo3D_Music::LogNotes() {
+  if (Enabled) LogDecoderNotes(*Music->Songs()->Output);
 }
 
 int TZelvo3D_Music::LastSongIndex() const { return Enabled ? Music->Songs()->Count() - 1 : -1; }

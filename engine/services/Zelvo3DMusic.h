@@ -22,6 +22,8 @@ public:
   // Plays DataPath + FileName as a new looping song and returns its index; -1 when disabled, when
   // the file does not exist (silently) or when it cannot be loaded or played (logged).
   int PlayFile(const std::string& FileName);
+  // Logs what the sound decoders complained of (the engine's frame calls it).
+  void LogNotes();
   // Number of songs - 1.
   int LastSongIndex() const;
   // Whether song Index's position is before its end (a stopped, rewound song counts); false when

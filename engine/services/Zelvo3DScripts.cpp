@@ -200,7 +200,7 @@ void TZelvo3D_ScriptList::LoadMapBlock(std::string_view Text, const std::string&
   // Line 0 is the header, 1 the name, 2 the kind; the line before the last is never source.
   const std::vector<std::string> Lines = BlockLines(Text);
   if (Lines.size() < 3) {
-    CriticalError("Error loading script data");
+    CriticalFileError("Error loading script data", MapFile);
     return;
   }
   if (Lines.size() < 5) return;

@@ -4,11 +4,16 @@
 
 #include "engine/core/Zelvo3DLog.h"
 #include "engine/core/Zelvo3DUtils.h"
+#include "engine/ostrel/OstrelLoadError.h"
 #include "engine/ostrel/OstrelSound3D2.h"
 #include "platform/os/Files.h"
 #include "platform/os/SysUtils.h"
 
 namespace zelvo {
+
+void LogDecoderNotes(audio::Output& Output) {
+  for (const std::string& Line : Output.TakeNotes()) WriteLog(Line);
+}
 
 // ---- Emitter ----
 
@@ -119,10 +124,13 @@ int TZelvo3D_Sound::LoadItem(const TZelvo3D_SoundInfo& Info) {
   Item->SetFileName(FileName);
   try {
     Item->Load();
-  } catch (const std::exception& Error) {
+  } catch (const EOstrelLoadError& Error) {
     // A file that cannot be read keeps its item, unloaded: it then never plays.
+    LogError(Error.Named(Info.FileName));
+  } catch (const std::exception& Error) {
     LogError(Error.what());
   }
+  LogDecoderNotes(*Sound3D->Performance);
   Item->SetSoundPosition(Info.Position.x, Info.Position.y, Info.Position.z);
   Item->Volume = Info.Volume;
   return Item->Index();

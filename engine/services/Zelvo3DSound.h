@@ -13,6 +13,13 @@
 
 namespace zelvo {
 
+namespace audio {
+class Output;
+}
+
+// Logs, a line each, what the sound decoders complained of since the last call.
+void LogDecoderNotes(audio::Output& Output);
+
 class TAudioPathListItem;
 class TOstrelSound3D;
 class TSoundListItem;

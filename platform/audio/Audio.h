@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace zelvo::audio {
 
@@ -18,13 +19,17 @@ public:
 // Repeat count that plays a sample again and again until it is stopped.
 inline constexpr uint32_t RepeatForever = 0xFFFFFFFFu;
 
+// Most a sound (not a song) may decode to, as 16-bit samples of its one or two channels: 64 MiB, six
+// minutes of 44.1 kHz stereo. A longer file is refused as a sound; as a song it streams.
+inline constexpr int64_t MaxSampleBytes = int64_t(64) << 20;
+
 // Gain factor of a level in hundredths of a decibel: 10^(MilliBels/2000).
 float GainOfMilliBels(int MilliBels);
 
 // How a path mixes: placed in 3D space (pan ignored), or panned as one channel or as two.
 enum class PathKind { Spatial, Mono, Stereo };
 
-// A sound file decoded into memory.
+// A sound file decoded into memory, held once; its plays are fed from there.
 class Sample {
 public:
   virtual ~Sample() = default;
@@ -84,12 +89,16 @@ public:
   virtual int Rate() const = 0;
   // Loopback outputs: mixes the next Frames frames into Samples, interleaved left and right.
   virtual void Render(float* Samples, int Frames) = 0;
-  // Decodes a sound file; throws Error when it cannot be read.
+  // Decodes a sound file; throws Error, saying why, when it cannot be read or decodes to more than
+  // MaxSampleBytes.
   virtual std::unique_ptr<Sample> LoadSample(const std::string& FileName) = 0;
   // A new path; throws Error when the mixer has no room for one.
   virtual std::unique_ptr<Path> CreatePath(PathKind Kind) = 0;
-  // A music file opened for streaming, halted at its start; throws Error when it cannot be read.
+  // A music file opened for streaming, halted at its start; throws Error, saying why, when it cannot
+  // be read or holds no sound that decodes.
   virtual std::unique_ptr<Stream> OpenStream(const std::string& FileName) = 0;
+  // What the decoding libraries complained of since the last call, a line each, naming the file.
+  virtual std::vector<std::string> TakeNotes() = 0;
 };
 
 }  // namespace zelvo::audio

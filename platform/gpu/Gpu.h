@@ -7,25 +7,38 @@
 // What the device builds (anything else given to the Set... calls is stored, logged once, and has no
 // effect):
 //   render states  ZEnable, ZWriteEnable, ZFunc, FillMode, ShadeMode, CullMode, DitherEnable,
-//                  AlphaBlendEnable, SrcBlend, DestBlend (blend operation add), AlphaTestEnable,
-//                  AlphaRef, AlphaFunc, Lighting, Ambient, ColorVertex, LocalViewer, NormalizeNormals,
-//                  SpecularEnable, the four material sources, FogEnable, RangeFogEnable, FogVertexMode
-//                  (none or linear; the others are logged and draw as none), FogColor, FogStart,
-//                  FogEnd, TextureFactor; FogDensity (linear fog has no use for it) and LastPixel
-//                  (lines end as OpenGL ends them, without their last pixel) are kept only
+//                  AlphaBlendEnable, SrcBlend, DestBlend, BlendOp, SeparateAlphaBlendEnable with
+//                  SrcBlendAlpha, DestBlendAlpha and BlendOpAlpha, BlendFactor, ColorWriteEnable,
+//                  AlphaTestEnable, AlphaRef, AlphaFunc, the stencil states (both faces' ops and
+//                  function, TwoSidedStencilMode, StencilRef, StencilMask, StencilWriteMask), DepthBias,
+//                  SlopeScaleDepthBias, SrgbWriteEnable (the colour written is made sRGB), Lighting,
+//                  Ambient, ColorVertex, LocalViewer, NormalizeNormals, SpecularEnable, the four
+//                  material sources, FogEnable, RangeFogEnable, FogVertexMode (none or linear; the
+//                  others are logged and draw as none), FogColor, FogStart, FogEnd, TextureFactor,
+//                  PointSize, PointSizeMin, PointSizeMax (the points of point fill); kept only:
+//                  FogDensity (linear fog has no use for it), LastPixel (lines end as OpenGL ends
+//                  them, without their last pixel), ScissorTestEnable (the scissor rectangle is the
+//                  whole target: no call sets another), ColorWriteEnable1..3 (only target 0
+//                  exists), PointSpriteEnable, PointScaleEnable and PointScaleA..C (no draw call
+//                  makes point primitives)
 //   sampler states MagFilter, MinFilter, MipFilter (none, point, linear, anisotropic), AddressU,
 //                  AddressV, AddressW (wrap, mirror, clamp, border, mirror once; W has no use on
 //                  two-dimensional textures), BorderColor, MipMapLodBias, MaxMipLevel (the largest
-//                  level sampled), MaxAnisotropy (of the anisotropic filter, up to the driver's limit)
+//                  level sampled), MaxAnisotropy (of the anisotropic filter, up to the driver's limit),
+//                  SrgbTexture (texels read as sRGB, made linear)
 //   stage states   ColorOp, ColorArg0..2, AlphaOp, AlphaArg0..2, ResultArg, TexCoordIndex (set index
-//                  and generation mode), BumpEnvMat00..11, BumpEnvLScale, BumpEnvLOffset; stages 0..7
+//                  and generation mode), TextureTransformFlags (the stage's texture transform on its
+//                  coordinates, projected or not, in the fixed-function vertex stage), BumpEnvMat00..11,
+//                  BumpEnvLScale, BumpEnvLOffset; stages 0..7
 //   lights         up to 8 at once: point, spot, directional, with attenuation, range and falloff
 //   formats        A8R8G8B8, X8R8G8B8, R8G8B8, R5G6B5, A4R4G4B4, L8 (textures; all but L8 also as
-//                  render targets and A8R8G8B8, X8R8G8B8, R5G6B5 as back buffers), D16 (depth)
+//                  render targets and A8R8G8B8, X8R8G8B8, R5G6B5 as back buffers), D16 (depth: the
+//                  back buffer's and every render target's depth buffer, kept with 24 bits and an
+//                  8-bit stencil beside it)
 //   vertex formats any combination of XYZ or XYZRHW, Normal, Diffuse, Specular and 0..8 sets of two
 //                  texture coordinates, laid out in that order (the codes $152, $242 and $144 among them)
 //   draw calls     triangle lists, triangle strips and line lists from the vertex buffer of stream 0
-//   shaders        GLSL from effect files (Effect.h): a vertex shader in place of the fixed-function
+//   shaders        GLSL from effect files (platform/effect/Effect.h): a vertex shader in place of the fixed-function
 //                  vertex stage, a pixel shader in place of the texture stages; the alpha test and
 //                  fog still apply after them
 // Bump maps are read unsigned: red and green hold du and dv with 0.5 as zero, blue the luminance.
@@ -38,6 +51,7 @@
 #include <vector>
 
 #include "platform/gpu/GpuMath.h"
+#include "platform/image/Image.h"
 
 struct SDL_Window;
 
@@ -56,9 +70,9 @@ constexpr THResult hrNotAvailable = static_cast<THResult>(0x8A5A0004u);
 // True for a failing result.
 inline bool Failed(THResult r) { return r < 0; }
 
-enum class TFormat : uint32_t { Unknown, A8R8G8B8, X8R8G8B8, R8G8B8, R5G6B5, A4R4G4B4, L8, D16 };
-// Bytes per texel of a format; 0 for Unknown.
-uint32_t BytesPerPixel(TFormat Format);
+// The texel layouts, which the image readers give too (Image.h).
+using image::TFormat;
+using image::BytesPerPixel;
 
 // Where a resource lives: Managed survives a device reset, Default must be released before one.
 enum class TPool : uint32_t { Default, Managed };
@@ -76,7 +90,9 @@ enum TFvf : uint32_t {
 uint32_t FvfStride(uint32_t Fvf);
 
 enum class TPrimitiveType : uint32_t { LineList, TriangleList, TriangleStrip };
-enum class TTransformState : uint32_t { World, View, Projection };
+enum class TTransformState : uint32_t {
+  World, View, Projection, Texture0, Texture1, Texture2, Texture3, Texture4, Texture5, Texture6, Texture7
+};
 enum class TDeviceType : uint32_t { Hal, Ref };
 enum TCreateFlags : uint32_t { createSoftwareVertexProcessing = 0x1 };
 
@@ -85,17 +101,23 @@ enum class TRenderState : uint32_t {
   ZFunc, AlphaRef, AlphaFunc, DitherEnable, AlphaBlendEnable, FogEnable, SpecularEnable, FogColor,
   FogStart, FogEnd, FogDensity, RangeFogEnable, TextureFactor, Lighting, Ambient, FogVertexMode,
   ColorVertex, LocalViewer, NormalizeNormals, DiffuseMaterialSource, SpecularMaterialSource,
-  AmbientMaterialSource, EmissiveMaterialSource,
+  AmbientMaterialSource, EmissiveMaterialSource, StencilEnable, StencilFail, StencilZFail, StencilPass,
+  StencilFunc, StencilRef, StencilMask, StencilWriteMask, TwoSidedStencilMode, CcwStencilFail, CcwStencilZFail,
+  CcwStencilPass, CcwStencilFunc, ColorWriteEnable, ColorWriteEnable1, ColorWriteEnable2, ColorWriteEnable3,
+  BlendOp, SeparateAlphaBlendEnable, SrcBlendAlpha, DestBlendAlpha, BlendOpAlpha, BlendFactor, DepthBias,
+  SlopeScaleDepthBias, ScissorTestEnable, SrgbWriteEnable, PointSize, PointSizeMin, PointSizeMax,
+  PointSpriteEnable, PointScaleEnable, PointScaleA, PointScaleB, PointScaleC,
   Count
 };
 enum class TSamplerState : uint32_t {
   MagFilter, MinFilter, MipFilter, AddressU, AddressV, AddressW, BorderColor, MipMapLodBias, MaxMipLevel,
-  MaxAnisotropy,
+  MaxAnisotropy, SrgbTexture,
   Count
 };
 enum class TStageState : uint32_t {
   ColorOp, ColorArg1, ColorArg2, AlphaOp, AlphaArg1, AlphaArg2, BumpEnvMat00, BumpEnvMat01, BumpEnvMat10,
   BumpEnvMat11, TexCoordIndex, BumpEnvLScale, BumpEnvLOffset, ColorArg0, AlphaArg0, ResultArg,
+  TextureTransformFlags,
   Count
 };
 
@@ -107,9 +129,23 @@ enum TCullMode : uint32_t { cullNone = 1, cullCW = 2, cullCCW = 3 };
 enum TCmpFunc : uint32_t {
   cmpNever = 1, cmpLess, cmpEqual, cmpLessEqual, cmpGreater, cmpNotEqual, cmpGreaterEqual, cmpAlways
 };
+// BothSrcAlpha as a source factor: source alpha, and its inverse for the destination (BothInvSrcAlpha
+// the other way round); BlendFactor is the BlendFactor state's colour.
 enum TBlend : uint32_t {
   blendZero = 1, blendOne, blendSrcColor, blendInvSrcColor, blendSrcAlpha, blendInvSrcAlpha,
-  blendDestAlpha, blendInvDestAlpha, blendDestColor, blendInvDestColor, blendSrcAlphaSat
+  blendDestAlpha, blendInvDestAlpha, blendDestColor, blendInvDestColor, blendSrcAlphaSat, blendBothSrcAlpha,
+  blendBothInvSrcAlpha, blendBlendFactor, blendInvBlendFactor
+};
+enum TBlendOp : uint32_t { blendOpAdd = 1, blendOpSubtract, blendOpRevSubtract, blendOpMin, blendOpMax };
+enum TStencilOp : uint32_t {
+  stencilKeep = 1, stencilZero, stencilReplace, stencilIncrSat, stencilDecrSat, stencilInvert, stencilIncr,
+  stencilDecr
+};
+enum TColorWrite : uint32_t { colorWriteRed = 1, colorWriteGreen = 2, colorWriteBlue = 4, colorWriteAlpha = 8 };
+// TextureTransformFlags: the number of coordinates the transform hands on, or'ed with Projected (the
+// last of them divides the others).
+enum TTextureTransformFlags : uint32_t {
+  ttffDisable = 0, ttffCount1, ttffCount2, ttffCount3, ttffCount4, ttffProjected = 256
 };
 enum TFogMode : uint32_t { fogNone = 0, fogExp = 1, fogExp2 = 2, fogLinear = 3 };
 enum TMaterialSource : uint32_t { mcsMaterial = 0, mcsColor1 = 1, mcsColor2 = 2 };
@@ -266,12 +302,18 @@ public:
   virtual ~TVertexShader() = default;
 };
 using PVertexShader = std::shared_ptr<TVertexShader>;
+// The components of a shader input: floats, or (vertex inputs only) integers.
+enum class TScalarType : uint32_t { Float, Int, Uint };
 // An input or output of a shader: its semantic (POSITION, NORMAL, COLOR0, COLOR1, TEXCOORD0..7, FOG,
-// ...), the GLSL global that holds it and its number of float components.
+// ...), the GLSL global that holds it, its number of components and their type.
 struct TShaderVariable {
   std::string Semantic, Name;
   uint32_t Components = 4;
+  TScalarType Type = TScalarType::Float;
 };
+// Whether the vertex formats have a field for the semantic (POSITION, NORMAL, COLOR0, COLOR1,
+// TEXCOORD0..7), which a vertex shader's input of that semantic reads.
+bool VertexFormatsCarry(const std::string& Semantic);
 // A shader function as GLSL 3.3 for the device: ShaderMain (in place of main) reads its inputs from
 // and writes its outputs to plain globals; it samples stage N's texture as uTexN and reads its
 // parameters as members of the struct uniform uParameters (uPixelParameters in a pixel shader).
@@ -310,7 +352,8 @@ public:
   virtual THResult EndScene() = 0;
   // Shows the back buffer in the device window, scaled to the window's client area.
   virtual THResult Present() = 0;
-  // Fills the whole target (and its depth buffer) whatever the write masks say; depth is clamped to 0..1.
+  // Fills the whole target (and its depth buffer, and the stencil beside it) whatever the write masks
+  // say; depth is clamped to 0..1, the stencil value takes its low 8 bits.
   virtual THResult Clear(uint32_t Flags, uint32_t Color, float Z, uint32_t Stencil) = 0;
 
   // A texture; Levels 0 makes the full chain down to 1x1. Render targets: Default pool, one level.
@@ -347,7 +390,7 @@ public:
   // The texture bound to a stage.
   virtual PTexture GetTexture(uint32_t Stage) const = 0;
 
-  // Sets the world, view or projection transform.
+  // Sets the world, view or projection transform, or a stage's texture transform.
   virtual THResult SetTransform(TTransformState State, const TMatrix& Matrix) = 0;
   // The transform as last set (identity by default).
   virtual TMatrix GetTransform(TTransformState State) const = 0;
@@ -387,7 +430,8 @@ public:
   // The pixel shader as last set.
   virtual PPixelShader GetPixelShader() const = 0;
   // A vertex shader reading POSITION, NORMAL, COLOR0 (diffuse), COLOR1 (specular) and TEXCOORD0..7
-  // of the vertex formats (colours as 0..1 floats; what the format lacks reads 0, 0, 0, 1) and
+  // of the vertex formats (colours as 0..1 floats; what the format lacks, and any input of another
+  // semantic, reads 0, 0, 0, 1, an integer input 0) and
   // writing POSITION in the clip space of the transforms (y up, depth 0..w), and any of COLOR0,
   // COLOR1, TEXCOORD0..7 and FOG (the fog factor, 1 for none) for the pixel stage. Error as above.
   virtual THResult CreateVertexShader(const TShaderCode& Code, const std::vector<TEffectParameter>& Parameters,
@@ -418,5 +462,15 @@ public:
 
 // The factory; nullptr when the video system cannot start.
 std::unique_ptr<TGpu> CreateGpu();
+
+// A managed texture from the image file at FileName (a path of this file system), read by the rules
+// of image::DecodeImageFile for this device's largest textures: the file's own mip levels, or the
+// full chain made from level 0. Fails, leaving Texture empty, for a missing file and for whatever
+// the readers refuse; Error, when given, then says why. Warning, when given, as the readers give it.
+THResult CreateTextureFromFile(TDevice& Device, const std::string& FileName, PTexture& Texture,
+                               std::string* Error = nullptr, std::string* Warning = nullptr);
+// The same from the bytes of an image file in memory.
+THResult CreateTextureFromFileInMemory(TDevice& Device, const void* Data, size_t Size, PTexture& Texture,
+                                       std::string* Error = nullptr, std::string* Warning = nullptr);
 
 }  // namespace zelvo::gpu

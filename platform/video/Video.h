@@ -16,6 +16,11 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// How much a message about a video file matters.
+enum class TLogLevel { Error, Warning, Info };
+// Receives the messages of reading one file (each kind once), as one line without a line end.
+using TVideoLog = std::function<void(TLogLevel Level, const std::string& Line)>;
+
 // What an update brought.
 enum class TUpdateResult {
   NewFrame,     // the image holds a newer frame
@@ -37,9 +42,12 @@ public:
   virtual bool Running() const = 0;
   // Seconds on the play clock since the start of the video.
   virtual double PlayTime() const = 0;
-  // Brings the image to the latest frame due at the play time (frames in between are skipped).
+  // Brings the image to the latest frame due at the play time. Frames in between are decoded, not
+  // converted; far behind the clock the stream seeks near the frame due instead. An update
+  // decodes a few frames at most (the image then shows the last of them) and waits on the file a
+  // short bound at most: a stream whose data yields no frame within it is at its end.
   virtual TUpdateResult Update() = 0;
-  // Puts the play clock and the decoder back to the start; the image keeps the last frame.
+  // Puts the play clock and the decoder back to the first frame; the image keeps the last frame.
   virtual void SeekToStart() = 0;
   // The current image: Width x Height pixels as 0xAARRGGBB (alpha 255), row 0 the top; black before
   // the first frame.
@@ -48,8 +56,9 @@ public:
   virtual void SetClock(std::function<double()> Clock) = 0;
 };
 
-// Opens the first video stream of an AVI or MPEG file (a path of this file system). Raises Error
-// when the file cannot be read, is of another kind or has no video stream that can be decoded.
-std::unique_ptr<TVideoStream> OpenVideoFile(const std::string& FileName);
+// Opens the first video stream of an AVI or MPEG file (a path of this file system); the messages
+// of reading it go to Log from then on. Raises Error when the file cannot be read, is of another
+// kind, has no video stream that can be decoded or no frame that decodes.
+std::unique_ptr<TVideoStream> OpenVideoFile(const std::string& FileName, TVideoLog Log = {});
 
 }  // namespace zelvo::video

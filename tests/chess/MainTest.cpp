@@ -124,10 +124,15 @@ TEST(ChessProgram, ACriticalErrorEndsTheRealProgramWithCodeOneAndEveryDeviceClos
   Program.Started = false;
   ASSERT_TRUE(WIFEXITED(Status)) << "ended by signal " << WTERMSIG(Status) << ": " << Program.Errors();
   EXPECT_EQ(WEXITSTATUS(Status), 1);
-  // Headless, the critical box is written to the error stream; the sound library reports a device
-  // left open there.
-  EXPECT_NE(Program.Errors().find("[Error] Critical error: Incomplete file!"), std::string::npos) << Program.Errors();
+  // Headless, the critical box, which names the map, is written to the error stream and to the
+  // file beside the data; the sound library reports a device left open on the stream.
+  const std::string Box = "[Error] Critical error: Incomplete file! (Maps\\Menu.map)";
+  EXPECT_NE(Program.Errors().find(Box), std::string::npos) << Program.Errors();
   EXPECT_EQ(Program.Errors().find("not closed"), std::string::npos) << Program.Errors();
+  std::ifstream Kept(Folder.Root / "Zelvo3D.log", std::ios::binary);
+  std::string Line;
+  std::getline(Kept, Line);
+  EXPECT_TRUE(Line.ends_with(Box)) << Line;
 }
 
 TEST(ChessProgram, WithoutADisplayTheRealProgramSaysSoAndEnds) {

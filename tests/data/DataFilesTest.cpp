@@ -2,7 +2,6 @@
 // kind, and the maps and texture descriptions name only files that exist.
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <stb_image.h>
 
 #include <algorithm>
 #include <cctype>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "data/tools/PieceShapes.h"
+#include "platform/image/Image.h"
 #include "platform/os/Files.h"
 
 namespace zelvo {
@@ -57,6 +57,14 @@ std::vector<std::string> ValuesOf(const std::string& Path, const std::vector<std
   return Found;
 }
 
+// The image file at Path as the engine's reader decodes it, in one of its four-byte layouts.
+bool Decode(const std::string& Path, image::TDecodedImage& Image) {
+  std::ifstream In(Path, std::ios::binary);
+  const std::vector<char> Bytes{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+  return image::DecodeImageFile(Bytes.data(), Bytes.size(), 4096, 4096, Image) &&
+         image::BytesPerPixel(Image.Format) == 4;
+}
+
 bool PowerOfTwo(int N) { return N > 0 && (N & (N - 1)) == 0; }
 
 TEST(DataFiles, ImagesLoadWithPowerOfTwoSizes) {
@@ -80,11 +88,12 @@ TEST(DataFiles, ImagesLoadWithPowerOfTwoSizes) {
     SCOPED_TRACE(I.Name);
     const std::string Path = Find(I.Name);
     ASSERT_FALSE(Path.empty());
-    int W = 0, H = 0, Channels = 0;
-    ASSERT_TRUE(stbi_info(Path.c_str(), &W, &H, &Channels));
-    EXPECT_TRUE(PowerOfTwo(W) && PowerOfTwo(H)) << W << " x " << H;
+    image::TDecodedImage Image;
+    ASSERT_TRUE(Decode(Path, Image));
+    const uint32_t W = Image.Levels[0].Width, H = Image.Levels[0].Height;
+    EXPECT_TRUE(PowerOfTwo(int(W)) && PowerOfTwo(int(H))) << W << " x " << H;
     if (I.Alpha) {
-      EXPECT_EQ(Channels, 4);
+      EXPECT_EQ(Image.Format, image::TFormat::A8R8G8B8);
     }
   }
 }
@@ -174,20 +183,20 @@ std::vector<double> CornerVs(const std::string& Path) {
 
 // Mean brightness, 0 to 1, of the rows of an image whose V lies in Band, less a margin.
 double BandBrightness(const std::string& Name, datatools::TextureBand Band) {
-  int W = 0, H = 0, Channels = 0;
-  unsigned char* Pixels = stbi_load(Find(Name).c_str(), &W, &H, &Channels, 3);
-  if (!Pixels) return -1;
+  image::TDecodedImage Image;
+  if (!Decode(Find(Name), Image)) return -1;
+  const int W = int(Image.Levels[0].Width), H = int(Image.Levels[0].Height);
+  const uint8_t* Pixels = Image.Levels[0].Bytes.data();
   double Sum = 0;
   int Count = 0;
   for (int Y = 0; Y < H; ++Y) {
     const double V = (Y + 0.5) / H;
     if (V < Band.Low + 0.02 || V > Band.High - 0.02) continue;
     for (int X = 0; X < W; ++X, ++Count) {
-      const unsigned char* P = Pixels + 3 * (Y * W + X);
-      Sum += (0.3 * P[0] + 0.59 * P[1] + 0.11 * P[2]) / 255;
+      const uint8_t* P = Pixels + 4 * (Y * W + X);  // B, G, R, A
+      Sum += (0.3 * P[2] + 0.59 * P[1] + 0.11 * P[0]) / 255;
     }
   }
-  stbi_image_free(Pixels);
   return Count ? Sum / Count : -1;
 }
 

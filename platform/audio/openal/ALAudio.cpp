@@ -1,8 +1,8 @@
 #include "platform/audio/openal/ALAudio.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
+#include <utility>
 
 namespace zelvo::audio {
 
@@ -14,9 +14,8 @@ std::weak_ptr<ALOutput> SharedOutput;
 
 constexpr int RenderChunk = 1024;
 constexpr auto FeedInterval = std::chrono::milliseconds(10);
-// A repeated sample keeps at least this many frames queued, so that a short one does not starve.
-constexpr int64_t RepeatQueueFrames = 16384;
-constexpr int64_t MaxQueuedCopies = 1024;
+// A voice's buffers hold a third of a second at 48 kHz: the feeder refills them every few ms.
+constexpr int64_t VoiceChunk = 4096;
 
 std::shared_ptr<ALOutput> Publish(ALCdevice* Device, const ALCint* Attributes,
                                   LPALCRENDERSAMPLESSOFT RenderSamples) {
@@ -37,7 +36,7 @@ bool Sounding(const ALVoice& V) {
   for (int I = 0; I < V.Count; ++I) {
     ALint State = 0;
     alGetSourcei(V.Sources[I], AL_SOURCE_STATE, &State);
-    if (State == AL_PLAYING || V.Pending[I] > 0) return true;
+    if (State == AL_PLAYING || V.Total < 0 || V.Queued[I] < V.Total) return true;
   }
   return false;
 }
@@ -123,8 +122,11 @@ void ALOutput::Render(float* Samples, int Frames) {
 }
 
 std::unique_ptr<Sample> ALOutput::LoadSample(const std::string& FileName) {
-  SoundFile File(FileName);
-  return std::make_unique<ALSample>(shared_from_this(), File);
+  auto File = OpenSoundFile(FileName);
+  auto Loaded = std::make_unique<ALSample>(shared_from_this(), *File);
+  std::lock_guard G(Lock);
+  KeepNotesLocked(*File);
+  return Loaded;
 }
 
 std::unique_ptr<Path> ALOutput::CreatePath(PathKind Kind) {
@@ -132,36 +134,52 @@ std::unique_ptr<Path> ALOutput::CreatePath(PathKind Kind) {
 }
 
 std::unique_ptr<Stream> ALOutput::OpenStream(const std::string& FileName) {
-  auto File = std::make_unique<SoundFile>(FileName);
-  return std::make_unique<ALStream>(shared_from_this(), std::move(File));
+  return std::make_unique<ALStream>(shared_from_this(), OpenSoundFile(FileName));
+}
+
+std::vector<std::string> ALOutput::TakeNotes() {
+  std::lock_guard G(Lock);
+  return std::exchange(Notes, {});
+}
+
+void ALOutput::KeepNotesLocked(SoundDecoder& Decoder) {
+  for (std::string& Line : Decoder.TakeNotes())
+    if (Notes.size() < 1000) Notes.push_back(std::move(Line));
 }
 
 // ---- Sample ----
 
-ALSample::ALSample(std::shared_ptr<ALOutput> Output, SoundFile& File)
+ALSample::ALSample(std::shared_ptr<ALOutput> Output, SoundDecoder& File)
     : FOutput(std::move(Output)), FChannels(File.Channels()), FRate(File.Rate()) {
+  const int64_t Most = MaxSampleBytes / static_cast<int64_t>(sizeof(int16_t) * FChannels);
+  const auto TooLong = [] {
+    return Error("longer than the " + std::to_string(MaxSampleBytes >> 20) +
+                 " MiB a sound may decode to (a song may be longer)");
+  };
+  if (File.Frames() > Most) throw TooLong();
+  FData.reserve(static_cast<size_t>(File.Frames() * FChannels));
   constexpr int64_t Chunk = 65536;
   for (;;) {
+    const int64_t Room = std::min(Chunk, Most + 1 - FFrames);
     const size_t At = FData.size();
-    FData.resize(At + static_cast<size_t>(Chunk * FChannels));
-    const int64_t Got = File.Read(FData.data() + At, Chunk);
+    FData.resize(At + static_cast<size_t>(Room * FChannels));
+    const int64_t Got = File.Read(FData.data() + At, Room);
     FData.resize(At + static_cast<size_t>(std::max<int64_t>(Got, 0) * FChannels));
     if (Got <= 0) break;
     FFrames += Got;
+    if (FFrames > Most) throw TooLong();
   }
   if (FFrames == 0) throw Error("no sound could be decoded");
+  if (FData.capacity() > FData.size() + FData.size() / 8) FData.shrink_to_fit();
 }
 
 ALSample::~ALSample() {
   std::lock_guard G(FOutput->Lock);
   for (ALPath* P : FOutput->Paths) P->StopLocked(this);
-  for (ALuint& B : FBuffers)
-    if (B) alDeleteBuffers(1, &B);
 }
 
 void ALSample::Download() {
   std::lock_guard G(FOutput->Lock);
-  BufferLocked(Mono);
   FDownloaded = true;
 }
 
@@ -181,44 +199,22 @@ bool ALSample::IsPlaying() const {
                      [this](const ALPath* P) { return P->PlayingLocked(*this); });
 }
 
-std::vector<int16_t> ALSample::Arrange(Layout Kind) const {
-  const auto Frames = static_cast<size_t>(FFrames);
-  const auto Channel = [&](size_t Frame, int C) { return FData[Frame * FChannels + std::min(C, FChannels - 1)]; };
-  const auto Mixed = [&](size_t Frame) {
-    return FChannels == 1 ? FData[Frame] : static_cast<int16_t>((Channel(Frame, 0) + Channel(Frame, 1)) / 2);
-  };
-  if (Kind == Mono) {
-    std::vector<int16_t> Out(Frames);
-    for (size_t F = 0; F < Frames; ++F) Out[F] = Mixed(F);
-    return Out;
-  }
-  std::vector<int16_t> Out(2 * Frames, 0);
-  for (size_t F = 0; F < Frames; ++F) {
+void ALSample::Arrange(Layout Kind, int64_t From, int64_t Count, std::vector<int16_t>& Out) const {
+  const int Width = Kind == Mono ? 1 : 2;
+  Out.assign(static_cast<size_t>(Count * Width), 0);
+  int64_t Frame = From % FFrames;
+  for (int64_t I = 0; I < Count; ++I, Frame = Frame + 1 == FFrames ? 0 : Frame + 1) {
+    const int16_t* In = &FData[static_cast<size_t>(Frame * FChannels)];
+    const int16_t Right = In[FChannels - 1];
+    const auto Mixed = static_cast<int16_t>(FChannels == 1 ? In[0] : (In[0] + In[1]) / 2);
     switch (Kind) {
-      case MonoLeft: Out[2 * F] = Mixed(F); break;
-      case MonoRight: Out[2 * F + 1] = Mixed(F); break;
-      case StereoLeft: Out[2 * F] = Channel(F, 0); break;
-      default: Out[2 * F + 1] = Channel(F, 1); break;
+      case Mono: Out[I] = Mixed; break;
+      case MonoLeft: Out[2 * I] = Mixed; break;
+      case MonoRight: Out[2 * I + 1] = Mixed; break;
+      case StereoLeft: Out[2 * I] = In[0]; break;
+      case StereoRight: Out[2 * I + 1] = Right; break;
     }
   }
-  return Out;
-}
-
-ALuint ALSample::BufferLocked(Layout Kind) {
-  if (FBuffers[Kind]) return FBuffers[Kind];
-  const std::vector<int16_t> Data = Arrange(Kind);
-  if (Data.size() * sizeof(int16_t) > static_cast<size_t>(INT_MAX)) throw Error("the sound is too long");
-  alGetError();
-  ALuint B = 0;
-  alGenBuffers(1, &B);
-  if (alGetError() != AL_NO_ERROR) throw Error("no room for the sound");
-  alBufferData(B, Kind == Mono ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, Data.data(),
-               static_cast<ALsizei>(Data.size() * sizeof(int16_t)), FRate);
-  if (alGetError() != AL_NO_ERROR) {
-    alDeleteBuffers(1, &B);
-    throw Error("no room for the sound");
-  }
-  return FBuffers[Kind] = B;
 }
 
 // ---- Path ----
@@ -270,23 +266,35 @@ void ALPath::Play(Sample& What) {
   static constexpr ALSample::Layout Sides[3][2] = {{ALSample::Mono, ALSample::Mono},
                                                    {ALSample::MonoLeft, ALSample::MonoRight},
                                                    {ALSample::StereoLeft, ALSample::StereoRight}};
-  for (int I = 0; I < V.Count; ++I) V.Buffers[I] = S.BufferLocked(Sides[static_cast<int>(FKind)][I]);
   alGetError();
   alGenSources(V.Count, V.Sources);
   if (alGetError() != AL_NO_ERROR) throw Error("no free voice to play on");
+  for (int I = 0; I < V.Count; ++I) {
+    V.Sides[I] = Sides[static_cast<int>(FKind)][I];
+    alGenBuffers(ALVoice::BufferCount, V.Buffers[I]);
+    if (alGetError() != AL_NO_ERROR) {
+      FreeLocked(V);
+      throw Error("no room for the sound");
+    }
+    V.Free[I].assign(V.Buffers[I], V.Buffers[I] + ALVoice::BufferCount);
+  }
   StartLocked(V, S);
   if (alGetError() != AL_NO_ERROR) {
-    alDeleteSources(V.Count, V.Sources);
+    FreeLocked(V);
     throw Error("the sound could not start");
   }
-  FVoices.push_back(V);
+  FVoices.push_back(std::move(V));
+}
+
+void ALPath::FreeLocked(ALVoice& V) {
+  alSourceStopv(V.Count, V.Sources);
+  alDeleteSources(V.Count, V.Sources);
+  for (int I = 0; I < V.Count; ++I) alDeleteBuffers(ALVoice::BufferCount, V.Buffers[I]);
 }
 
 void ALPath::StartLocked(ALVoice& V, ALSample& S) {
   const uint32_t Repeats = S.RepeatsLocked();
-  const uint64_t Plays = static_cast<uint64_t>(Repeats) + 1;
-  const auto Depth = static_cast<uint64_t>(
-      std::clamp<int64_t>((RepeatQueueFrames + S.Frames() - 1) / S.Frames(), 2, MaxQueuedCopies));
+  V.Total = Repeats == RepeatForever ? -1 : (static_cast<int64_t>(Repeats) + 1) * S.Frames();
   for (int I = 0; I < V.Count; ++I) {
     const ALuint Src = V.Sources[I];
     if (FKind == PathKind::Spatial) {
@@ -301,15 +309,8 @@ void ALPath::StartLocked(ALVoice& V, ALSample& S) {
       alSourcef(Src, AL_ROLLOFF_FACTOR, 0.0f);
       alSourcei(Src, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
     }
-    if (Repeats == RepeatForever) {
-      alSourcei(Src, AL_BUFFER, static_cast<ALint>(V.Buffers[I]));
-      alSourcei(Src, AL_LOOPING, AL_TRUE);
-    } else {
-      const uint64_t Now = std::min(Plays, Depth);
-      for (uint64_t K = 0; K < Now; ++K) alSourceQueueBuffers(Src, 1, &V.Buffers[I]);
-      V.Pending[I] = Plays - Now;
-    }
   }
+  TopUpLocked(V);
   ApplyLocked(V);
   alSourcePlayv(V.Count, V.Sources);
 }
@@ -336,8 +337,7 @@ void ALPath::StopLocked(const ALSample* Only) {
       ++It;
       continue;
     }
-    alSourceStopv(It->Count, It->Sources);
-    alDeleteSources(It->Count, It->Sources);
+    FreeLocked(*It);
     It = FVoices.erase(It);
   }
 }
@@ -346,19 +346,28 @@ void ALPath::TopUpLocked(ALVoice& V) {
   ALuint Restart[2];
   int Stopped = 0;
   for (int I = 0; I < V.Count; ++I) {
-    if (V.Pending[I] == 0) continue;
     ALint Done = 0;
     alGetSourcei(V.Sources[I], AL_BUFFERS_PROCESSED, &Done);
     for (ALint K = 0; K < Done; ++K) {
-      ALuint Played;
+      ALuint Played = 0;
       alSourceUnqueueBuffers(V.Sources[I], 1, &Played);
+      V.Free[I].push_back(Played);
     }
-    const uint64_t Add = std::min<uint64_t>(static_cast<uint64_t>(Done), V.Pending[I]);
-    for (uint64_t K = 0; K < Add; ++K) alSourceQueueBuffers(V.Sources[I], 1, &V.Buffers[I]);
-    V.Pending[I] -= Add;
+    bool Added = false;
+    while (!V.Free[I].empty() && (V.Total < 0 || V.Queued[I] < V.Total)) {
+      const int64_t Now = V.Total < 0 ? VoiceChunk : std::min(VoiceChunk, V.Total - V.Queued[I]);
+      V.Sample->Arrange(V.Sides[I], V.Queued[I], Now, FScratch);
+      const ALuint Buffer = V.Free[I].back();
+      V.Free[I].pop_back();
+      alBufferData(Buffer, V.Sides[I] == ALSample::Mono ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, FScratch.data(),
+                   static_cast<ALsizei>(FScratch.size() * sizeof(int16_t)), V.Sample->Rate());
+      alSourceQueueBuffers(V.Sources[I], 1, &Buffer);
+      V.Queued[I] += Now;
+      Added = true;
+    }
     ALint State = 0;
     alGetSourcei(V.Sources[I], AL_SOURCE_STATE, &State);
-    if (State == AL_STOPPED && Add > 0) Restart[Stopped++] = V.Sources[I];
+    if (State == AL_STOPPED && Added) Restart[Stopped++] = V.Sources[I];
   }
   if (Stopped) alSourcePlayv(Stopped, Restart);  // it ran dry before it was fed
 }
@@ -370,7 +379,7 @@ void ALPath::ServiceLocked() {
       ++It;
       continue;
     }
-    alDeleteSources(It->Count, It->Sources);
+    FreeLocked(*It);
     It = FVoices.erase(It);
   }
 }

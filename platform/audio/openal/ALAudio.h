@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/audio/Audio.h"
-#include "platform/audio/sndfile/SoundFile.h"
+#include "platform/audio/decode/SoundDecoder.h"
 
 namespace zelvo::audio {
 
@@ -30,8 +30,12 @@ public:
   std::unique_ptr<Sample> LoadSample(const std::string& FileName) override;
   std::unique_ptr<Path> CreatePath(PathKind Kind) override;
   std::unique_ptr<Stream> OpenStream(const std::string& FileName) override;
+  std::vector<std::string> TakeNotes() override;
 
   std::mutex Lock;
+  std::vector<std::string> Notes;  // Lock held
+  // Moves the decoder's notes to Notes; Lock held.
+  void KeepNotesLocked(SoundDecoder& Decoder);
   std::vector<ALPath*> Paths;
   std::vector<ALStream*> Streams;
   // Refills streams and repeats and frees finished voices; Lock held.
@@ -51,10 +55,11 @@ private:
 
 class ALSample final : public Sample {
 public:
-  // The data as one buffer may hold it: mixed to one channel, or one side of a two-channel buffer.
-  enum Layout { Mono, MonoLeft, MonoRight, StereoLeft, StereoRight, LayoutCount };
+  // How a source takes the data: mixed to one channel, or one side of a two-channel buffer.
+  enum Layout { Mono, MonoLeft, MonoRight, StereoLeft, StereoRight };
 
-  ALSample(std::shared_ptr<ALOutput> Output, SoundFile& File);
+  // Decodes the whole file; throws Error past MaxSampleBytes.
+  ALSample(std::shared_ptr<ALOutput> Output, SoundDecoder& File);
   ~ALSample() override;
 
   void Download() override;
@@ -66,29 +71,32 @@ public:
   bool DownloadedLocked() const { return FDownloaded; }
   uint32_t RepeatsLocked() const { return FRepeats; }
   int64_t Frames() const { return FFrames; }
-  // The buffer of the data in Layout, made on first use; throws Error.
-  ALuint BufferLocked(Layout Kind);
+  int Rate() const { return FRate; }
+  // Count frames of the plays from frame From on (the sample over and over) in Kind, into Out.
+  void Arrange(Layout Kind, int64_t From, int64_t Count, std::vector<int16_t>& Out) const;
 
 private:
-  std::vector<int16_t> Arrange(Layout Kind) const;
-
   std::shared_ptr<ALOutput> FOutput;
   std::vector<int16_t> FData;
   int FChannels;
   int FRate;
   int64_t FFrames = 0;
-  ALuint FBuffers[LayoutCount]{};
   uint32_t FRepeats = 0;
   bool FDownloaded = false;
 };
 
-// One start of a sample: one source, or a left and a right source on panned paths.
+// One start of a sample: one source, or a left and a right source on panned paths, each fed from
+// the sample in a few small buffers.
 struct ALVoice {
+  static constexpr int BufferCount = 4;
   const ALSample* Sample = nullptr;
   int Count = 1;
   ALuint Sources[2]{};
-  ALuint Buffers[2]{};
-  uint64_t Pending[2]{};  // plays not yet queued
+  ALSample::Layout Sides[2]{};
+  ALuint Buffers[2][BufferCount]{};
+  std::vector<ALuint> Free[2];
+  int64_t Queued[2]{};  // frames of its plays queued so far
+  int64_t Total = 0;    // frames of all its plays; -1 for ever
 };
 
 class ALPath final : public Path {
@@ -111,6 +119,7 @@ private:
   void StartLocked(ALVoice& Voice, ALSample& What);
   void ApplyLocked(const ALVoice& Voice) const;
   void TopUpLocked(ALVoice& Voice);
+  static void FreeLocked(ALVoice& Voice);
 
   std::shared_ptr<ALOutput> FOutput;
   PathKind FKind;
@@ -119,11 +128,13 @@ private:
   float FRight = 1.0f;
   float FPosition[3]{};
   std::vector<ALVoice> FVoices;
+  std::vector<int16_t> FScratch;
 };
 
 class ALStream final : public Stream {
 public:
-  ALStream(std::shared_ptr<ALOutput> Output, std::unique_ptr<SoundFile> File);
+  // Throws Error when the file yields no sound.
+  ALStream(std::shared_ptr<ALOutput> Output, std::unique_ptr<SoundDecoder> File);
   ~ALStream() override;
 
   void Run() override;
@@ -144,7 +155,7 @@ private:
   int64_t LengthLocked() const;
 
   std::shared_ptr<ALOutput> FOutput;
-  std::unique_ptr<SoundFile> FFile;
+  std::unique_ptr<SoundDecoder> FFile;
   ALuint FSource = 0;
   std::vector<ALuint> FBuffers;
   std::vector<ALuint> FFree;

@@ -14,7 +14,7 @@ constexpr int64_t BufferFrames = 8192;
 
 }  // namespace
 
-ALStream::ALStream(std::shared_ptr<ALOutput> Output, std::unique_ptr<SoundFile> File)
+ALStream::ALStream(std::shared_ptr<ALOutput> Output, std::unique_ptr<SoundDecoder> File)
     : FOutput(std::move(Output)), FFile(std::move(File)), FBuffers(BufferCount), FLength(FFile->Frames()) {
   std::lock_guard G(FOutput->Lock);
   alGetError();
@@ -32,6 +32,12 @@ ALStream::ALStream(std::shared_ptr<ALOutput> Output, std::unique_ptr<SoundFile> 
   alSourcei(FSource, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
   FFree = FBuffers;
   RefillLocked();
+  if (FQueued.empty()) {  // the file says it holds sound, but none decodes
+    alSourcei(FSource, AL_BUFFER, 0);
+    alDeleteSources(1, &FSource);
+    alDeleteBuffers(BufferCount, FBuffers.data());
+    throw Error("no sound could be decoded");
+  }
   FOutput->Streams.push_back(this);
 }
 
@@ -64,6 +70,9 @@ void ALStream::SetPosition(double Seconds) {
   std::lock_guard G(FOutput->Lock);
   const double Wanted = Seconds > 0.0 ? std::round(Seconds * FFile->Rate()) : 0.0;
   const int64_t Frame = std::min<double>(Wanted, static_cast<double>(LengthLocked()));
+  ALint State = 0;
+  alGetSourcei(FSource, AL_SOURCE_STATE, &State);
+  if (State == AL_INITIAL && Frame == FDequeued) return;  // it stands there, its buffers queued
   alSourceStop(FSource);
   alSourcei(FSource, AL_BUFFER, 0);  // empties the queue, also of a source that never played
   for (const auto& Entry : FQueued) FFree.push_back(Entry.first);
@@ -129,6 +138,7 @@ void ALStream::RefillLocked() {
     alSourceQueueBuffers(FSource, 1, &Buffer);
     FQueued.emplace_back(Buffer, Got);
   }
+  FOutput->KeepNotesLocked(*FFile);
 }
 
 void ALStream::StartLocked() {

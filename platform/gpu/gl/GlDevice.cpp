@@ -131,6 +131,9 @@ THResult TGlDevice::Initialize(TPresentParameters& Params) {
   FCaps = {maxTexture, maxTexture, kMaxLights, kMaxStages, kMaxStages};
   if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &FMaxAnisotropy);
+  GLfloat pointSizes[2] = {1, 1};
+  glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, pointSizes);
+  FMaxPointSize = std::max(pointSizes[1], 1.0f);
   glGenVertexArrays(1, &FVao);
   glBindVertexArray(FVao);
   FMirrorOnce = epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_texture_mirror_clamp_to_edge") ||
@@ -220,21 +223,33 @@ bool TGlDevice::CreateBackBuffer() {
   glBindRenderbuffer(GL_RENDERBUFFER, FBackBuffer.Color);
   glRenderbufferStorage(GL_RENDERBUFFER, GlFormatOf(FParams.BackBufferFormat).Internal, w, h);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, FBackBuffer.Color);
-  if (FParams.EnableAutoDepthStencil) {
-    glGenRenderbuffers(1, &FBackBuffer.Depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, FBackBuffer.Depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, FBackBuffer.Depth);
-  }
+  if (FParams.EnableAutoDepthStencil) FBackBuffer.Depth = CreateDepthStencil(w, h);
   FBoundTarget = nullptr;
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+  ClearNewTarget(0xFF000000u);
+  FDirty |= dirtyTransforms;
+  return true;
+}
+
+GLuint TGlDevice::CreateDepthStencil(GLsizei Width, GLsizei Height) {
+  GLuint name = 0;
+  glGenRenderbuffers(1, &name);
+  glBindRenderbuffer(GL_RENDERBUFFER, name);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, Width, Height);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, name);
+  return name;
+}
+
+void TGlDevice::ClearNewTarget(uint32_t Color) {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);
-  glClearColor(0, 0, 0, 1);
+  glStencilMask(0xFF);
+  glClearColor(((Color >> 16) & 255) / 255.0f, ((Color >> 8) & 255) / 255.0f, (Color & 255) / 255.0f,
+               (Color >> 24) / 255.0f);
   glClearDepth(1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  FDirty |= dirtyRaster | dirtyTransforms;
-  return true;
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  FDirty |= dirtyRaster;  // the masks go back to the states' values at the next draw
 }
 
 void TGlDevice::DestroyBackBuffer() {
@@ -322,11 +337,11 @@ void TGlDevice::BindTarget(TGlTarget* Target) {
   FBoundTarget = Target;
 }
 
-THResult TGlDevice::Clear(uint32_t Flags, uint32_t Color, float Z, uint32_t) {
+THResult TGlDevice::Clear(uint32_t Flags, uint32_t Color, float Z, uint32_t Stencil) {
   if (FLost || FNotReset) return hrOk;
   TGlTarget* target = static_cast<TGlSurface*>(FRenderTarget.get())->Target();
   if (!target) return hrInvalidCall;
-  if ((Flags & clearZBuffer) && !target->Depth) return hrInvalidCall;
+  if ((Flags & (clearZBuffer | clearStencil)) && !target->Depth) return hrInvalidCall;
   if (!MakeCurrent()) return hrOk;
   if (TGlTexture* texture = static_cast<TGlSurface*>(FRenderTarget.get())->Texture()) SettleAlpha(*texture);
   BindTarget(target);
@@ -342,8 +357,13 @@ THResult TGlDevice::Clear(uint32_t Flags, uint32_t Color, float Z, uint32_t) {
     glClearDepth(std::clamp(Z, 0.0f, 1.0f));
     bits |= GL_DEPTH_BUFFER_BIT;
   }
+  if (Flags & clearStencil) {
+    glStencilMask(0xFF);
+    glClearStencil(static_cast<GLint>(Stencil & 0xFF));
+    bits |= GL_STENCIL_BUFFER_BIT;
+  }
   if (bits) glClear(bits);
-  FDirty |= dirtyRaster;  // the depth mask goes back to the state's value at the next draw
+  FDirty |= dirtyRaster;  // the masks go back to the states' values at the next draw
   return hrOk;
 }
 
@@ -444,7 +464,7 @@ void TGlDevice::FillAlpha(const TGlTarget& Target) {
   glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  FDirty |= dirtyRaster;  // the colour mask goes back to the state's value at the next draw
 }
 
 void TGlDevice::SettleAlpha(TGlTexture& Texture) {

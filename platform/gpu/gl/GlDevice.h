@@ -251,6 +251,10 @@ public:
   void ForgetTextureName(GLuint Name);
   void ForgetBufferName(GLuint Name);
   void ForgetFramebuffer(GLuint Fbo);
+  // A depth buffer with the stencil beside it, attached to the framebuffer bound.
+  GLuint CreateDepthStencil(GLsizei Width, GLsizei Height);
+  // Clears the framebuffer bound whole, whatever the write masks: Color, depth 1, stencil 0.
+  void ClearNewTarget(uint32_t Color);
 
 private:
   struct TLightSlot {
@@ -278,6 +282,8 @@ private:
   bool PrepareProgram();
   void UploadUniforms();
   void ApplyRasterState();
+  void ApplyBlendState();
+  void ApplyStencilState();
   void ApplySamplers();
   // The wrap mode of an address mode.
   GLenum AddressMode(uint32_t Address);
@@ -314,7 +320,7 @@ private:
   uint32_t FStageStates[kMaxStages][static_cast<size_t>(TStageState::Count)] = {};
   std::map<uint32_t, uint32_t> FOtherRenderStates, FOtherSamplerStates, FOtherStageStates;
   PTexture FTextures[kMaxStages];
-  TMatrix FWorld, FView, FProjection;
+  TMatrix FWorld, FView, FProjection, FTextureTransforms[kMaxStages];
   std::vector<TLightSlot> FLights;
   TMaterial FMaterial;
   uint32_t FFvf = 0;
@@ -344,6 +350,7 @@ private:
   GLuint FBoundBuffer = 0;
   GLuint FBlitFbo = 0;
   float FMaxAnisotropy = 1;
+  float FMaxPointSize = 1;  // the driver's largest point
   bool FMirrorOnce = false;  // the driver has mirror-once addressing (GL_MIRROR_CLAMP_TO_EDGE)
   std::vector<int> FActiveLights;  // light slots in the program, in index order
 };

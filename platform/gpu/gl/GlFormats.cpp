@@ -2,21 +2,9 @@
 
 #include <cstring>
 
-namespace zelvo::gpu {
+#include "platform/gpu/gl/GlShaders.h"
 
-uint32_t BytesPerPixel(TFormat Format) {
-  switch (Format) {
-    case TFormat::A8R8G8B8:
-    case TFormat::X8R8G8B8: return 4;
-    case TFormat::R8G8B8: return 3;
-    case TFormat::R5G6B5:
-    case TFormat::A4R4G4B4:
-    case TFormat::D16: return 2;
-    case TFormat::L8: return 1;
-    case TFormat::Unknown: break;
-  }
-  return 0;
-}
+namespace zelvo::gpu {
 
 uint32_t FvfStride(uint32_t Fvf) {
   uint32_t n = 0;
@@ -34,6 +22,19 @@ uint32_t FloatBits(float Value) {
   std::memcpy(&b, &Value, 4);
   return b;
 }
+
+// Here rather than beside the shaders, as the effect reader asks it too.
+int AttributeOf(const std::string& Semantic) {
+  if (Semantic == "POSITION") return attrPosition;
+  if (Semantic == "NORMAL") return attrNormal;
+  if (Semantic == "COLOR0") return attrDiffuse;
+  if (Semantic == "COLOR1") return attrSpecular;
+  for (int i = 0; i < kMaxStages; ++i)
+    if (Semantic == "TEXCOORD" + std::to_string(i)) return attrTex0 + i;
+  return -1;
+}
+
+bool VertexFormatsCarry(const std::string& Semantic) { return AttributeOf(Semantic) >= 0; }
 
 float BitsFloat(uint32_t Bits) {
   float f;

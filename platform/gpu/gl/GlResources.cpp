@@ -55,21 +55,11 @@ bool TGlTexture::Create() {
     FTarget.Width = FLevels[0].Width;
     FTarget.Height = FLevels[0].Height;
     glGenFramebuffers(1, &FTarget.Fbo);
-    glGenRenderbuffers(1, &FTarget.Depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, FTarget.Depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, static_cast<GLsizei>(FTarget.Width),
-                          static_cast<GLsizei>(FTarget.Height));
     glBindFramebuffer(GL_FRAMEBUFFER, FTarget.Fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, FName, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, FTarget.Depth);
+    FTarget.Depth = FDevice->CreateDepthStencil(static_cast<GLsizei>(FTarget.Width), static_cast<GLsizei>(FTarget.Height));
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (complete) {
-      glClearColor(0, 0, 0, 0);
-      glClearDepth(1);
-      glDepthMask(GL_TRUE);
-      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
+    if (complete) FDevice->ClearNewTarget(0);
     FDevice->ForgetFramebuffer(0);
     if (!complete) return false;
   }

@@ -1,6 +1,8 @@
 #include "platform/gpu/gl/GlShaders.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +23,16 @@ size_t TProgramKeyHash::operator()(const TProgramKey& k) const {
 }
 
 namespace {
+
+// sRGB to linear and back, as the sRGB texture read and the sRGB write do.
+const char* const SrgbFunctions =
+    "vec4 DeviceSrgbRead(vec4 c) {\n"
+    "  return vec4(mix(c.rgb / 12.92, pow((max(c.rgb, 0.0) + 0.055) / 1.055, vec3(2.4)), step(0.04045, c.rgb)), c.a);\n"
+    "}\n"
+    "vec3 DeviceSrgbWrite(vec3 c) {\n"
+    "  c = clamp(c, 0.0, 1.0);\n"
+    "  return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));\n"
+    "}\n";
 
 std::string UniformDeclarations() {
   auto at = [](size_t offset) { return std::to_string(offset / 16); };
@@ -57,7 +69,7 @@ std::string UniformDeclarations() {
   vector("AlphaRef", offsetof(TGlUniforms, AlphaRef));
   array("BumpMat", offsetof(TGlUniforms, BumpMat));
   array("BumpLum", offsetof(TGlUniforms, BumpLum));
-  return s + "vec3 SafeNormalize(vec3 v) { float l = length(v); return l > 0.0 ? v / l : vec3(0.0); }\n";
+  return s + "vec3 SafeNormalize(vec3 v) { float l = length(v); return l > 0.0 ? v / l : vec3(0.0); }\n" + SrgbFunctions;
 }
 
 std::string Num(int i) { return std::to_string(i); }
@@ -101,22 +113,37 @@ std::string LightCode(const TProgramKey& k, int i) {
   return s + "  }\n";
 }
 
-// Stage coordinates travel as four components, as a vertex shader may hand on more than two.
+std::string FF(size_t Offset) { return "FF[" + std::to_string(Offset / 16) + "]"; }
+
+// Stage coordinates travel as four components, as a vertex shader may hand on more than two. The
+// texture transform takes those the stage has with a 1 after them (and 0s), as a row vector.
 std::string TexCoordCode(const TProgramKey& k, int s) {
   const TStageKey& st = k.Stages[s];
-  const std::string out = "  vTex" + Num(s) + " = vec4(";
-  const char* const rest = ", 0.0, 1.0);\n";
+  std::string code = "  {\n";
   switch (st.TexGen) {
-    case 1: return out + "camN.xy" + rest;
-    case 2: return out + "camPos.xy" + rest;
-    case 3: return out + "reflect(eyeDir, camN).xy" + rest;
+    case 1: code += "    vec4 t = vec4(camN, 1.0);\n"; break;
+    case 2: code += "    vec4 t = vec4(camPos, 1.0);\n"; break;
+    case 3: code += "    vec4 t = vec4(reflect(eyeDir, camN), 1.0);\n"; break;
     case 4:
-      return "  { vec3 R = reflect(eyeDir, camN); float m = 2.0 * sqrt(R.x * R.x + R.y * R.y + (1.0 - R.z) * (1.0 - R.z));\n"
-             "    vTex" + Num(s) + " = vec4(m > 0.0 ? vec2(R.x / m + 0.5, -R.y / m + 0.5) : vec2(0.5), 0.0, 1.0); }\n";
+      code += "    vec3 R = reflect(eyeDir, camN); float m = 2.0 * sqrt(R.x * R.x + R.y * R.y + (1.0 - R.z) * (1.0 - R.z));\n"
+              "    vec4 t = vec4(m > 0.0 ? vec2(R.x / m + 0.5, -R.y / m + 0.5) : vec2(0.5), 1.0, 0.0);\n";
+      break;
     default:
-      if (st.TexSet == 0xFF) return out + "vec2(0.0)" + rest;
-      return out + "aTex" + Num(st.TexSet) + rest;
+      code += st.TexSet == 0xFF ? std::string("    vec4 t = vec4(0.0, 0.0, 1.0, 0.0);\n")
+                                : "    vec4 t = vec4(aTex" + Num(st.TexSet) + ", 1.0, 0.0);\n";
   }
+  const int count = st.TexTransform & ~kProjected;
+  const std::string out = "    vTex" + Num(s) + " = ";
+  if (count == 0) return code + out + "vec4(t.xy, 0.0, 1.0);\n  }\n";
+  const size_t m = offsetof(TGlUniforms, TexMatrix) + size_t(s) * 64;
+  code += "    t = mat4(" + FF(m) + ", " + FF(m + 16) + ", " + FF(m + 32) + ", " + FF(m + 48) + ") * t;\n";
+  // Projected: the last coordinate handed on divides the others, in the pixel stage.
+  if ((st.TexTransform & kProjected) && count > 1) {
+    static const char* const divided[] = {"", "", "vec4(t.x, 0.0, 0.0, t.y)", "vec4(t.xy, 0.0, t.z)", "vec4(t.xy, 0.0, t.w)"};
+    return code + out + divided[count] + ";\n  }\n";
+  }
+  static const char* const handed[] = {"", "vec4(t.x, 0.0, 0.0, 1.0)", "vec4(t.xy, 0.0, 1.0)", "vec4(t.xyz, 1.0)", "t"};
+  return code + out + handed[count] + ";\n  }\n";
 }
 
 // ---- effect shaders in the device's interface
@@ -144,17 +171,6 @@ std::string Varying(const std::string& Semantic) {
   return {};
 }
 
-// The vertex attribute location of a semantic, -1 for one no vertex format carries.
-int AttributeOf(const std::string& Semantic) {
-  if (Semantic == "POSITION") return attrPosition;
-  if (Semantic == "NORMAL") return attrNormal;
-  if (Semantic == "COLOR0") return attrDiffuse;
-  if (Semantic == "COLOR1") return attrSpecular;
-  for (int i = 0; i < kMaxStages; ++i)
-    if (Semantic == "TEXCOORD" + Num(i)) return attrTex0 + i;
-  return -1;
-}
-
 // The first Components of a four-component value.
 std::string Take(const std::string& Value, uint32_t Components) {
   static const char* const swizzles[] = {"", ".x", ".xy", ".xyz", ""};
@@ -177,8 +193,6 @@ const TShaderVariable* Find(const std::vector<TShaderVariable>& List, const std:
   return nullptr;
 }
 
-std::string FF(size_t Offset) { return "FF[" + std::to_string(Offset / 16) + "]"; }
-
 // The varyings between the stages, as the vertex stage writes ("out") or the pixel stage reads them.
 std::string VaryingDeclaration(const TProgramKey& k, const std::string& Name, const char* Direction) {
   const bool colour = Name == "vDiffuse" || Name == "vSpecular";
@@ -192,20 +206,81 @@ std::string PixelEnd(const TProgramKey& k) {
     s += "  { float a = floor(cur.a * 255.0 + 0.5); float ref = " + FF(offsetof(TGlUniforms, AlphaRef)) +
          ".x;\n    if (!(" + AlphaCompare(k.AlphaFunc) + ")) discard; }\n";
   if (k.Fog) s += "  cur.rgb = mix(" + FF(offsetof(TGlUniforms, FogColor)) + ".rgb, cur.rgb, vFog);\n";
+  if (k.SrgbWrite) s += "  cur.rgb = DeviceSrgbWrite(cur.rgb);\n";
   return s;
+}
+
+// The shader's reads of the stages whose texels are sRGB, made linear: each call that samples
+// uTexN wrapped (the translator names the stages so, and reads them in calls of the texture
+// functions).
+std::string SrgbReads(const TProgramKey& k, const std::string& Glsl) {
+  bool any = false;
+  for (const TStageKey& st : k.Stages) any = any || st.Srgb;
+  if (!any) return Glsl;
+  const auto part = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  std::string out;
+  std::vector<int> closes;  // depths at which a wrapped call ends
+  int depth = 0;
+  for (size_t i = 0; i < Glsl.size(); ++i) {
+    const char c = Glsl[i];
+    if (c == '(') ++depth;
+    if (c == ')' && !closes.empty() && closes.back() == depth) {
+      out += "))";
+      closes.pop_back();
+      --depth;
+      continue;
+    }
+    if (c == ')') --depth;
+    if ((c == 't' && (i == 0 || !part(Glsl[i - 1])))) {
+      size_t end = i;
+      while (end < Glsl.size() && part(Glsl[end])) ++end;
+      const std::string_view name(Glsl.data() + i, end - i);
+      const bool reads = (name.rfind("texture", 0) == 0 && name.find("Size") == std::string_view::npos &&
+                          name.find("Query") == std::string_view::npos && name.find("Gather") == std::string_view::npos) ||
+                         name == "texelFetch" || name == "texelFetchOffset";
+      if (reads && end < Glsl.size() && Glsl[end] == '(' && Glsl.compare(end + 1, 4, "uTex") == 0) {
+        int stage = -1;
+        std::from_chars(Glsl.data() + end + 5, Glsl.data() + Glsl.size(), stage);
+        if (stage >= 0 && stage < kMaxStages && k.Stages[stage].Srgb) {
+          out += "DeviceSrgbRead(";
+          out.append(name);
+          out += '(';
+          ++depth;
+          closes.push_back(depth);
+          i = end;
+          continue;
+        }
+      }
+    }
+    out += c;
+  }
+  return out;
 }
 
 // An effect's vertex shader fed from the vertex attributes, its position taken to what OpenGL
 // rasterises as the fixed stage does, its outputs handed on by semantic (white diffuse, black
 // specular, coordinates 0, 0, 0, 1 and no fog where it writes none).
 std::string VertexWrapper(const TProgramKey& k, const TShaderCode& code) {
-  std::string s = code.Glsl + "uniform vec4 FF[" + Num(kUniformVectors) + "];\n";
+  std::string s = SrgbReads(k, code.Glsl) + "uniform vec4 FF[" + Num(kUniformVectors) + "];\n" + SrgbFunctions;
   for (const TShaderVariable& v : code.Inputs)
-    s += "layout(location = " + Num(AttributeOf(v.Semantic)) + ") in vec4 a_" + v.Semantic + ";\n";
+    if (AttributeOf(v.Semantic) >= 0)
+      s += "layout(location = " + Num(AttributeOf(v.Semantic)) + ") in vec4 a_" + v.Semantic + ";\n";
   for (const char* name : {"vDiffuse", "vSpecular", "vFog"}) s += VaryingDeclaration(k, name, "out");
   for (int i = 0; i < kMaxStages; ++i) s += VaryingDeclaration(k, "vTex" + Num(i), "out");
   s += "void main() {\n";
-  for (const TShaderVariable& v : code.Inputs) s += "  " + v.Name + " = " + Take("a_" + v.Semantic, v.Components) + ";\n";
+  // An input no vertex format carries reads 0, 0, 0, 1 (0 for integers), as a draw whose vertices
+  // lacked it did; integers take the attribute's value toward zero.
+  for (const TShaderVariable& v : code.Inputs) {
+    const bool carried = AttributeOf(v.Semantic) >= 0;
+    const std::string value = Take(carried ? "a_" + v.Semantic : "vec4(0.0, 0.0, 0.0, 1.0)", v.Components);
+    if (v.Type == TScalarType::Float) {
+      s += "  " + v.Name + " = " + value + ";\n";
+      continue;
+    }
+    const std::string type = v.Components <= 1 ? (v.Type == TScalarType::Int ? "int" : "uint")
+                                               : std::string(v.Type == TScalarType::Int ? "ivec" : "uvec") + Num(int(v.Components));
+    s += "  " + v.Name + " = " + type + "(" + (carried ? value : "0") + ");\n";
+  }
   s += "  gl_Position = vec4(0.0);\n  ShaderMain();\n";
   const TShaderVariable* position = Find(code.Outputs, "POSITION");
   const std::string target = FF(offsetof(TGlUniforms, Target));
@@ -225,7 +300,7 @@ std::string VertexWrapper(const TProgramKey& k, const TShaderCode& code) {
 // An effect's pixel shader fed from the varyings by semantic, its colour through the alpha test and
 // fog of the key.
 std::string PixelWrapper(const TProgramKey& k, const TShaderCode& code) {
-  std::string s = code.Glsl + "uniform vec4 FF[" + Num(kUniformVectors) + "];\n";
+  std::string s = SrgbReads(k, code.Glsl) + "uniform vec4 FF[" + Num(kUniformVectors) + "];\n" + SrgbFunctions;
   bool fog = k.Fog;
   for (const TShaderVariable& v : code.Inputs)
     if (v.Semantic == "FOG") fog = true;
@@ -242,8 +317,8 @@ std::string PixelWrapper(const TProgramKey& k, const TShaderCode& code) {
 // Why an effect's shader does not fit the device's interface; empty when it does.
 std::string InterfaceFault(const TShaderCode& Code, bool Pixel) {
   for (const TShaderVariable& v : Code.Inputs)
-    if (Pixel ? Varying(v.Semantic).empty() : AttributeOf(v.Semantic) < 0)
-      return std::string(Pixel ? "the pixel stage is handed no " : "no vertex format carries ") + v.Semantic;
+    if (Pixel && (Varying(v.Semantic).empty() || v.Type != TScalarType::Float))
+      return "the pixel stage is handed no " + std::string(v.Type != TScalarType::Float ? "integer " : "") + v.Semantic;
   for (const TShaderVariable& v : Code.Outputs)
     if (!Pixel && v.Semantic != "POSITION" && v.Semantic != "PSIZE" && Varying(v.Semantic).empty())
       return "the vertex stage hands no " + v.Semantic + " on";
@@ -253,6 +328,7 @@ std::string InterfaceFault(const TShaderCode& Code, bool Pixel) {
 }  // namespace
 
 bool WritesFog(const TGlShader& Vertex) { return Find(Vertex.Code.Outputs, "FOG") != nullptr; }
+
 
 std::string VertexShaderSource(const TProgramKey& k, const TGlShader* Vertex) {
   if (Vertex) return VertexWrapper(k, Vertex->Code);
@@ -379,22 +455,35 @@ std::string OpExpr(uint8_t Op, const std::string& a0, const std::string& a1, con
 
 bool IsBump(uint8_t Op) { return Op == topBumpEnvMap || Op == topBumpEnvMapLuminance; }
 
+// A stage's coordinates, divided by their last when the transform projects them.
+std::string StageCoord(const TProgramKey& k, int s) {
+  const std::string v = "vTex" + Num(s);
+  return (k.Stages[s].TexTransform & kProjected) ? "(" + v + ".xy / " + v + ".w)" : v + ".xy";
+}
+
+// A stage's texel at Coord, made linear when it is sRGB.
+std::string StageRead(const TProgramKey& k, int s, const std::string& Coord) {
+  const std::string read = "texture(uTex" + Num(s) + ", " + Coord + ")";
+  return k.Stages[s].Srgb ? "DeviceSrgbRead(" + read + ")" : read;
+}
+
 std::string StageCode(const TProgramKey& k, int s) {
   const TStageKey& st = k.Stages[s];
   const std::string n = Num(s);
   std::string code = "  // stage " + n + "\n  {\n";
   if (st.Sampled) {
-    std::string coord = "vTex" + n + ".xy";
+    std::string coord = StageCoord(k, s);
     if (s > 0 && IsBump(k.Stages[s - 1].ColorOp)) {
       // The stage before holds a bump map: du and dv (stored unsigned, 0.5 is zero) move these
       // coordinates through its matrix; the luminance form also scales this stage's texel.
       const std::string b = Num(s - 1);
-      code += "    vec3 bump = texture(uTex" + b + ", vTex" + b + ".xy).rgb * vec3(2.0, 2.0, 1.0) - vec3(1.0, 1.0, 0.0);\n"
+      code += "    vec3 bump = texture(uTex" + b + ", " + StageCoord(k, s - 1) +
+              ").rgb * vec3(2.0, 2.0, 1.0) - vec3(1.0, 1.0, 0.0);\n"
               "    vec2 coord = " + coord + " + vec2(bump.x * BumpMat(" + b + ").x + bump.y * BumpMat(" + b + ").z,\n"
               "                                  bump.x * BumpMat(" + b + ").y + bump.y * BumpMat(" + b + ").w);\n";
       coord = "coord";
     }
-    code += "    vec4 tex" + n + " = texture(uTex" + n + ", " + coord + ");\n";
+    code += "    vec4 tex" + n + " = " + StageRead(k, s, coord) + ";\n";
     if (s > 0 && k.Stages[s - 1].ColorOp == topBumpEnvMapLuminance) {
       const std::string b = Num(s - 1);
       code += "    tex" + n + ".rgb *= clamp(bump.z * BumpLum(" + b + ").x + BumpLum(" + b + ").y, 0.0, 1.0);\n";
@@ -404,7 +493,7 @@ std::string StageCode(const TProgramKey& k, int s) {
   if (st.ColorOp == topPremodulate) {
     const bool nextSampled = s + 1 < k.StageCount && k.Stages[s + 1].Sampled;
     code += "    vec4 next" + n + " = " +
-            (nextSampled ? "texture(uTex" + Num(s + 1) + ", vTex" + Num(s + 1) + ".xy)" : std::string("vec4(1.0)")) + ";\n";
+            (nextSampled ? StageRead(k, s + 1, StageCoord(k, s + 1)) : std::string("vec4(1.0)")) + ";\n";
   }
   const std::string dest = st.ResultTemp ? "tmp" : "cur";
   const std::string rgb = OpExpr(st.ColorOp, ArgExpr(st.ColorArg0, s), ArgExpr(st.ColorArg1, s),
@@ -596,9 +685,9 @@ GLuint BuildProgram(const TProgramKey& Key, std::string& Error, GLint& Location,
   }
   Location = glGetUniformLocation(prog, "FF");
   glUseProgram(prog);
-  for (int i = 0; i < kMaxStages; ++i) {
+  for (int i = 0; i < kEffectSamplers; ++i) {
     const GLint loc = glGetUniformLocation(prog, ("uTex" + Num(i)).c_str());
-    if (loc >= 0) glUniform1i(loc, i);
+    if (loc >= 0) glUniform1i(loc, i < kMaxStages ? i : static_cast<GLint>(kEmptyUnit));
   }
   // Both shaders of an effect pass read the one effect's parameters.
   if (Vertex) SetParameters(prog, "uParameters.", Vertex->Parameters);

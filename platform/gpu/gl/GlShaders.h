@@ -13,6 +13,9 @@
 namespace zelvo::gpu {
 
 constexpr int kMaxStages = 8;
+// An effect's shaders sample s0 to s15; those past the stages read the unit kept empty, black.
+constexpr int kEffectSamplers = 16;
+constexpr GLuint kEmptyUnit = kMaxStages + 1;  // beside the stage units and the one kept for uploads
 constexpr int kMaxLights = 8;
 constexpr uint32_t kMaxLightIndex = 65536;  // light slots the device keeps
 
@@ -26,7 +29,10 @@ struct TStageKey {
   uint8_t TexSet;         // coordinate set of pass-through coordinates; 0xFF when the vertex has none
   uint8_t TexGen;         // generation mode 0..4
   uint8_t Sampled;        // the stage's texture is read (by an argument, the op or the stage before)
+  uint8_t TexTransform;   // coordinates the texture transform hands on (0: none), | kProjected
+  uint8_t Srgb;           // the stage's texels are sRGB, made linear as they are read
 };
+constexpr uint8_t kProjected = 0x80;  // the last coordinate the transform hands on divides the others
 
 // Bytes only, no padding: compared and hashed as a whole.
 struct TProgramKey {
@@ -37,6 +43,7 @@ struct TProgramKey {
   uint8_t Fog, RangeFog;
   uint8_t AlphaFunc;      // 0: no alpha test
   uint8_t Flat;
+  uint8_t SrgbWrite;      // the colour written is made sRGB
   uint8_t StageCount;
   TStageKey Stages[kMaxStages];
   uint8_t PixelShader[4];   // number of the effect pixel shader in place of the stages; 0 for none
@@ -68,6 +75,7 @@ struct TGlUniforms {
   float FogColor[4], FogParams[4];      // start, end
   float TFactor[4], AlphaRef[4];
   float BumpMat[kMaxStages][4], BumpLum[kMaxStages][4];
+  float TexMatrix[kMaxStages][16];      // the stages' texture transforms
 };
 
 constexpr int kUniformVectors = sizeof(TGlUniforms) / 16;
@@ -79,6 +87,8 @@ constexpr int kConstantsEnd = kUniformVectors;
 
 // Vertex attribute locations.
 enum TAttribute : GLuint { attrPosition = 0, attrNormal = 1, attrDiffuse = 2, attrSpecular = 3, attrTex0 = 4 };
+// The vertex attribute location of a semantic, -1 for one no vertex format carries.
+int AttributeOf(const std::string& Semantic);
 
 // An effect's shader: its code and the parameter values it starts with. The device's shader objects
 // (GlDevice.h) hold one.

@@ -37,17 +37,50 @@ uint32_t RenderStateGroup(RS s) {
   switch (s) {
     case RS::ZEnable: case RS::ZWriteEnable: case RS::ZFunc: case RS::FillMode: case RS::CullMode:
     case RS::AlphaBlendEnable: case RS::SrcBlend: case RS::DestBlend: case RS::DitherEnable:
+    case RS::StencilEnable: case RS::StencilFail: case RS::StencilZFail: case RS::StencilPass:
+    case RS::StencilFunc: case RS::StencilRef: case RS::StencilMask: case RS::StencilWriteMask:
+    case RS::TwoSidedStencilMode: case RS::CcwStencilFail: case RS::CcwStencilZFail: case RS::CcwStencilPass:
+    case RS::CcwStencilFunc: case RS::ColorWriteEnable: case RS::BlendOp: case RS::SeparateAlphaBlendEnable:
+    case RS::SrcBlendAlpha: case RS::DestBlendAlpha: case RS::BlendOpAlpha: case RS::BlendFactor:
+    case RS::DepthBias: case RS::SlopeScaleDepthBias: case RS::PointSize: case RS::PointSizeMin:
+    case RS::PointSizeMax:
       return 64;  // raster
     case RS::Ambient: return 8;  // material group
     case RS::FogColor: case RS::FogStart: case RS::FogEnd: case RS::TextureFactor: case RS::AlphaRef:
       return 16;  // constants
-    case RS::LastPixel: case RS::FogDensity: case RS::Count: return 0;
+    case RS::LastPixel: case RS::FogDensity: case RS::ScissorTestEnable: case RS::ColorWriteEnable1:
+    case RS::ColorWriteEnable2: case RS::ColorWriteEnable3: case RS::PointSpriteEnable: case RS::PointScaleEnable:
+    case RS::PointScaleA: case RS::PointScaleB: case RS::PointScaleC: case RS::Count:
+      return 0;
     default: return 1;  // program key
   }
 }
 
-GLenum CompareFunc(uint32_t f) {
-  return (f >= cmpNever && f <= cmpAlways) ? GL_NEVER + (f - cmpNever) : GL_LEQUAL;
+GLenum CompareFunc(uint32_t f, GLenum Otherwise = GL_LEQUAL) {
+  return (f >= cmpNever && f <= cmpAlways) ? GL_NEVER + (f - cmpNever) : Otherwise;
+}
+
+GLenum StencilOp(uint32_t Op) {
+  switch (Op) {
+    case stencilZero: return GL_ZERO;
+    case stencilReplace: return GL_REPLACE;
+    case stencilIncrSat: return GL_INCR;
+    case stencilDecrSat: return GL_DECR;
+    case stencilInvert: return GL_INVERT;
+    case stencilIncr: return GL_INCR_WRAP;
+    case stencilDecr: return GL_DECR_WRAP;
+    default: return GL_KEEP;
+  }
+}
+
+GLenum BlendEquation(uint32_t Op) {
+  switch (Op) {
+    case blendOpSubtract: return GL_FUNC_SUBTRACT;
+    case blendOpRevSubtract: return GL_FUNC_REVERSE_SUBTRACT;
+    case blendOpMin: return GL_MIN;
+    case blendOpMax: return GL_MAX;
+    default: return GL_FUNC_ADD;
+  }
 }
 
 GLenum BlendFactor(uint32_t f) {
@@ -63,11 +96,20 @@ GLenum BlendFactor(uint32_t f) {
     case blendDestColor: return GL_DST_COLOR;
     case blendInvDestColor: return GL_ONE_MINUS_DST_COLOR;
     case blendSrcAlphaSat: return GL_SRC_ALPHA_SATURATE;
+    case blendBlendFactor: return GL_CONSTANT_COLOR;
+    case blendInvBlendFactor: return GL_ONE_MINUS_CONSTANT_COLOR;
     default: return GL_ONE;
   }
 }
 
 bool ValidOp(uint32_t op) { return op >= topDisable && op <= topLerp; }
+
+// A stage's TextureTransformFlags as its key holds them.
+uint8_t TransformKey(uint32_t Flags) {
+  const uint32_t Count = Flags & 0xFF;
+  if (Count < ttffCount1 || Count > ttffCount4) return 0;
+  return static_cast<uint8_t>(Count | ((Flags & ttffProjected) ? kProjected : 0));
+}
 
 // Which of arguments 0, 1, 2 an operation reads.
 unsigned ArgsOf(uint32_t op) {
@@ -115,6 +157,21 @@ void TGlDevice::SetDefaultStates() {
   r[Idx(RS::SpecularMaterialSource)] = mcsColor2;
   r[Idx(RS::AmbientMaterialSource)] = mcsMaterial;
   r[Idx(RS::EmissiveMaterialSource)] = mcsMaterial;
+  for (RS op : {RS::StencilFail, RS::StencilZFail, RS::StencilPass, RS::CcwStencilFail, RS::CcwStencilZFail,
+                RS::CcwStencilPass})
+    r[Idx(op)] = stencilKeep;
+  r[Idx(RS::StencilFunc)] = r[Idx(RS::CcwStencilFunc)] = cmpAlways;
+  r[Idx(RS::StencilMask)] = r[Idx(RS::StencilWriteMask)] = 0xFFFFFFFFu;
+  for (RS mask : {RS::ColorWriteEnable, RS::ColorWriteEnable1, RS::ColorWriteEnable2, RS::ColorWriteEnable3})
+    r[Idx(mask)] = colorWriteRed | colorWriteGreen | colorWriteBlue | colorWriteAlpha;
+  r[Idx(RS::BlendOp)] = r[Idx(RS::BlendOpAlpha)] = blendOpAdd;
+  r[Idx(RS::SrcBlendAlpha)] = blendOne;
+  r[Idx(RS::DestBlendAlpha)] = blendZero;
+  r[Idx(RS::BlendFactor)] = 0xFFFFFFFFu;
+  r[Idx(RS::DepthBias)] = r[Idx(RS::SlopeScaleDepthBias)] = FloatBits(0);
+  r[Idx(RS::PointSize)] = r[Idx(RS::PointSizeMin)] = r[Idx(RS::PointScaleA)] = FloatBits(1);
+  r[Idx(RS::PointSizeMax)] = FloatBits(64);
+  r[Idx(RS::PointScaleB)] = r[Idx(RS::PointScaleC)] = FloatBits(0);
   for (uint32_t s = 0; s < kMaxStages; ++s) {
     auto& st = FStageStates[s];
     std::fill(std::begin(st), std::end(st), 0u);
@@ -134,7 +191,9 @@ void TGlDevice::SetDefaultStates() {
     sa[Idx(TSamplerState::MipMapLodBias)] = FloatBits(0);
     sa[Idx(TSamplerState::MaxMipLevel)] = 0;
     sa[Idx(TSamplerState::MaxAnisotropy)] = 1;
+    sa[Idx(TSamplerState::SrgbTexture)] = 0;
   }
+  for (TMatrix& m : FTextureTransforms) m = TMatrix{};
   FOtherRenderStates.clear();
   FOtherSamplerStates.clear();
   FOtherStageStates.clear();
@@ -188,7 +247,7 @@ THResult TGlDevice::SetSamplerState(uint32_t Sampler, TSamplerState State, uint3
   uint32_t& v = FSamplerStates[Sampler][Idx(State)];
   if (v == Value) return hrOk;
   v = Value;
-  FDirty |= dirtySamplers;
+  FDirty |= State == TSamplerState::SrgbTexture ? dirtyKey : dirtySamplers;
   return hrOk;
 }
 
@@ -233,6 +292,12 @@ THResult TGlDevice::SetTexture(uint32_t Stage, const PTexture& Texture) {
 PTexture TGlDevice::GetTexture(uint32_t Stage) const { return Stage < kMaxStages ? FTextures[Stage] : nullptr; }
 
 THResult TGlDevice::SetTransform(TTransformState State, const TMatrix& Matrix) {
+  const auto Stage = static_cast<uint32_t>(State) - static_cast<uint32_t>(TTransformState::Texture0);
+  if (Stage < kMaxStages) {
+    FTextureTransforms[Stage] = Matrix;
+    FDirty |= dirtyConstants;
+    return hrOk;
+  }
   TMatrix* kept = nullptr;
   switch (State) {
     case TTransformState::World: kept = &FWorld; break;
@@ -249,12 +314,14 @@ THResult TGlDevice::SetTransform(TTransformState State, const TMatrix& Matrix) {
 }
 
 TMatrix TGlDevice::GetTransform(TTransformState State) const {
+  const auto Stage = static_cast<uint32_t>(State) - static_cast<uint32_t>(TTransformState::Texture0);
+  if (Stage < kMaxStages) return FTextureTransforms[Stage];
   switch (State) {
     case TTransformState::World: return FWorld;
     case TTransformState::View: return FView;
     case TTransformState::Projection: return FProjection;
+    default: return TMatrix{};
   }
-  return TMatrix{};
 }
 
 THResult TGlDevice::SetLight(uint32_t Index, const TLight& Light) {
@@ -352,6 +419,8 @@ void TGlDevice::BuildStageKeys(TProgramKey& k) const {
     const uint32_t set = tci & tciIndexMask;
     key.TexSet = static_cast<uint8_t>(set < k.TexCount ? set : 0xFF);
     key.Sampled = reads || (premodulated && FTextures[s]);
+    key.TexTransform = TransformKey(st[Idx(SS::TextureTransformFlags)]);
+    key.Srgb = FSamplerStates[s][Idx(TSamplerState::SrgbTexture)] != 0;
     premodulated = colorOp == topPremodulate;
     k.StageCount = static_cast<uint8_t>(s + 1);
   }
@@ -392,6 +461,7 @@ TProgramKey TGlDevice::BuildKey() const {
   const uint32_t func = r[Idx(RS::AlphaFunc)];
   k.AlphaFunc = static_cast<uint8_t>(r[Idx(RS::AlphaTestEnable)] && func >= cmpNever && func < cmpAlways ? func : 0);
   k.Flat = r[Idx(RS::ShadeMode)] == shadeFlat;
+  k.SrgbWrite = r[Idx(RS::SrgbWriteEnable)] != 0;
   BuildStageKeys(k);
   if (FPixelShader) PixelShaderStages(k);
   if (FVertexShader) VertexShaderKey(k);
@@ -431,7 +501,7 @@ void TGlDevice::VertexShaderKey(TProgramKey& k) const {
   k.Lighting = k.LightCount = k.Normalize = k.LocalViewer = k.RangeFog = 0;
   std::memset(k.LightTypes, 0, sizeof k.LightTypes);
   k.DiffuseSource = k.SpecularSource = k.AmbientSource = k.EmissiveSource = 0;
-  for (TStageKey& stage : k.Stages) stage.TexSet = stage.TexGen = 0;
+  for (TStageKey& stage : k.Stages) stage.TexSet = stage.TexGen = stage.TexTransform = 0;
   // Its fog factor, when it writes one, is blended as the vertex stage's would be (and not at all
   // after a pixel shader of model 3, which fogs itself).
   const bool ownFog = FPixelShader && FPixelShader->Code.Model >= 3;
@@ -451,6 +521,9 @@ void TGlDevice::PixelShaderStages(TProgramKey& k) const {
     key.TexGen = static_cast<uint8_t>(gen <= 4 ? gen : 0);
     key.TexSet = static_cast<uint8_t>(set < k.TexCount ? set : 0xFF);
     key.Sampled = FTextures[s] != nullptr;
+    // The shader divides for itself (tex2Dproj): it is handed the coordinates the transform makes.
+    key.TexTransform = TransformKey(FStageStates[s][Idx(SS::TextureTransformFlags)]) & ~kProjected;
+    key.Srgb = FSamplerStates[s][Idx(TSamplerState::SrgbTexture)] != 0;
   }
 }
 
@@ -622,6 +695,7 @@ void TGlDevice::FillConstantUniforms() {
     FUniforms.BumpMat[s][3] = BitsFloat(st[Idx(SS::BumpEnvMat11)]);
     FUniforms.BumpLum[s][0] = BitsFloat(st[Idx(SS::BumpEnvLScale)]);
     FUniforms.BumpLum[s][1] = BitsFloat(st[Idx(SS::BumpEnvLOffset)]);
+    std::memcpy(FUniforms.TexMatrix[s], &FTextureTransforms[s].m[0][0], sizeof FUniforms.TexMatrix[s]);
   }
 }
 
@@ -668,12 +742,15 @@ void TGlDevice::ApplyRasterState() {
     glDisable(GL_DEPTH_TEST);
   }
   glDepthMask(r[Idx(RS::ZWriteEnable)] ? GL_TRUE : GL_FALSE);
-  if (r[Idx(RS::AlphaBlendEnable)]) {
-    glEnable(GL_BLEND);
-    glBlendEquation(GL_FUNC_ADD);
-    glBlendFunc(BlendFactor(r[Idx(RS::SrcBlend)]), BlendFactor(r[Idx(RS::DestBlend)]));
+  ApplyBlendState();
+  ApplyStencilState();
+  const float slope = BitsFloat(r[Idx(RS::SlopeScaleDepthBias)]), bias = BitsFloat(r[Idx(RS::DepthBias)]);
+  if (slope != 0 || bias != 0) {
+    // The bias is in depth units; OpenGL's counts steps of the 24-bit depth buffer.
+    glPolygonOffset(slope, bias * 16777215.0f);
+    for (GLenum mode : {GL_POLYGON_OFFSET_FILL, GL_POLYGON_OFFSET_LINE, GL_POLYGON_OFFSET_POINT}) glEnable(mode);
   } else {
-    glDisable(GL_BLEND);
+    for (GLenum mode : {GL_POLYGON_OFFSET_FILL, GL_POLYGON_OFFSET_LINE, GL_POLYGON_OFFSET_POINT}) glDisable(mode);
   }
   // The shader keeps image rows in memory order, so a triangle the model calls clockwise on screen
   // has the orientation OpenGL calls counter-clockwise.
@@ -686,8 +763,61 @@ void TGlDevice::ApplyRasterState() {
   glPolygonMode(GL_FRONT_AND_BACK, fill == fillPoint ? GL_POINT : fill == fillWireframe ? GL_LINE : GL_FILL);
   if (r[Idx(RS::DitherEnable)]) glEnable(GL_DITHER);
   else glDisable(GL_DITHER);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  const uint32_t mask = r[Idx(RS::ColorWriteEnable)];
+  glColorMask((mask & colorWriteRed) != 0, (mask & colorWriteGreen) != 0, (mask & colorWriteBlue) != 0,
+              (mask & colorWriteAlpha) != 0);
+  // Point fill draws each vertex as a point of PointSize pixels.
+  const float pointMin = std::max(BitsFloat(r[Idx(RS::PointSizeMin)]), 1.0f);
+  const float pointMax = std::max(BitsFloat(r[Idx(RS::PointSizeMax)]), pointMin);
+  glPointSize(std::clamp(BitsFloat(r[Idx(RS::PointSize)]), pointMin, std::min(pointMax, FMaxPointSize)));
   FDirty &= ~static_cast<uint32_t>(dirtyRaster);
+}
+
+void TGlDevice::ApplyBlendState() {
+  const auto& r = FRenderStates;
+  if (!r[Idx(RS::AlphaBlendEnable)]) {
+    glDisable(GL_BLEND);
+    return;
+  }
+  glEnable(GL_BLEND);
+  uint32_t src = r[Idx(RS::SrcBlend)], dst = r[Idx(RS::DestBlend)];
+  // The two-in-one source factors set the destination's too.
+  if (src == blendBothSrcAlpha || src == blendBothInvSrcAlpha) {
+    dst = src == blendBothSrcAlpha ? blendInvSrcAlpha : blendSrcAlpha;
+    src = src == blendBothSrcAlpha ? blendSrcAlpha : blendInvSrcAlpha;
+  }
+  const bool separate = r[Idx(RS::SeparateAlphaBlendEnable)] != 0;
+  const uint32_t srcAlpha = separate ? r[Idx(RS::SrcBlendAlpha)] : src;
+  const uint32_t dstAlpha = separate ? r[Idx(RS::DestBlendAlpha)] : dst;
+  glBlendEquationSeparate(BlendEquation(r[Idx(RS::BlendOp)]),
+                          BlendEquation(r[Idx(separate ? RS::BlendOpAlpha : RS::BlendOp)]));
+  glBlendFuncSeparate(BlendFactor(src), BlendFactor(dst), BlendFactor(srcAlpha), BlendFactor(dstAlpha));
+  float factor[4];
+  ArgbToFloats(r[Idx(RS::BlendFactor)], factor);
+  glBlendColor(factor[0], factor[1], factor[2], factor[3]);
+}
+
+void TGlDevice::ApplyStencilState() {
+  const auto& r = FRenderStates;
+  glStencilMask(r[Idx(RS::StencilWriteMask)]);
+  if (!r[Idx(RS::StencilEnable)]) {
+    glDisable(GL_STENCIL_TEST);
+    return;
+  }
+  glEnable(GL_STENCIL_TEST);
+  const auto ref = static_cast<GLint>(r[Idx(RS::StencilRef)] & 0xFF);
+  const GLuint readMask = r[Idx(RS::StencilMask)];
+  auto face = [&](GLenum Face, RS Fail, RS ZFail, RS Pass, RS Func) {
+    glStencilFuncSeparate(Face, CompareFunc(r[Idx(Func)], GL_ALWAYS), ref, readMask);
+    glStencilOpSeparate(Face, StencilOp(r[Idx(Fail)]), StencilOp(r[Idx(ZFail)]), StencilOp(r[Idx(Pass)]));
+  };
+  // Clockwise on screen is OpenGL's front here (see the culling): the CCW states are its back.
+  if (r[Idx(RS::TwoSidedStencilMode)]) {
+    face(GL_FRONT, RS::StencilFail, RS::StencilZFail, RS::StencilPass, RS::StencilFunc);
+    face(GL_BACK, RS::CcwStencilFail, RS::CcwStencilZFail, RS::CcwStencilPass, RS::CcwStencilFunc);
+  } else {
+    face(GL_FRONT_AND_BACK, RS::StencilFail, RS::StencilZFail, RS::StencilPass, RS::StencilFunc);
+  }
 }
 
 GLenum TGlDevice::AddressMode(uint32_t Address) {
@@ -736,14 +866,21 @@ void TGlDevice::ApplySamplers() {
 }
 
 void TGlDevice::BindTextures(const TProgramKey& Key) {
+  // An effect's shaders read every stage: one without a texture reads black, not what was bound last.
+  const bool shader = FPixelShader || FVertexShader;
   for (int s = 0; s < Key.StageCount; ++s) {
-    if (!Key.Stages[s].Sampled) continue;
-    auto* t = static_cast<TGlTexture*>(FTextures[s].get());
-    t->Flush();
-    if (FBoundTextures[s] == t->Name()) continue;
+    GLuint name = 0;
+    if (Key.Stages[s].Sampled) {
+      auto* t = static_cast<TGlTexture*>(FTextures[s].get());
+      t->Flush();
+      name = t->Name();
+    } else if (!shader) {
+      continue;
+    }
+    if (FBoundTextures[s] == name) continue;
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(s));
-    glBindTexture(GL_TEXTURE_2D, t->Name());
-    FBoundTextures[s] = t->Name();
+    glBindTexture(GL_TEXTURE_2D, name);
+    FBoundTextures[s] = name;
   }
 }
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
 
 namespace zelvo {
 
@@ -18,6 +20,24 @@ std::function<TModalResult(const TMessageBox&)>& BoxSeam() {
 std::function<void(int)>& ExitSeam() {
   static std::function<void(int)> Seam;
   return Seam;
+}
+
+std::string& UnshownBoxFile() {
+  static std::string Path;
+  return Path;
+}
+
+// A box nobody saw: the error stream goes with the terminal, so the file keeps it once the
+// window has vanished.
+void WriteUnshown(const TMessageBox& Box) {
+  std::fprintf(stderr, "[%s] %s\n", Box.Caption.c_str(), Box.Text.c_str());
+  if (UnshownBoxFile().empty()) return;
+  std::ofstream File(UnshownBoxFile(), std::ios::binary | std::ios::app);
+  const std::time_t Now = std::time(nullptr);
+  std::tm Local{};
+  char Stamp[32] = "";
+  if (localtime_r(&Now, &Local)) std::strftime(Stamp, sizeof Stamp, "%Y-%m-%d %H:%M:%S", &Local);
+  File << Stamp << " [" << Box.Caption << "] " << Box.Text << "\n";
 }
 
 // No box can be shown on a headless video driver; asking SDL would try the desktop's instead.
@@ -50,7 +70,7 @@ TModalResult ShowBox(const TMessageBox& Box) {
   Data.buttons = OkCancel;
   int Pressed = 0;
   if (Headless() || SDL_ShowMessageBox(&Data, &Pressed) != 0) {
-    std::fprintf(stderr, "[%s] %s\n", Box.Caption.c_str(), Box.Text.c_str());
+    WriteUnshown(Box);
     return TModalResult::mrOK;
   }
   return Pressed == 1 ? TModalResult::mrCancel : TModalResult::mrOK;
@@ -72,6 +92,8 @@ void FatalErrorExit(const std::string& Text) {
   if (ExitSeam()) ExitSeam()(1);
   std::exit(1);
 }
+
+void SetUnshownBoxFile(const std::string& Path) { UnshownBoxFile() = Path; }
 
 void SetMessageBoxSeam(std::function<TModalResult(const TMessageBox&)> Seam) { BoxSeam() = std::move(Seam); }
 

@@ -28,8 +28,8 @@
 #include "engine/services/Zelvo3DFont.h"
 #include "engine/services/Zelvo3DGUI.h"
 #include "engine/services/Zelvo3DScripts.h"
-#include "platform/gpu/CompilerProcess.h"
-#include "platform/gpu/Effect.h"
+#include "platform/effect/CompilerProcess.h"
+#include "platform/effect/Effect.h"
 #include "platform/os/Dialogs.h"
 
 namespace zelvo {
@@ -344,11 +344,11 @@ TEST(StartUpScene, TurnsShowsItsTextAndGoesAtTheEndOfTheStartUpTime) {
 
   // The effect compiler's process, kept for every effect file, ends with the library.
   std::string Preprocessed, Said;
-  ASSERT_TRUE(gpu::EffectCompiler().Preprocess("", "e.fx", Preprocessed, Said)) << Said;
-  const pid_t Compiler = gpu::EffectCompiler().Pid();
+  ASSERT_TRUE(effect::EffectCompiler().Preprocess("", "e.fx", Preprocessed, Said)) << Said;
+  const pid_t Compiler = effect::EffectCompiler().Pid();
   ASSERT_GT(Compiler, 0);
   host::UnInit();
-  EXPECT_EQ(gpu::EffectCompiler().Pid(), -1);
+  EXPECT_EQ(effect::EffectCompiler().Pid(), -1);
   EXPECT_TRUE(kill(Compiler, 0) != 0 && errno == ESRCH) << "the process is gone, not left as a zombie";
   SetMessageBoxSeam({});
 }

@@ -95,6 +95,10 @@ TEST_F(EngineMap, EveryBlockKindReachesItsOwnerInOrder) {
 
   EXPECT_FALSE(E.Loading);
   EXPECT_FLOAT_EQ(E.LoadProgress, 56.0f / 57 * 100);  // 57 lines
+  // The file ends inside its last object: one line names it, before the load's own.
+  ASSERT_GE(Log.Lines().size(), 2u);
+  EXPECT_EQ(Log.Lines().end()[-2],
+            "ERROR> Map file engine\\core\\EveryBlock.map ends inside block OBJECT at line 56: that block is dropped");
   EXPECT_EQ(Log.Lines().back(), "LOG> Map file loaded: engine\\core\\EveryBlock.map");
   EXPECT_TRUE(Boxes.empty());
 }
@@ -142,10 +146,10 @@ TEST_F(EngineMap, OnlyTheTwoVersionLinesAreAccepted) {
   const TCase Cases[] = {
       {Version + Rest, true, ""},
       {"Zelvo3D v0.1 Alpha (DX9.2005)\r\n" + Rest, true, ""},
-      {"Zelvo3D v0.9 (DX9.2006) \r\n" + Rest, false, "Critical error: Incompatible file version!"},
-      {"zelvo3d v0.9 (dx9.2006)\r\n" + Rest, false, "Critical error: Incompatible file version!"},
-      {"\r\n" + Version + Rest, false, "Critical error: Incompatible file version!"},
-      {"", false, "Critical error: Incomplete file!"},
+      {"Zelvo3D v0.9 (DX9.2006) \r\n" + Rest, false, "Critical error: Incompatible file version! (Version.map)"},
+      {"zelvo3d v0.9 (dx9.2006)\r\n" + Rest, false, "Critical error: Incompatible file version! (Version.map)"},
+      {"\r\n" + Version + Rest, false, "Critical error: Incompatible file version! (Version.map)"},
+      {"", false, "Critical error: Incomplete file! (Version.map)"},
   };
   TZelvo3D_Engine& E = Make();
   for (const TCase& Case : Cases) {
@@ -208,7 +212,7 @@ TEST_F(EngineMap, AFailingBlockEndsTheLoadWithTheMapError) {
   EXPECT_FALSE(E.LoadMapText(FailingMap, "Bad.map"));
   EXPECT_FALSE(E.Loading);
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0].Text, "Critical error: Error in map file!");
+  EXPECT_EQ(Boxes[0].Text, "Critical error: Error in map file! (Bad.map)");
   EXPECT_EQ(TakeQuitMessages(), 1);
   // Blocks before the failure stay; the lines after it are skipped.
   EXPECT_EQ(E.MapProperties->Name, "Before");
@@ -227,7 +231,7 @@ TEST_F(EngineMap, ASoundVolumeThatIsNoIntegerEndsTheLoadWithTheMapError) {
   EXPECT_EQ(LinesStartingWith("ERROR> "),
             (std::vector<std::string>{"ERROR> Map file Bad.map, line 6: '1.5' is not a valid integer value"}));
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0].Text, "Critical error: Error in map file!");
+  EXPECT_EQ(Boxes[0].Text, "Critical error: Error in map file! (Bad.map)");
   EXPECT_EQ(TakeQuitMessages(), 1);
   // The reading stopped at the bad value: the emitter it belongs to keeps what came before it.
   ASSERT_EQ(E.Sound->Count(), 2);
@@ -246,7 +250,7 @@ TEST_F(EngineMap, ATriggerRadiusThatIsNoIntegerEndsTheLoadWithTheMapError) {
   EXPECT_EQ(LinesStartingWith("ERROR> "),
             (std::vector<std::string>{"ERROR> Map file Bad.map, line 6: '2.5' is not a valid integer value"}));
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0].Text, "Critical error: Error in map file!");
+  EXPECT_EQ(Boxes[0].Text, "Critical error: Error in map file! (Bad.map)");
   EXPECT_EQ(TakeQuitMessages(), 1);
   ASSERT_EQ(E.Triggers->Count(), 2);
   EXPECT_EQ(E.Triggers->Items(0)->Radius, 2.0f);
@@ -365,7 +369,7 @@ TEST_F(EngineMap, LevelScriptsStartAfterTheLoadAndAClearKeepsOnlyMainScripts) {
   // A block too short to name a script ends the program.
   E.LoadMapText(Version + "{?SCRIPT\r\nEND}\r\n", "Short.map");
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0].Text, "Critical error: Error loading script data");
+  EXPECT_EQ(Boxes[0].Text, "Critical error: Error loading script data (Short.map)");
   EXPECT_EQ(TakeQuitMessages(), 1);
   EXPECT_EQ(E.Scripts->Count(), 1);
 }

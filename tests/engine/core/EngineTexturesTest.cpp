@@ -49,7 +49,7 @@ TEST_F(EngineTextures, ABadHexadecimalPairIsAnErrorInTheMapFile) {
   EXPECT_FALSE(E.LoadMapText(Map, "Bad.map"));
   EXPECT_FALSE(E.Loading);
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0].Text, "Critical error: Error in map file!");
+  EXPECT_EQ(Boxes[0].Text, "Critical error: Error in map file! (Bad.map)");
   EXPECT_EQ(TakeQuitMessages(), 1);
   EXPECT_EQ(LinesStartingWith("ERROR> "),
             (std::vector<std::string>{"ERROR> Map file Bad.map, line 8: '$Q0' is not a valid integer value"}));

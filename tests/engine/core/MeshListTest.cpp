@@ -35,7 +35,8 @@ TEST_F(MeshList, LoadsAMeshOncePerName) {
 TEST_F(MeshList, AMissingMeshFileIsLoggedByNameOnceUntilTheListIsCleared) {
   const auto Lines = [this] {
     return std::count_if(Log.Form.Lines().begin(), Log.Form.Lines().end(), [](const std::string& L) {
-      return L == "LOG> Error loading mesh " + MeshFixtures() + "Pieces\\Knight.mesh, No such file or directory";
+      // As the data names it: not the machine's path, nor its separators mixed.
+      return L == "LOG> Error loading mesh Pieces\\Knight.mesh, No such file or directory";
     });
   };
   for (int I = 0; I < 4; ++I) List.AddMeshInfo("Knight", "", "Pieces\\Knight.mesh");

@@ -10,6 +10,7 @@ namespace zelvo {
 namespace {
 
 using test::MeshFixtures;
+using test::ReadFixture;
 using test::TLogCapture;
 
 TEST(Mesh, LoadsLevelsOfDetailFromAFile) {
@@ -66,6 +67,24 @@ TEST(Mesh, AddedLevelsShareTheMeshIdentity) {
   Mesh.CalcLODRadii();
   EXPECT_FLOAT_EQ(Mesh.LODs[0].Radius, 1);
   EXPECT_FLOAT_EQ(Mesh.LODs[1].Radius, 5);
+}
+
+TEST(Mesh, AFileCutInsideABlockKeepsTheLevelsItFinishedAndNamesTheBlockItDrops) {
+  TLogCapture Log;
+  TTempFolder Folder;
+  const std::string Whole = ReadFixture("TwoLods.mesh");
+  // Cut after the far level's first vector line, in its block of line 17.
+  Folder.Write("Cut.mesh", Whole.substr(0, Whole.find("Vertex", Whole.find("Object=Far"))));
+  TZelvo3D_Mesh Mesh(5);
+  ASSERT_TRUE(Mesh.LoadFromFile(Folder.Path + "/", "Cut.mesh"));
+  ASSERT_EQ(Mesh.LODCount(), 2);
+  EXPECT_EQ(Mesh.LODs[0].Object->Triangles.size(), 2u);
+  EXPECT_TRUE(Mesh.LODs[1].Object->Positions.empty());
+  EXPECT_TRUE(Log.Has("ERROR> Mesh file Cut.mesh ends inside block MESH at line 17: that block is dropped"));
+  // A whole file says nothing of the kind.
+  TZelvo3D_Mesh Complete(6);
+  ASSERT_TRUE(Complete.LoadFromFile(MeshFixtures(), "TwoLods.mesh"));
+  EXPECT_FALSE(Log.Has("TwoLods.mesh ends inside"));
 }
 
 TEST(Mesh, BrokenFiles) {

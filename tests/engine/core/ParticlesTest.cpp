@@ -259,7 +259,7 @@ TEST_F(ParticleMap, ABadNumberInAnEmitterLineEndsTheLoadWithAnError) {
   TZelvo3D_Engine& E = Make();
   EXPECT_FALSE(E.LoadMapText("Zelvo3D v0.9 (DX9.2006)\r\n{?EMITTERS\r\nEmitter=Bad;br=lots;\r\nEND}\r\n", "Bad.map"));
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0].Text, "Critical error: Error in map file!");
+  EXPECT_EQ(Boxes[0].Text, "Critical error: Error in map file! (Bad.map)");
   const std::vector<std::string> Errors = LinesStartingWith("ERROR> Map file Bad.map");
   EXPECT_EQ(Errors.size(), 1u);
 }

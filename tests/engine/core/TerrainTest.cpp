@@ -265,6 +265,9 @@ TEST_F(TerrainTest, TheTerrainIsDrawnInItsBakedLightWithItsTextureAndSplatLayers
       {"a splat layer over the base",
        Join(WhiteLamp, FlatGround({"Texture=Blue.bmp", "UseSplat=1", "tex0=Missing.tga", "tex1=Red.tga"})), 1, 1,
        {127, 0, 127}, 64},
+      {"a layer whose file does not decode: left out as a missing one",
+       Join(WhiteLamp, FlatGround({"Texture=Blue.bmp", "UseSplat=1", "tex0=Broken.tga", "tex1=Red.tga"})), 1, 1,
+       {127, 0, 127}, 64},
       {"splatting off: the base alone", Join(WhiteLamp, FlatGround({"Texture=Blue.bmp", "tex0=Red.tga"})), 1, 1,
        {0, 0, 254}, 32},
       {"textures off: no layers either",
@@ -310,7 +313,7 @@ TEST_F(TerrainTest, BrokenBlocksAreLoggedAndLeaveNothingToDraw) {
     EXPECT_EQ(E.LoadMapText(Text, "Bad.map"), Case.Loads);
     EXPECT_EQ(Boxes.size(), Case.Loads ? 0u : 1u);
     if (!Case.Loads && !Boxes.empty()) {
-      EXPECT_EQ(Boxes[0].Text, "Critical error: Error in map file!");
+      EXPECT_EQ(Boxes[0].Text, "Critical error: Error in map file! (Bad.map)");
     }
     TakeQuitMessages();
     ASSERT_EQ(E.Terrain->Count(), Case.Terrains);

@@ -198,11 +198,11 @@ TEST_F(TextureList, AnUnreadableImageKeepsItsEntryAndNameAndIsReadOnceUntilTheLi
   EXPECT_EQ(Textures->Count(), 2);
   EXPECT_EQ(Times("DEBUG> Unable to load texture Broken.jpg"), 1);
   EXPECT_EQ(Times("ERROR> Image file Broken.jpg: not a JPEG, PNG, BMP, TGA or DDS file"), 1);
-  // Binding it leaves what was bound before.
+  // Binding it unbinds what was bound before, as a missing file does.
   Textures->SetTexture(good);
-  const PTexture shown = Device().GetTexture(0);
+  ASSERT_NE(Device().GetTexture(0), nullptr);
   Textures->SetTexture(broken);
-  EXPECT_EQ(Device().GetTexture(0), shown);
+  EXPECT_EQ(Device().GetTexture(0), nullptr);
   EXPECT_EQ(Textures->GetCurrentIndex(), broken);
   // Once the list is cleared the file is read again, and loads when mended.
   Textures->Clear();
@@ -232,10 +232,20 @@ TEST_F(TextureList, AJpegOfCorruptDataLoadsWithAnErrorLineNamingTheFile) {
 
 TEST_F(TextureList, AVideoThatCannotBeOpenedIsAddedOnce) {
   Folder.Write("Clip.avi", "no video");
-  EXPECT_EQ(Textures->LoadTexture("Clip.avi"), 0);
-  EXPECT_EQ(Textures->LoadTexture("Clip.avi"), 0);
-  EXPECT_EQ(Textures->Count(), 1);
-  EXPECT_TRUE(Logged("DEBUG> Unable to load video texture Clip.avi"));
+  // Its lists and no frame.
+  ASSERT_TRUE(video::test::WriteVideo(Folder.Path + "/Lists.avi", video::test::TVideoKind::AviMpeg4, 16, 16, {}));
+  for (const std::string Name : {"Clip.avi", "Lists.avi"}) {
+    const int Index = Textures->LoadTexture(Name);
+    EXPECT_EQ(Textures->LoadTexture(Name), Index);
+    EXPECT_TRUE(Logged("DEBUG> Unable to load video texture " + Name));
+    auto* Clip = Entry<TZelvo3D_VideoTexture>(Index);
+    ASSERT_TRUE(Clip);
+    EXPECT_FALSE(Clip->Loaded || Clip->Video->Opened) << Name;
+    Textures->SetTexture(Index);
+    EXPECT_EQ(Device().GetTexture(0), nullptr);
+    Textures->SetTexture(-1);
+  }
+  EXPECT_EQ(Textures->Count(), 2);
 }
 
 TEST_F(TextureList, ABoundVideoShowsItsFramesInOrderAndGoesWithTheList) {
@@ -253,13 +263,17 @@ TEST_F(TextureList, ABoundVideoShowsItsFramesInOrderAndGoesWithTheList) {
   EXPECT_TRUE(Clip->Video->Looped() && Clip->Video->Playing);
   double Now = 0;
   Clip->Video->Stream->SetClock([&Now] { return Now; });
-  // Each bind shows the frame the bind before made.
+  // Each bind shows the frame the bind before made; a bind with no new frame due makes no texture.
   std::vector<uint32_t> Shown;
   for (const double T : {0.0, 0.09, 0.17, 0.26}) {
     Now = T;
     Textures->SetTexture(-1);
     Textures->SetTexture(0);
     if (const PTexture Bound = Device().GetTexture(0)) Shown.push_back(Texels(Bound)[Side * Side / 2 + Side / 2]);
+    const PTexture Made = Clip->CurrentTexture();
+    Textures->SetTexture(-1);
+    Textures->SetTexture(0);
+    EXPECT_EQ(Clip->CurrentTexture(), Made) << T;
   }
   ASSERT_EQ(Shown.size(), 3u);
   for (size_t I = 0; I < 3; ++I)
@@ -411,6 +425,38 @@ TEST_F(TextureList, BlendModesMixTheTexelWithTheBackground) {
     for (int shift : {16, 8, 0})
       EXPECT_NEAR(int(p >> shift & 255), int(c.Shown >> shift & 255), 3)
           << "mode " << c.Mode << " channel " << shift << std::hex << " got " << p;
+  }
+}
+
+TEST_F(TextureList, AnImageFileThatDoesNotDecodeDrawsAsAMissingOneWhateverWasBoundBefore) {
+  std::string noise(512, '\0');
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = char(i * 2654435761u >> 24);
+  const std::string jpg = ImageFile(".jpg", 0xFF0000FF);
+  const struct {
+    const char* Name;
+    std::string File;
+  } cases[] = {{"Empty.jpg", ""}, {"Noise.png", noise}, {"Cut.jpg", jpg.substr(0, jpg.size() / 2)}};
+  Folder.Write("Red.png", ImageFile(".png", 0xFFFF0000));
+  const int red = Textures->LoadTexture("Red.png");
+  // A missing file's quad: stage 0 unbound, blending off, the white of its vertices.
+  Device().Clear(clearTarget | clearZBuffer, 0xFF000000, 1, 0);
+  Textures->SetTexture(red);
+  Textures->SetTexture(Textures->LoadTexture("Missing.jpg"));
+  const uint32_t missing = DrawQuadAndReadCentre(Device(), kSide) & 0xFFFFFF;
+  ASSERT_EQ(missing, 0xFFFFFFu);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Folder.Write(c.Name, c.File);
+    const int index = Textures->LoadTexture(c.Name);
+    ASSERT_GE(index, 0);
+    ASSERT_FALSE(Textures->Textures[size_t(index)]->Loaded);
+    Device().Clear(clearTarget | clearZBuffer, 0xFF000000, 1, 0);
+    Textures->SetTexture(red);
+    Textures->SetTexture(index);
+    EXPECT_EQ(Device().GetTexture(0), nullptr);
+    EXPECT_EQ(Textures->LastStage, -1);
+    EXPECT_EQ(Textures->BlendMode, -1);
+    EXPECT_EQ(DrawQuadAndReadCentre(Device(), kSide) & 0xFFFFFF, missing);
   }
 }
 

@@ -88,7 +88,7 @@ TEST_F(OstrelMusicTest, FailedLoadRaisesAndLeavesASilentSong) {
     Song->LoadFromFile(Name);
     ADD_FAILURE() << "loaded";
   } catch (const std::runtime_error& E) {
-    EXPECT_EQ(std::string(E.what()), "Error loading file: " + Name);
+    EXPECT_EQ(std::string(E.what()), "Error loading file: " + Name + ": No such file or directory");
   }
   EXPECT_FALSE(Song->Loaded);
   EXPECT_FALSE(Song->IsPlaying());

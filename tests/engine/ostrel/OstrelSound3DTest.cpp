@@ -200,7 +200,10 @@ TEST_F(OstrelSound3DTest, MissingOrBrokenFileRaisesTheLoadError) {
       Item->Play();
       ADD_FAILURE() << Name << " played";
     } catch (const std::runtime_error& E) {
-      EXPECT_EQ(std::string(E.what()), "Error loading sound: " + Folder.File(Name));
+      // The file as given, and the decoders' reasons.
+      const std::string Reasons = Name == "missing.wav" ? "No such file or directory"
+                                                        : test::kUnknownFormatReasons;
+      EXPECT_EQ(std::string(E.what()), "Error loading sound: " + Folder.File(Name) + ": " + Reasons);
     }
     EXPECT_FALSE(Item->Loaded());
     EXPECT_EQ(Item->Path, nullptr);

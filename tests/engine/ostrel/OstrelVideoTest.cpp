@@ -1,9 +1,12 @@
-// The video component: every frame asked for becomes a new texture of the frame then due; the end
-// of the video starts it again or stops it; the colour key; a frame that cannot become a texture.
+// The video component: a frame asked for becomes a texture of the frame then due, made or filled
+// only for a new frame; the end of the video starts it again or stops it; the colour key; a frame
+// that cannot become a texture; what FFmpeg says of the file.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "engine/ostrel/OstrelVideo.h"
 #include "tests/engine/core/TextureFixture.h"
@@ -43,14 +46,14 @@ protected:
     Video->Stream->SetClock([this] { return Now; });
     Video->Play();
   }
-  // A new frame at time T: the texture's centre texel.
+  // The frame at time T: the texture's centre texel.
   uint32_t FrameAt(double T) {
     Now = T;
-    const gpu::PTexture Before = Video->Texture;
     Video->UpdateFrame();
-    EXPECT_TRUE(Video->Texture && Video->Texture != Before);
-    return Video->Texture ? Texels(Video->Texture)[size_t(kSide / 2 * kSide + kSide / 2)] : 0;
+    EXPECT_TRUE(Video->Texture);
+    return Video->Texture ? Centre(Video->Texture) : 0;
   }
+  static uint32_t Centre(const gpu::PTexture& Texture) { return Texels(Texture)[size_t(kSide / 2 * kSide + kSide / 2)]; }
 
   TOstrelVideo* Video = nullptr;
   double Now = 0;
@@ -84,6 +87,48 @@ TEST_F(OstrelVideo, WithoutLoopTheVideoStopsAndItsLastFrameStays) {
   EXPECT_FALSE(Video->Playing);
   EXPECT_TRUE(Near(FrameAt(1), kGreen));
   EXPECT_TRUE(Near(FrameAt(5), kGreen));
+}
+
+TEST_F(OstrelVideo, ATextureIsMadeOnlyForANewFrameAndTheOneBeforeIsFilledWithTheNext) {
+  // Red, green and blue, 0.08 s each.
+  Play(SolidFrames(kSide, kSide, {kRed, kGreen, kBlue}, 2));
+  EXPECT_TRUE(Near(FrameAt(0), kRed));
+  const gpu::PTexture Red = Video->Texture;
+  EXPECT_TRUE(Near(FrameAt(0.01), kRed));
+  EXPECT_EQ(Video->Texture, Red);
+  EXPECT_TRUE(Near(FrameAt(0.09), kGreen));
+  const gpu::PTexture Green = Video->Texture;
+  EXPECT_NE(Green, Red);
+  EXPECT_TRUE(Near(FrameAt(0.10), kGreen));
+  EXPECT_EQ(Video->Texture, Green);
+  // The texture that the last bind showed keeps its frame; the one before takes the new one.
+  EXPECT_TRUE(Near(FrameAt(0.17), kBlue));
+  EXPECT_EQ(Video->Texture, Red);
+  EXPECT_TRUE(Near(Centre(Green), kGreen));
+}
+
+TEST_F(OstrelVideo, WhatFFmpegSaysOfTheFileIsLoggedWithItsNameOncePerKind) {
+  const std::string File = Folder.Path + "/Clip.avi";
+  ASSERT_TRUE(WriteVideo(File, TVideoKind::AviMpeg4, kSide, kSide, SolidFrames(kSide, kSide, {kRed, kGreen, kBlue}, 8)));
+  std::string Bytes;
+  {
+    std::ifstream In(File, std::ios::binary);
+    Bytes.assign(std::istreambuf_iterator<char>(In), {});
+  }
+  const size_t Frames = Bytes.find("movi"), Index = Bytes.rfind("idx1");
+  ASSERT_TRUE(Frames != std::string::npos && Index != std::string::npos);
+  for (size_t I = Frames + (Index - Frames) / 3; I < Frames + (Index - Frames) * 2 / 3; I += 7) Bytes[I] = char(I * 131);
+  std::ofstream(File, std::ios::binary | std::ios::trunc) << Bytes;
+  Video->Open(File);
+  Video->Stream->SetClock([this] { return Now; });
+  Video->Play();
+  for (int Frame = 0; Frame < 30; ++Frame, Now += 0.04) Video->UpdateFrame();
+  std::vector<std::string> Lines;
+  for (const std::string& Line : LogForm.Lines())
+    for (const char* Level : {"ERROR> ", "LOG> ", "DEBUG> "})
+      if (Line.rfind(Level + std::string("Video file ") + File + ": ", 0) == 0) Lines.push_back(Line);
+  EXPECT_FALSE(Lines.empty());
+  for (size_t I = 0; I < Lines.size(); ++I) EXPECT_EQ(Times(Lines[I]), 1) << Lines[I];
 }
 
 TEST_F(OstrelVideo, TheTransparentColourBecomesTransparentBlack) {

@@ -180,7 +180,7 @@ struct TBrokenCase {
   const char* Logged;  // a line that begins so
 };
 
-TEST_F(FontTest, ABrokenFontFileIsLoggedAndKeepsItsNumberWithoutDrawing) {
+TEST_F(FontTest, ABrokenFontFileIsLoggedAndKeepsItsNumberDrawnInTheDefaultFont) {
   const TBrokenCase Cases[] = {
       {"a glyph value that is no number", FontFile("uv1=5x\n"), false, "ERROR> Font file Font\\Bad.zft, line "},
       {"a texture side that is no number", FontFile("", "four"), false, "ERROR> Font file Font\\Bad.zft, line "},
@@ -209,9 +209,18 @@ TEST_F(FontTest, ABrokenFontFileIsLoggedAndKeepsItsNumberWithoutDrawing) {
     EXPECT_EQ(LinesStartingWith(Case.Logged).size(), 1u);
     EXPECT_EQ(Fonts.FindOrLoad("Font\\Bad.zft"), 1);  // not read again
     EXPECT_EQ(Fonts.Count(), 2);
+    EXPECT_EQ(LinesStartingWith("LOG> Font loaded").size(), Case.Ready ? 1u : 0u);
     if (!Case.Ready) {
-      const TPicture P = FrameWith(E, [&] { Fonts.DrawText(Font, "AB", 40, 40, 10, 1.3333f, 0); });
-      EXPECT_TRUE(Near(AtPercent(P, 43.75f, 45), Black));
+      // Not blank: its text is drawn in the default font, pixel for pixel, centred by that font's widths.
+      const TPicture Drawn = FrameWith(E, [&] { Fonts.DrawText(Font, "ab", 30, 40, 10, 1.3333f, 3); });
+      const TPicture Default = FrameWith(E, [&] { Fonts.DrawText(0, "ab", 30, 40, 10, 1.3333f, 3); });
+      int Lit = 0, Apart = 0;
+      for (size_t I = 0; I < Drawn.Pixels.size(); ++I) {
+        Lit += (Drawn.Pixels[I] & 0xFFFFFF) != 0;
+        Apart += Drawn.Pixels[I] != Default.Pixels[I];
+      }
+      EXPECT_GT(Lit, 20);
+      EXPECT_EQ(Apart, 0);
     }
   }
 }

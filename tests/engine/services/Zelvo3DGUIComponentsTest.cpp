@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "GUIFixture.h"
 #include "engine/core/Zelvo3DCamera.h"
+#include "engine/services/Zelvo3DFont.h"
 #include "engine/services/Zelvo3DGUI.h"
 #include "engine/services/Zelvo3DGUIComponents.h"
 
@@ -155,6 +158,13 @@ protected:
     E.EndFrame();
     return Picture;
   }
+  // Text pixels in a band of rows (percent of the screen) across the width of a button at 10..50 %.
+  static int LitAcrossButton(const TPicture& P, float Top, float Bottom) {
+    int Count = 0;
+    for (int Y = static_cast<int>(Top * H / 100); Y <= static_cast<int>(Bottom * H / 100); ++Y)
+      for (int X = 10 * W / 100; X < 50 * W / 100; ++X) Count += P.At(X, Y).r > 160;
+    return Count;
+  }
 };
 
 constexpr TRgb Grey{96, 96, 96}, Yellow{255, 255, 0}, Green{0, 255, 0}, Cream{255, 255, 128};
@@ -208,6 +218,28 @@ TEST_F(GUIComponentsDrawTest, ComponentsDrawTheirStatesTexturesFromTheirParentsO
   E.GUI->Hovered = nullptr;
 }
 
+TEST_F(GUIComponentsDrawTest, AComponentWhoseImageFileDoesNotDecodeShowsNothingAsAMissingOne) {
+  Data.Write("Broken.bmp", "not a picture");
+  TZelvo3D_Engine& E = StartedInData();
+  TZelvo3D_GUIPanel Desktop("$Desktop", 0, 0, 100, 100);
+  Desktop.Initialize();
+  auto* Window = Add<TZelvo3D_GUIPanel>(Desktop, "W", 10, 10, 50, 50);
+  Window->TextureName = "Broken.bmp";
+  Window->Initialize();
+  auto* Yellowed = Add<TZelvo3D_GUIButton>(*Window, "B", 10, 10, 20, 20);
+  Yellowed->TextureName = "Yellow.bmp";
+  Yellowed->Initialize();
+  // Drawn right after the yellow button, it used to show its texture.
+  auto* After = Add<TZelvo3D_GUIButton>(Desktop, "C", 70, 70, 10, 10);
+  After->TextureName = "Broken.bmp";
+  After->Initialize();
+  ASSERT_GE(After->TextureIndex, 0);
+  const TPicture P = DrawnFrame(E, Desktop);
+  EXPECT_TRUE(Near(AtPercent(P, 15, 15), Black));
+  EXPECT_TRUE(Near(AtPercent(P, 30, 30), Yellow));  // still placed from its window
+  EXPECT_TRUE(Near(AtPercent(P, 75, 75), Black));
+}
+
 TEST_F(GUIComponentsDrawTest, AButtonsCaptionStandsInTheMiddleOfTheButton) {
   TZelvo3D_Engine& E = StartedInData();
   TZelvo3D_GUIPanel Desktop("$Desktop", 0, 0, 100, 100);
@@ -218,16 +250,38 @@ TEST_F(GUIComponentsDrawTest, AButtonsCaptionStandsInTheMiddleOfTheButton) {
   Button->Caption = "MMM";
   Button->TextSize = 8;
   const TPicture P = DrawnFrame(E, Desktop);
-  // Text pixels in a band of rows (percent of the screen) across the button's width.
-  auto Lit = [&P](float Top, float Bottom) {
-    int Count = 0;
-    for (int Y = static_cast<int>(Top * H / 100); Y <= static_cast<int>(Bottom * H / 100); ++Y)
-      for (int X = 10 * W / 100; X < 50 * W / 100; ++X) Count += P.At(X, Y).r > 160;
-    return Count;
-  };
   EXPECT_TRUE(Near(AtPercent(P, 15, 52), Grey));
-  EXPECT_GT(Lit(58, 62), 5) << "no caption in the middle";
-  EXPECT_EQ(Lit(71, 75), 0) << "the caption hangs below the button";
+  EXPECT_GT(LitAcrossButton(P, 58, 62), 5) << "no caption in the middle";
+  EXPECT_EQ(LitAcrossButton(P, 71, 75), 0) << "the caption hangs below the button";
+}
+
+TEST_F(GUIComponentsDrawTest, AButtonsCaptionInADamagedFontFileIsDrawnInTheDefaultFont) {
+  std::ifstream In(ZELVO_DATA_DIR "/Font/Chess.zft", std::ios::binary);
+  const std::string Whole{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(Whole.empty());
+  std::string Noise(4096, '\0');
+  for (size_t I = 0; I < Noise.size(); ++I) Noise[I] = static_cast<char>(I * 2654435761u >> 24);
+  const struct {
+    const char* What;
+    std::string File;
+  } Cases[] = {{"random bytes", Noise}, {"cut to half", Whole.substr(0, Whole.size() / 2)}};
+  TZelvo3D_Engine& E = StartedInData();
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    Data.Write("Font/Chess.zft", Case.File);
+    E.GUI->Clear();  // the default font alone, the file read anew
+    TZelvo3D_GUIPanel Desktop("$Desktop", 0, 0, 100, 100);
+    Desktop.Initialize();
+    TZelvo3D_GUIButton* Button = Add<TZelvo3D_GUIButton>(Desktop, "B", 10, 50, 40, 20);
+    Button->TextureName = "Grey.bmp";
+    Button->Initialize();
+    Button->Caption = "Game";
+    Button->TextSize = 8;
+    Button->Font = E.GUI->Fonts->FindOrLoad("Font\\Chess.zft");
+    ASSERT_EQ(Button->Font, 1);
+    EXPECT_FALSE(E.GUI->Fonts->Items(1)->Ready);
+    EXPECT_GT(LitAcrossButton(DrawnFrame(E, Desktop), 56, 64), 5) << "a blank button";
+  }
 }
 
 }  // namespace

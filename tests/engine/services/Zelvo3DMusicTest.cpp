@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "engine/core/Zelvo3DMapProperties.h"
 #include "engine/ostrel/OstrelMusic.h"
@@ -91,9 +95,60 @@ TEST_F(EngineMusic, AMissingOrUnreadableFilePlaysNothing) {
   EXPECT_EQ(Songs(), 0);
   EXPECT_EQ(Log.Lines().size(), Before);
   EXPECT_EQ(Music().PlayFile("Music\\Broken.wav"), -1);
-  EXPECT_EQ(Log.Lines().back().rfind("ERROR> Error loading file: ", 0), 0u);
+  // The name as the data gives it, and why.
+  EXPECT_EQ(Log.Lines().back(), "ERROR> Error loading file: Music\\Broken.wav: " + test::kUnknownFormatReasons);
   Frame();
   EXPECT_LT(NextLevel(), 1e-4);
+}
+
+TEST_F(EngineMusic, AFileWithNoSoundThatDecodesIsRefusedOnceAndNeverRestarted) {
+  const std::string Cut = Folder.File("Music/Cut.ogg");
+  ASSERT_TRUE(test::WriteTone(Cut, SF_FORMAT_OGG | SF_FORMAT_VORBIS, MixRate, MixRate / 10, {0.5}));
+  std::filesystem::resize_file(Cut, std::filesystem::file_size(Cut) - 1);  // inside its only page
+  const size_t Before = Log.Lines().size();
+  EXPECT_EQ(Music().PlayFile("Music\\Cut.ogg"), -1);
+  ASSERT_EQ(Log.Lines().size(), Before + 1);
+  EXPECT_EQ(Log.Lines().back(), "ERROR> Error loading file: Music\\Cut.ogg: no sound could be decoded");
+  for (int I = 0; I < 3; ++I) Frame();
+  EXPECT_EQ(Log.Lines().size(), Before + 1);
+  EXPECT_FALSE(Music().IsPlaying(0));
+}
+
+TEST_F(EngineMusic, TheMp3DecodersComplaintsReachTheLogWindow) {
+  const std::string Name = Folder.File("Music/Damaged.mp3");
+  ASSERT_TRUE(test::WriteTone(Name, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, MixRate, MixRate, {0.5}));
+  {
+    std::fstream File(Name, std::ios::in | std::ios::out | std::ios::binary);
+    File.seekp(3000);
+    File << std::string(500, '\xff');
+  }
+  ASSERT_EQ(Music().PlayFile("Music\\Damaged.mp3"), 0);
+  for (int I = 0; I < 10; ++I) {
+    Render(*Out, Tenth);
+    Frame();
+  }
+  int Notes = 0;
+  for (const std::string& Line : Log.Lines()) Notes += Line.rfind("LOG> Damaged.mp3: ", 0) == 0;
+  EXPECT_GT(Notes, 0);
+}
+
+TEST_F(EngineMusic, SongsOfEveryCodecLoop) {
+  // Float samples once played as silence, and a GSM song could not be rewound.
+  const std::pair<const char*, int> Files[] = {{"Float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+                                               {"Gsm.wav", SF_FORMAT_WAV | SF_FORMAT_GSM610}};
+  for (const auto& [File, Format] : Files) {
+    SCOPED_TRACE(File);
+    Music().StopAll();
+    ASSERT_TRUE(test::WriteTone(Folder.File("Music/") + File, Format, 8000, 2400, {0.8}));
+    const int Song = Music().PlayFile(std::string("Music\\") + File);
+    ASSERT_GE(Song, 0);
+    EXPECT_GT(NextLevel(2 * Tenth), 0.3);
+    Render(*Out, 2 * Tenth);
+    EXPECT_FALSE(Music().IsPlaying(Song));
+    Frame();
+    EXPECT_TRUE(Music().IsPlaying(Song));
+    EXPECT_GT(NextLevel(2 * Tenth), 0.3);
+  }
 }
 
 TEST_F(EngineMusic, AMapWithoutMusicPlaysNoneAndLogsNothing) {

@@ -452,10 +452,11 @@ TEST_F(ScriptDefsTest, AMapThatCannotBeReadEndsTheProgramUnlessItIsMissing) {
   const TBadMap Cases[] = {
       {"a missing file", "", {"ERROR> Unable to find file Maps\\Bad.map"}, ""},
       {"a wrong version line", "Zelvo3D v0.9\r\n{?LIGHTS\r\nLight=Bad;\r\nEND}\r\n", {},
-       "Critical error: Incompatible file version!"},
+       "Critical error: Incompatible file version! (Maps\\Bad.map)"},
       {"a bad line",
        "Zelvo3D v0.9 (DX9.2006)\r\n{?LIGHTS\r\nLight=Bad;\r\nEND}\r\n{?TRIGGERS\r\nTrigger=T;Radius=1.5;\r\nEND}\r\n",
-       {"ERROR> Map file Maps\\Bad.map, line 7: '1.5' is not a valid integer value"}, "Critical error: Error in map file!"},
+       {"ERROR> Map file Maps\\Bad.map, line 7: '1.5' is not a valid integer value"},
+       "Critical error: Error in map file! (Maps\\Bad.map)"},
   };
   for (const TBadMap& Case : Cases) {
     SCOPED_TRACE(Case.What);

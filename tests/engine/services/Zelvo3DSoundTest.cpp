@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include "engine/core/Zelvo3DLog.h"
 #include "engine/ostrel/OstrelSound3D2.h"
@@ -159,11 +160,18 @@ TEST_F(SoundTest, AnUnreadableFileIsLoggedAndNeverPlays) {
   EXPECT_EQ(Sound.Items(0)->SoundIndex, 0);
   EXPECT_FALSE(Sound.Sound3D->SoundList()->GetItem(0)->Loaded());
   ASSERT_EQ(Log.Lines().size(), 1u);  // and nothing says it plays
-  EXPECT_EQ(Log.Lines()[0].rfind("ERROR> Error loading sound: ", 0), 0u);
+  EXPECT_EQ(Log.Lines()[0], "ERROR> Error loading sound: Sounds\\Broken.wav: " + test::kUnknownFormatReasons);
   EXPECT_LT(NextLevel(), 1e-4);
   EXPECT_EQ(Sound.PlayFile("Sounds\\Broken.wav"), -1);
   EXPECT_EQ(Log.Lines().size(), 1u);
   EXPECT_EQ(Sound.Count(), 1);
+}
+
+TEST_F(SoundTest, AFloatFileSoundsAtItsLevel) {
+  ASSERT_TRUE(test::WriteTone(Folder.File("Sounds/Float.wav"), SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, MixRate, MixRate,
+                              {0.5}));
+  EXPECT_EQ(Sound.PlayFile("Sounds\\Float.wav"), 0);
+  EXPECT_GT(NextLevel(), 0.1);
 }
 
 TEST_F(SoundTest, APlayWithoutAVoiceToPlayOnReportsNoIndex) {

@@ -3,10 +3,13 @@
 #include <stdlib.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/SdlFixture.h"
+#include "tests/support/TempFolder.h"
 
 namespace zelvo {
 namespace {
@@ -81,6 +84,35 @@ TEST_F(Dialogs, ABoxThatCannotBeShownIsWrittenOutAndAnsweredOk) {
     const std::string Written = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(Answer, TModalResult::mrOK);
     EXPECT_NE(Written.find("[Error] Critical error: Incomplete file!"), std::string::npos) << Written;
+  }
+}
+
+TEST_F(Dialogs, ABoxThatCannotBeShownIsAppendedToTheFileForIt) {
+  SetMessageBoxSeam({});
+  TTempFolder Folder;
+  const std::string File = Folder.Path + "/Boxes.log";
+  SetUnshownBoxFile(File);
+  ::testing::internal::CaptureStderr();
+  MessageBox("Critical error: Incomplete file! (Maps\\Menu.map)", "Error");
+  MessageBox("This application will now exit.", "Error");
+  // A folder that is not there is passed over; the error stream still has the box.
+  SetUnshownBoxFile(Folder.Path + "/Gone/Boxes.log");
+  MessageBox("Not enough memory.", "Error");
+  SetUnshownBoxFile("");
+  const std::string Written = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(Written.find("[Error] Not enough memory."), std::string::npos) << Written;
+  std::ifstream In(File, std::ios::binary);
+  std::vector<std::string> Lines;
+  for (std::string Line; std::getline(In, Line);) Lines.push_back(Line);
+  ASSERT_EQ(Lines.size(), 2u);
+  const char* const Ends[] = {" [Error] Critical error: Incomplete file! (Maps\\Menu.map)",
+                              " [Error] This application will now exit."};
+  for (size_t I = 0; I < 2; ++I) {
+    // Each after its local time, "YYYY-MM-DD HH:MM:SS".
+    ASSERT_GT(Lines[I].size(), 19u);
+    EXPECT_EQ(Lines[I][4], '-');
+    EXPECT_EQ(Lines[I][13], ':');
+    EXPECT_EQ(Lines[I].substr(19), Ends[I]);
   }
 }
 

@@ -76,13 +76,54 @@ std::vector<std::vector<uint32_t>> SolidFrames(int Width, int Height, const std:
   return Frames;
 }
 
+std::vector<uint32_t> NumberedFrame(int Width, int Height, int Number) {
+  std::vector<uint32_t> Image(size_t(Width) * size_t(Height));
+  for (int Y = 0; Y < Height; ++Y)
+    for (int X = 0; X < Width; ++X) {
+      const int Bit = X * 4 / Width + 4 * (Y * 2 / Height);
+      Image[size_t(Y * Width + X)] = Bit == 0 || (Number >> (7 - Bit) & 1) ? 0xFFFFFF : 0;
+    }
+  return Image;
+}
+
+std::vector<std::vector<uint32_t>> NumberedFrames(int Width, int Height, int Count) {
+  std::vector<std::vector<uint32_t>> Frames;
+  for (int N = 0; N < Count; ++N) Frames.push_back(NumberedFrame(Width, Height, N));
+  return Frames;
+}
+
+int FrameNumber(const std::vector<uint32_t>& Image, int Width, int Height) {
+  if (Image.size() != size_t(Width) * size_t(Height)) return -1;
+  int N = 0;
+  for (int Bit = 0; Bit < 8; ++Bit) {
+    const int X = (Bit % 4) * Width / 4 + Width / 8, Y = (Bit / 4) * Height / 2 + Height / 4;
+    const uint32_t C = Image[size_t(Y * Width + X)];
+    const int Grey = (int((C >> 16) & 255) + int((C >> 8) & 255) + int(C & 255)) / 3;
+    if (Grey > 64 && Grey < 192) return -1;
+    const bool Light = Grey >= 192;
+    if (Bit == 0 && !Light) return -1;
+    if (Bit > 0) N = N << 1 | int(Light);
+  }
+  return N;
+}
+
 bool WriteVideo(const std::string& FileName, TVideoKind Kind, int Width, int Height,
-                const std::vector<std::vector<uint32_t>>& Frames) {
-  const bool Avi = Kind == TVideoKind::AviMpeg4;
+                const std::vector<std::vector<uint32_t>>& Frames, const TCoding& Coding) {
+  return WriteVideo(FileName, Kind, Width, Height, int(Frames.size()), [&Frames](int N) { return Frames[size_t(N)]; },
+                    Coding);
+}
+
+bool WriteVideo(const std::string& FileName, TVideoKind Kind, int Width, int Height, int Count,
+                const std::function<std::vector<uint32_t>(int Frame)>& FrameAt, const TCoding& Coding) {
+  const bool Avi = Kind == TVideoKind::AviMpeg4 || Kind == TVideoKind::AviMjpeg;
+  const bool Jpeg = Kind == TVideoKind::AviMjpeg;
+  const char* Container = Avi ? "avi" : Kind == TVideoKind::MpegProgram ? "mpeg" : "mpeg1video";
   TWriter W;
   if (!W.Frame || !W.Packet) return false;
-  if (avformat_alloc_output_context2(&W.Format, nullptr, Avi ? "avi" : "mpeg", FileName.c_str()) < 0) return false;
-  const AVCodec* Encoder = avcodec_find_encoder(Avi ? AV_CODEC_ID_MPEG4 : AV_CODEC_ID_MPEG1VIDEO);
+  if (avformat_alloc_output_context2(&W.Format, nullptr, Container, FileName.c_str()) < 0) return false;
+  const AVCodec* Encoder = avcodec_find_encoder(Kind == TVideoKind::AviMpeg4 ? AV_CODEC_ID_MPEG4
+                                                : Jpeg                      ? AV_CODEC_ID_MJPEG
+                                                                            : AV_CODEC_ID_MPEG1VIDEO);
   if (!Encoder) return false;
   AVStream* Stream = avformat_new_stream(W.Format, nullptr);
   W.Codec = avcodec_alloc_context3(Encoder);
@@ -91,25 +132,28 @@ bool WriteVideo(const std::string& FileName, TVideoKind Kind, int Width, int Hei
   W.Codec->height = Height;
   W.Codec->time_base = AVRational{1, 25};
   W.Codec->framerate = AVRational{25, 1};
-  W.Codec->pix_fmt = AV_PIX_FMT_YUV420P;
-  W.Codec->gop_size = 4;
-  W.Codec->max_b_frames = 0;
+  // The JPEG coder takes full-range samples only; the limited-range ones written come back a little
+  // grey, which the bar code of NumberedFrames allows.
+  const AVPixelFormat Pixels = Jpeg ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
+  W.Codec->pix_fmt = Pixels;
+  W.Codec->gop_size = Coding.GopSize;
+  W.Codec->max_b_frames = Jpeg ? 0 : Coding.BFrames;
   // Near-lossless, so that solid colours come back within a few units.
   W.Codec->flags |= AV_CODEC_FLAG_QSCALE;
-  W.Codec->global_quality = FF_QP2LAMBDA * 1;
+  W.Codec->global_quality = FF_QP2LAMBDA * Coding.Scale;
   if (W.Format->oformat->flags & AVFMT_GLOBALHEADER) W.Codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (avcodec_open2(W.Codec, Encoder, nullptr) < 0) return false;
   if (avcodec_parameters_from_context(Stream->codecpar, W.Codec) < 0) return false;
   Stream->time_base = W.Codec->time_base;
   if (avio_open(&W.Format->pb, FileName.c_str(), AVIO_FLAG_WRITE) < 0) return false;
   if (avformat_write_header(W.Format, nullptr) < 0) return false;
-  W.Frame->format = AV_PIX_FMT_YUV420P;
+  W.Frame->format = Pixels;
   W.Frame->width = Width;
   W.Frame->height = Height;
   if (av_frame_get_buffer(W.Frame, 0) < 0) return false;
-  for (size_t I = 0; I < Frames.size(); ++I) {
+  for (int I = 0; I < Count; ++I) {
     if (av_frame_make_writable(W.Frame) < 0) return false;
-    Fill(*W.Frame, Frames[I], Width);
+    Fill(*W.Frame, FrameAt(I), Width);
     W.Frame->pts = int64_t(I);
     if (avcodec_send_frame(W.Codec, W.Frame) < 0 || !Drain(W.Codec, W.Format, Stream, W.Packet)) return false;
   }
