@@ -299,16 +299,12 @@ void TZelvo3D_Engine::ClearDepth() {
 }
 
 void TZelvo3D_Engine::DrawScreenEffects() {
-  gpu::TDevice* Device = Screen->Device();
-  if (!ScreenTextureOn || !Device) return;
-  CopyScreen(*Device);
+  if (!ScreenTextureOn || !Screen->Device()) return;
+  CopyScreen();
   if (!GlowOn) return;
   GUI->ApplyCamera();
   DrawContrastImage();
-  if (!DrawGlowImage(*Device)) return;
-  Textures->SetTexture(Blur1Index);
-  Textures->SetBlendMode(BlendAdd);
-  GUI->DrawScreenQuad(-0.01f, -0.01f, 100.02f, 100.02f);
+  if (DrawGlowImage()) AddGlow();
 }
 
 TZelvo3D_RenderTarget* TZelvo3D_Engine::RenderTargetAt(int Index) const {
@@ -316,14 +312,15 @@ TZelvo3D_RenderTarget* TZelvo3D_Engine::RenderTargetAt(int Index) const {
   return dynamic_cast<TZelvo3D_RenderTarget*>(Textures->Textures[static_cast<size_t>(Index)].get());
 }
 
-void TZelvo3D_Engine::CopyScreen(gpu::TDevice& Device) {
+void TZelvo3D_Engine::CopyScreen() {
   TZelvo3D_RenderTarget* Copy = RenderTargetAt(ScreenTextureIndex);
-  if (!Copy || !Copy->Texture) return;
+  gpu::TDevice* Device = Screen->Device();
+  if (!Copy || !Copy->Texture || !Device) return;
   gpu::PSurface Frame, Level;
-  Device.GetRenderTarget(0, Frame);
+  Device->GetRenderTarget(0, Frame);
   Copy->Texture->GetSurfaceLevel(0, Level);
   // Opaque, as from a back buffer without alpha: the contrast image blends the copy by its alpha.
-  if (Frame && Level) Device.CopySurface(Frame, Level, true);
+  if (Frame && Level) Device->CopySurface(Frame, Level, true);
 }
 
 void TZelvo3D_Engine::DrawContrastImage() {
@@ -337,9 +334,10 @@ void TZelvo3D_Engine::DrawContrastImage() {
   Contrast->EndRender();
 }
 
-bool TZelvo3D_Engine::DrawGlowImage(gpu::TDevice& Device) {
+bool TZelvo3D_Engine::DrawGlowImage() {
   TZelvo3D_RenderTarget* Glow = RenderTargetAt(Blur1Index);
-  if (!Glow || !Glow->BeginRender()) return false;
+  gpu::TDevice* Device = Screen->Device();
+  if (!Glow || !Device || !Glow->BeginRender()) return false;
   Glow->Clear();
   Textures->SetTexture(Blur2Index);
   Textures->SetBlendMode(BlendSoft);
@@ -347,8 +345,8 @@ bool TZelvo3D_Engine::DrawGlowImage(gpu::TDevice& Device) {
   Textures->SetTexture(Blur1Index);
   Textures->SetBlendMode(BlendSoft);
   // The image spreads itself, read from a copy: a texture cannot be read while it is drawn into.
-  if (BlurPasses > 0 && CopyGlowImage(Device, *Glow)) {
-    Device.SetTexture(0, FGlowCopy);
+  if (BlurPasses > 0 && CopyGlowImage(*Device, *Glow)) {
+    Device->SetTexture(0, FGlowCopy);
     for (int64_t I = 1; I <= BlurPasses; ++I) {
       const float U = static_cast<float>(I) * 0.1f;
       GUI->DrawScreenQuad(U, 0, 100 + U, 100);
@@ -356,10 +354,16 @@ bool TZelvo3D_Engine::DrawGlowImage(gpu::TDevice& Device) {
       GUI->DrawScreenQuad(0, -U, 100, 100 - U);
       GUI->DrawScreenQuad(-U, 0, 100 - U, 100);
     }
-    Device.SetTexture(0, Glow->Texture);  // what the texture list has bound
+    Device->SetTexture(0, Glow->Texture);  // what the texture list has bound
   }
   Glow->EndRender();
   return true;
+}
+
+void TZelvo3D_Engine::AddGlow() {
+  Textures->SetTexture(Blur1Index);
+  Textures->SetBlendMode(BlendAdd);
+  GUI->DrawScreenQuad(-0.01f, -0.01f, 100.02f, 100.02f);
 }
 
 bool TZelvo3D_Engine::CopyGlowImage(gpu::TDevice& Device, TZelvo3D_RenderTarget& Glow) {

@@ -110,6 +110,14 @@ public:
   // Stores the glow's switch and pass counts; on, it switches the screen copy on and (re)makes the
   // glow's two images. Off keeps every texture.
   void SetGlow(bool On, int32_t ABlurPasses, int32_t AContrastPasses);
+  // The steps of the screen copy and glow in the order a frame runs them after its scene pass, apart
+  // so that a benchmark can time each: the frame copied into the screen texture, the contrast
+  // image, the glow image (false when it cannot be drawn into) and the glow added onto the frame.
+  // The last three expect the interface camera.
+  void CopyScreen();
+  void DrawContrastImage();
+  bool DrawGlowImage();
+  void AddGlow();
 
   // Runs Action at once, or, while a map loads or a frame runs, once the outermost load and the
   // frame have returned: requests from window messages handled during a load (closing the engine
@@ -186,9 +194,6 @@ private:
   // The screen copy and the glow added onto the frame, before the interface.
   void DrawScreenEffects();
   TZelvo3D_RenderTarget* RenderTargetAt(int Index) const;
-  void CopyScreen(gpu::TDevice& Device);
-  void DrawContrastImage();
-  bool DrawGlowImage(gpu::TDevice& Device);
   bool CopyGlowImage(gpu::TDevice& Device, TZelvo3D_RenderTarget& Glow);
   // The render target of that name, added when none has it, made again at Width x Height.
   int MakeSystemTarget(const std::string& Name, int Width, int Height);

@@ -343,6 +343,7 @@ THResult TGlDevice::Clear(uint32_t Flags, uint32_t Color, float Z, uint32_t Sten
   if (!target) return hrInvalidCall;
   if ((Flags & (clearZBuffer | clearStencil)) && !target->Depth) return hrInvalidCall;
   if (!MakeCurrent()) return hrOk;
+  if (TGlTexture* texture = static_cast<TGlSurface*>(FRenderTarget.get())->Texture()) SettleAlpha(*texture);
   BindTarget(target);
   GLbitfield bits = 0;
   if (Flags & clearTarget) {
@@ -431,20 +432,16 @@ THResult TGlDevice::CopySurface(const PSurface& Source, const PSurface& Dest, bo
   const TSurfaceDesc sd = src->GetDesc(), dd = dst->GetDesc();
   if (FLost || FNotReset || !MakeCurrent()) return hrOk;
   if (src->Target() && dst->Target()) {
+    if (src->Texture()) SettleAlpha(*src->Texture());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, src->Target()->Fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, dst->Target()->Fbo);
     glBlitFramebuffer(0, 0, static_cast<GLint>(sd.Width), static_cast<GLint>(sd.Height), 0, 0,
                       static_cast<GLint>(dd.Width), static_cast<GLint>(dd.Height), GL_COLOR_BUFFER_BIT, GL_NEAREST);
     FBoundTarget = nullptr;
-    // A source without alpha reads as opaque already.
-    if (Opaque && (sd.Format == TFormat::A8R8G8B8 || sd.Format == TFormat::A4R4G4B4)) {
-      // The alpha channel alone, over the whole target.
-      glBindFramebuffer(GL_FRAMEBUFFER, dst->Target()->Fbo);
-      glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-      glClearColor(0, 0, 0, 1);
-      glClear(GL_COLOR_BUFFER_BIT);
-      FDirty |= dirtyRaster;  // the colour mask goes back to the state's value at the next draw
-    }
+    // A source without alpha reads as opaque already; a texture takes the full alpha from its sampler.
+    const bool alphaToFill = Opaque && (sd.Format == TFormat::A8R8G8B8 || sd.Format == TFormat::A4R4G4B4);
+    if (dst->Texture()) dst->Texture()->SetAlphaPending(alphaToFill);
+    else if (alphaToFill) FillAlpha(*dst->Target());
     return hrOk;
   }
   if (!dst->Texture() || dst->Texture()->Pool() != TPool::Managed) return hrInvalidCall;
@@ -458,6 +455,22 @@ THResult TGlDevice::CopySurface(const PSurface& Source, const PSurface& Dest, bo
           alpha | pixels[size_t(y * sd.Height / dd.Height) * sd.Width + x * sd.Width / dd.Width];
   dst->Texture()->WriteLevel(dst->Level(), scaled);
   return hrOk;
+}
+
+void TGlDevice::FillAlpha(const TGlTarget& Target) {
+  // The alpha channel alone, over the whole target.
+  glBindFramebuffer(GL_FRAMEBUFFER, Target.Fbo);
+  FBoundTarget = nullptr;
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  FDirty |= dirtyRaster;  // the colour mask goes back to the state's value at the next draw
+}
+
+void TGlDevice::SettleAlpha(TGlTexture& Texture) {
+  if (!Texture.AlphaPending() || !Texture.Target() || !MakeCurrent()) return;
+  FillAlpha(*Texture.Target());
+  Texture.SetAlphaPending(false);
 }
 
 void TGlDevice::BindForUpload(GLuint Name) {

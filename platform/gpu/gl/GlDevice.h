@@ -89,6 +89,11 @@ public:
   // Writes a managed level from 0xAARRGGBB pixels of its size.
   void WriteLevel(uint32_t Level, const std::vector<uint32_t>& Pixels);
   bool Create();
+  // A render target whose alpha reads as one though its memory holds the copied source's: an
+  // opaque copy leaves the alpha to the sampler instead of a pass of its own, and the device
+  // writes it for real before the target is drawn into, cleared, copied from or read.
+  bool AlphaPending() const { return FAlphaPending; }
+  void SetAlphaPending(bool Pending);
 
 private:
   struct TLevel {
@@ -101,6 +106,7 @@ private:
   std::vector<TLevel> FLevels;
   GLuint FName = 0;
   TGlTarget FTarget;
+  bool FAlphaPending = false;
   friend class TGlDevice;
 };
 
@@ -236,6 +242,8 @@ public:
   void Log(const std::string& Text) const;
   // Reads a target's pixels as 0xAARRGGBB rows, top first.
   std::vector<uint32_t> ReadTarget(const TGlTarget& Target);
+  // Writes the full alpha a texture target's opaque copy left pending.
+  void SettleAlpha(TGlTexture& Texture);
   TGlTarget* BackBufferTarget() { return &FBackBuffer; }
   // Binds a texture on the unit kept for uploads, so that the stage units stay as the device set them.
   void BindForUpload(GLuint Name);
@@ -263,6 +271,8 @@ private:
   void DestroyBackBuffer();
   void SetDefaultStates();
   void BindTarget(TGlTarget* Target);
+  // Sets the whole alpha channel of a target to one.
+  void FillAlpha(const TGlTarget& Target);
   TProgramKey BuildKey() const;
   void BuildStageKeys(TProgramKey& Key) const;
   // The stages as an effect pixel shader reads them.

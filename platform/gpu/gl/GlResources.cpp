@@ -70,8 +70,10 @@ void TGlTexture::ReleaseGl() {
   if (!FDevice->MakeCurrent()) {
     FTarget = {};
     FName = 0;
+    FAlphaPending = false;
     return;
   }
+  FAlphaPending = false;
   if (FTarget.Fbo) {
     FDevice->ForgetFramebuffer(FTarget.Fbo);
     glDeleteFramebuffers(1, &FTarget.Fbo);
@@ -153,6 +155,13 @@ void TGlTexture::WriteLevel(uint32_t Level, const std::vector<uint32_t>& Pixels)
   l.Dirty = l.Written = true;
 }
 
+void TGlTexture::SetAlphaPending(bool Pending) {
+  if (Pending == FAlphaPending || !FName) return;
+  FAlphaPending = Pending;
+  FDevice->BindForUpload(FName);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, Pending ? GL_ONE : GlFormatOf(FFormat).Swizzle[3]);
+}
+
 // ---- surfaces
 
 TGlSurface::TGlSurface(std::shared_ptr<TGlTexture> Texture, uint32_t Level) : FTexture(std::move(Texture)), FLevel(Level) {}
@@ -179,7 +188,10 @@ TGlTarget* TGlSurface::Target() const {
 std::vector<uint32_t> TGlSurface::ReadPixels() {
   if (FBack) return FDevice ? FDevice->ReadTarget(*FBack) : std::vector<uint32_t>{};
   if (!FTexture) return {};
-  if (TGlTarget* t = Target()) return FTexture->Device()->ReadTarget(*t);
+  if (TGlTarget* t = Target()) {
+    FTexture->Device()->SettleAlpha(*FTexture);
+    return FTexture->Device()->ReadTarget(*t);
+  }
   if (FTexture->Pool() == TPool::Managed) return FTexture->LevelPixels(FLevel);
   return {};
 }

@@ -298,12 +298,17 @@ THResult TGlDevice::SetTransform(TTransformState State, const TMatrix& Matrix) {
     FDirty |= dirtyConstants;
     return hrOk;
   }
+  TMatrix* kept = nullptr;
   switch (State) {
-    case TTransformState::World: FWorld = Matrix; break;
-    case TTransformState::View: FView = Matrix; FDirty |= dirtyLights; break;
-    case TTransformState::Projection: FProjection = Matrix; break;
+    case TTransformState::World: kept = &FWorld; break;
+    case TTransformState::View: kept = &FView; break;
+    case TTransformState::Projection: kept = &FProjection; break;
     default: return hrInvalidCall;
   }
+  // The same matrix again (a run of equal quads) uploads nothing.
+  if (std::memcmp(kept, &Matrix, sizeof Matrix) == 0) return hrOk;
+  *kept = Matrix;
+  if (State == TTransformState::View) FDirty |= dirtyLights;
   FDirty |= dirtyTransforms;
   return hrOk;
 }
@@ -919,9 +924,11 @@ THResult TGlDevice::DrawPrimitive(TPrimitiveType Type, uint32_t StartVertex, uin
   }
   const uint64_t end = FStreamOffset + (uint64_t(StartVertex) + vertices - 1) * FStreamStride + FvfStride(FFvf);
   if (end > FStream->GetLength() || !FStream->Name() || FStream->Locked()) return hrInvalidCall;
-  TGlTarget* target = static_cast<TGlSurface*>(FRenderTarget.get())->Target();
+  auto* surface = static_cast<TGlSurface*>(FRenderTarget.get());
+  TGlTarget* target = surface->Target();
   if (!target) return hrInvalidCall;
   if (!MakeCurrent()) return hrOk;
+  if (surface->Texture()) SettleAlpha(*surface->Texture());
   BindTarget(target);
   if (!PrepareProgram()) return hrInvalidCall;
   UploadUniforms();

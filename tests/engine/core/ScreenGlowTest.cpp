@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -252,6 +253,90 @@ TEST_F(ScreenGlow, ABrightSpotGainsAHaloAndTheDarkStaysDark) {
   EXPECT_TRUE(Dark(Width - X1, Y0, Width - X0, Y1)) << "mirrored";
   EXPECT_TRUE(Dark(X0, Height - Y1, X1, Height - Y0)) << "upside down";
   EXPECT_TRUE(Dark(Width - X1, Height - Y1, Width - X0, Height - Y0)) << "turned";
+}
+
+// One channel of one line of pixels through the glow's passes by the device's rules: pixel centres
+// on whole coordinates and texel centres half a texel in, bilinear filtering with wrap addressing,
+// every result rounded to 8 bits. It holds along a row or a column through a shape that does not
+// change along the other axis near it. CentreShift moves the pixel centres, as a device without the
+// rule would.
+enum class TLineBlend { Over, Multiply, Soft, Add };
+
+void DrawLine(std::vector<double>& Target, const std::vector<double>& Source, double Offset, double Size,
+              bool Across, TLineBlend Blend, double CentreShift) {
+  const double N = static_cast<double>(Target.size());
+  const auto M = static_cast<long>(Source.size());
+  // DrawScreenQuad counts the offset twice; across, 1.3333 in place of 4 / 3 narrows the quad.
+  const double Narrow = Across ? 1.3333 * 0.75 : 1.0;
+  const auto Window = [&](double Percent) { return N / 2 + (Percent - 50) / 100 * Narrow * N; };
+  const double Left = Window(2 * Offset), Right = Window(2 * Offset + Size);
+  const auto At = [&](long I) { return Source[static_cast<size_t>((I % M + M) % M)]; };
+  for (size_t I = 0; I < Target.size(); ++I) {
+    const double Centre = static_cast<double>(I) + CentreShift;
+    if (Centre < Left || Centre >= Right) continue;
+    const double T = (Centre - Left) / (Right - Left) * static_cast<double>(M) - 0.5, J = std::floor(T);
+    const double S = At(static_cast<long>(J)) * (1 - (T - J)) + At(static_cast<long>(J) + 1) * (T - J), D = Target[I];
+    const double Out = Blend == TLineBlend::Over       ? S
+                       : Blend == TLineBlend::Multiply ? D * S
+                       : Blend == TLineBlend::Soft     ? S * S + D * (1 - S)
+                                                       : std::min(1.0, S + D);
+    Target[I] = std::round(Out * 255) / 255;
+  }
+}
+
+// The frame's line with the glow of 2 blur and 16 contrast passes added, from the line without it.
+std::vector<double> GlowLine(const std::vector<double>& Frame, bool Across, double CentreShift) {
+  std::vector<double> Contrast(512, 0.0), Glow(512, 0.0), Out = Frame;
+  DrawLine(Contrast, Frame, 0.01, 100.02, Across, TLineBlend::Over, CentreShift);
+  for (int I = 0; I <= 16; ++I) DrawLine(Contrast, Frame, 0, 100, Across, TLineBlend::Multiply, CentreShift);
+  for (int I = 0; I < 2; ++I) DrawLine(Glow, Contrast, -0.3, 100, Across, TLineBlend::Soft, CentreShift);
+  const std::vector<double> Copy = Glow;
+  for (int I = 1; I <= 2; ++I) {
+    const double U = I * 0.1;
+    // The four spreading quads along this line: offset and size.
+    const double AlongX[4][2] = {{U, 100 + U}, {0, 100}, {0, 100}, {-U, 100 - U}};
+    const double AlongY[4][2] = {{0, 100}, {U, 100 + U}, {-U, 100 - U}, {0, 100}};
+    for (const auto& Q : Across ? AlongX : AlongY)
+      DrawLine(Glow, Copy, Q[0], Q[1], Across, TLineBlend::Soft, CentreShift);
+  }
+  DrawLine(Out, Glow, -0.01, 100.02, Across, TLineBlend::Add, CentreShift);
+  return Out;
+}
+
+TEST_F(ScreenGlow, TheGlowOfABrightSquareIsWhatItsQuadsDrawByThePixelCentreRules) {
+  // A square whose red glows, on a grey that does not, at the game's screen size: the glow lies as
+  // a band along its upper and left edges, where the first blur pass moves the contrast image.
+  constexpr int Width = 800, Height = 600, X0 = 300, Y0 = 200, X1 = 500, Y1 = 400, Row = 300, Column = 400;
+  TZelvo3D_Engine& E = Started(ZELVO_FIXTURES "/render/", Width, Height);
+  Frame(E);
+  E.SetState(esBlurPasses, 2);
+  E.SetState(esContrastPasses, 16);
+  const auto Square = [&] {
+    Fill(E, "Grey.bmp", 0, 0, Width, Height);
+    Fill(E, "Lightmap.bmp", X0, Y0, X1, Y1);
+  };
+  const TPicture Plain = Frame(E, Square);
+  E.SetState(esGlow, 1);
+  const TPicture Glowing = Frame(E, Square);
+  for (const bool Across : {true, false}) {
+    const auto Red = [&](const TPicture& P, int I) { return Across ? P.At(I, Row).r : P.At(Column, I).r; };
+    std::vector<double> Line(Across ? Width : Height);
+    for (size_t I = 0; I < Line.size(); ++I) Line[I] = Red(Plain, static_cast<int>(I)) / 255.0;
+    const std::vector<double> Drawn = GlowLine(Line, Across, 0), HalfOver = GlowLine(Line, Across, 0.5);
+    // The largest difference from a worked-out line across the square and 20 pixels either side.
+    const auto MostOff = [&](const std::vector<double>& Worked) {
+      int Most = 0;
+      for (int I = (Across ? X0 : Y0) - 20; I < (Across ? X1 : Y1) + 20; ++I) {
+        const auto Want = static_cast<int>(std::lround(Worked[static_cast<size_t>(I)] * 255));
+        Most = std::max(Most, std::abs(Red(Glowing, I) - Want));
+      }
+      return Most;
+    };
+    const int Off = MostOff(Drawn), OffHalfOver = MostOff(HalfOver);
+    EXPECT_LE(Off, 8) << (Across ? "row" : "column");
+    // A device whose pixel centres lay half a pixel over would draw the band elsewhere.
+    EXPECT_GT(OffHalfOver, 60) << (Across ? "row" : "column");
+  }
 }
 
 TEST_F(ScreenGlow, AUniformGreyIsNowhereDarkerAfterTheGlow) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "tests/platform/gpu/GpuFixture.h"
 
@@ -345,6 +346,64 @@ TEST_F(GpuDevice, AnOpaqueCopyOrOneFromASourceWithoutAlphaGivesFullAlphaAndKeeps
     ASSERT_EQ(copy.size(), 256u);
     EXPECT_TRUE(ColorNear(copy[3 * 16 + 9], c.Expected, 3, true)) << c.Opaque;
     EXPECT_TRUE(ColorNear(copy[15 * 16 + 15], c.Expected, 3, true)) << c.Opaque;
+  }
+}
+
+// An opaque copy from a source whose alpha is a quarter: every use of the copy meets full alpha,
+// sampled with blending by its alpha, drawn into with blending by the target's alpha, copied on.
+struct TOpaqueUseCase {
+  const char* Use;
+  uint32_t Expected;
+  std::function<uint32_t(const PSurface& Copy, const PTexture& CopyTexture)> Seen;
+};
+
+TEST_F(GpuDevice, AnOpaqueCopyHasFullAlphaWhereverItIsUsed) {
+  constexpr uint32_t kQuarterOrange = 0x40FF8000;
+  PSurface back;
+  Device->GetBackBuffer(back);
+  const auto drawBlended = [&](uint32_t Source, uint32_t Dest, uint32_t Colour) {
+    Device->SetRenderState(TRenderState::AlphaBlendEnable, 1);
+    Device->SetRenderState(TRenderState::SrcBlend, Source);
+    Device->SetRenderState(TRenderState::DestBlend, Dest);
+    DrawScreenQuad(0, 0, W, H, Colour);
+    Device->SetRenderState(TRenderState::AlphaBlendEnable, 0);
+  };
+  const TOpaqueUseCase cases[] = {
+      {"sampled", 0xFFFF8000,
+       [&](const PSurface&, const PTexture& t) {
+         Device->SetRenderTarget(0, back);
+         Device->Clear(clearTarget, kBlue, 1, 0);
+         Device->SetTexture(0, t);
+         drawBlended(blendSrcAlpha, blendInvSrcAlpha, kWhite);
+         Device->SetTexture(0, nullptr);
+         return Pixel(5, 5);
+       }},
+      {"drawn into", 0xFF00FF00,
+       [&](const PSurface& copy, const PTexture&) {
+         Device->SetRenderTarget(0, copy);
+         drawBlended(blendDestAlpha, blendZero, kGreen);
+         Device->SetRenderTarget(0, back);
+         return copy->ReadPixels()[5 * W + 5];
+       }},
+      {"copied on", 0xFFFF8000,
+       [&](const PSurface& copy, const PTexture&) {
+         PTexture next;
+         PSurface level;
+         Device->CreateTexture(W, H, 1, usageRenderTarget, TFormat::A8R8G8B8, TPool::Default, next);
+         next->GetSurfaceLevel(0, level);
+         Device->CopySurface(copy, level, false);
+         return level->ReadPixels()[5 * W + 5];
+       }},
+  };
+  for (const TOpaqueUseCase& c : cases) {
+    PTexture t;
+    PSurface copy;
+    ASSERT_EQ(Device->CreateTexture(W, H, 1, usageRenderTarget, TFormat::A8R8G8B8, TPool::Default, t), hrOk);
+    t->GetSurfaceLevel(0, copy);
+    Device->SetRenderTarget(0, back);
+    Device->Clear(clearTarget, kQuarterOrange, 1, 0);
+    ASSERT_EQ(Device->CopySurface(back, copy, true), hrOk);
+    EXPECT_TRUE(ColorNear(c.Seen(copy, t), c.Expected, 3, true)) << c.Use;
   }
 }
 
