@@ -219,24 +219,30 @@ TEST_F(DecodeTest, RefusalsSayWhy) {
   }
 }
 
-TEST_F(DecodeTest, TheMp3DecodersComplaintsAreNotesNotTerminalOutput) {
-  const std::string Name = Folder.File("damaged.mp3");
-  ASSERT_TRUE(test::WriteTone(Name, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, MixRate, MixRate, {0.5}));
-  {
-    std::fstream File(Name, std::ios::in | std::ios::out | std::ios::binary);
-    File.seekp(3000);
-    File << std::string(500, '\xff');
+// The MP3 decoder inside libsndfile and FFmpeg (here for AAC) both complain of a damaged stretch.
+TEST_F(DecodeTest, TheDecodersComplaintsAreNotesNotTerminalOutput) {
+  const std::string Mp3 = Folder.File("damaged.mp3"), Aac = Folder.File("damaged.aac");
+  ASSERT_TRUE(test::WriteTone(Mp3, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, MixRate, MixRate, {0.5}));
+  ASSERT_TRUE(test::WriteEncoded(Aac, "adts", "aac", MixRate, MixRate, 0.5));
+  for (const std::string& Name : {Mp3, Aac}) {
+    SCOPED_TRACE(Name);
+    {
+      std::fstream File(Name, std::ios::in | std::ios::out | std::ios::binary);
+      File.seekp(3000);
+      File << std::string(500, '\xff');
+    }
+    testing::internal::CaptureStderr();
+    auto S = Out->LoadSample(Name);
+    auto Song = Out->OpenStream(Name);
+    Song->Run();
+    Render(*Out, MixRate);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const std::vector<std::string> Notes = Out->TakeNotes();
+    ASSERT_FALSE(Notes.empty());
+    const std::string File = std::filesystem::path(Name).filename().string() + ": ";
+    for (const std::string& Note : Notes) EXPECT_EQ(Note.rfind(File, 0), 0u) << Note;
+    EXPECT_TRUE(Out->TakeNotes().empty());
   }
-  testing::internal::CaptureStderr();
-  auto S = Out->LoadSample(Name);
-  auto Song = Out->OpenStream(Name);
-  Song->Run();
-  Render(*Out, MixRate);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  const std::vector<std::string> Notes = Out->TakeNotes();
-  ASSERT_FALSE(Notes.empty());
-  EXPECT_EQ(Notes[0].rfind("damaged.mp3: ", 0), 0u) << Notes[0];
-  EXPECT_TRUE(Out->TakeNotes().empty());
 }
 
 }  // namespace
